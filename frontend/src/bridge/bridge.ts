@@ -1,0 +1,27 @@
+// The page's side of the command bridge. The desktop shell injects one global object under
+// BRIDGE_NAME before any page script runs; in an ordinary browser (the web preview) it is absent.
+
+export const BRIDGE_NAME = '__cantoraBridge';
+
+export interface Bridge {
+  invoke(command: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
+}
+
+function bridgeOf(win: object): Bridge | undefined {
+  return (win as Record<string, Bridge | undefined>)[BRIDGE_NAME];
+}
+
+/** True when the page runs inside the desktop shell (the bridge object is a property of window). */
+export function hasNativeBridge(): boolean {
+  return typeof window !== 'undefined' && BRIDGE_NAME in window;
+}
+
+/**
+ * Calls a native command. Resolves with the decoded answer; rejects with the native error text
+ * as a plain string.
+ */
+export function invoke<T>(command: string, args: Record<string, unknown> = {}, options?: unknown): Promise<T> {
+  const bridge = typeof window === 'undefined' ? undefined : bridgeOf(window);
+  if (!bridge) return Promise.reject(`Command ${command} not found`);
+  return bridge.invoke(command, args, options) as Promise<T>;
+}

@@ -1,0 +1,1 @@
+declare const __CANTORA_WEB_HOST__: string;

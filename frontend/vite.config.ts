@@ -1,0 +1,47 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { createRequire } from 'node:module';
+import { defineConfig, type Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+import { alphaTab } from '@coderline/alphatab-vite';
+
+const require = createRequire(import.meta.url);
+const alphaTabDist = join(dirname(require.resolve('@coderline/alphatab')), '..', 'dist');
+
+// Files of the notation kit that the page loads at run time, plus the licences that must travel
+// with the font and the SoundFont. The older font formats, the compressed-sample SoundFont and the
+// unminified scripts are never requested, so they are not shipped.
+const kitAssets: Record<string, RegExp> = {
+  font: /^(Bravura\.(woff2|woff|otf)|Bravura-OFL\.txt)$/,
+  soundfont: /^(sonivox\.sf2|LICENSE|README\.md)$/,
+};
+
+function kitAssetsPlugin(): Plugin {
+  return {
+    name: 'cantora-kit-assets',
+    apply: 'build',
+    generateBundle() {
+      for (const [folder, pattern] of Object.entries(kitAssets)) {
+        for (const name of readdirSync(join(alphaTabDist, folder)).filter((n) => pattern.test(n))) {
+          this.emitFile({
+            type: 'asset',
+            fileName: `alphatab/${folder}/${name}`,
+            source: readFileSync(join(alphaTabDist, folder, name)),
+          });
+        }
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  plugins: [react(), tailwindcss(), alphaTab({ assetOutputDir: false }), kitAssetsPlugin()],
+  worker: { format: 'es' },
+  define: {
+    // The maker's web host: the artist cabinet and the legal declaration pages live there.
+    __CANTORA_WEB_HOST__: JSON.stringify(process.env.CANTORA_WEB_HOST ?? 'https://cantora.example'),
+  },
+  server: { port: 1420, strictPort: true },
+  build: { outDir: 'dist', emptyOutDir: true, chunkSizeWarningLimit: 4096 },
+});

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test tier:
+#   1. native unit and integration tests (CTest), plain build with the automation hooks
+#   2. the same native tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   3. front-end unit tests (Vitest, in Node)
+#   4. browser tests of the web preview (Playwright driving Debian's Chromium)
+#   5. end-to-end tests of the real shell under Xvfb with a private PulseAudio server
+# Installs whatever is missing first. Exits non-zero when any tier fails.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+export CTEST_OUTPUT_ON_FAILURE=1
+
+bash scripts/install-deps.sh test
+
+echo "== front end: type check and build"
+(cd frontend && npm run --silent build)
+
+echo "== native: build with tests and automation hooks"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTORA_TEST_HOOKS=ON >/dev/null
+cmake --build build/test --parallel "$(nproc)"
+
+echo "== native: build under ASan + UBSan"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTORA_SANITIZE=ON >/dev/null
+cmake --build build/asan --parallel "$(nproc)"
+
+failed=()
+run_tier() {
+  local name="$1"
+  shift
+  echo "== $name"
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+run_tier "native tests" ctest --test-dir build/test --output-on-failure -LE e2e
+run_tier "native tests (ASan+UBSan)" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir build/asan --output-on-failure -LE e2e
+run_tier "front-end unit tests" bash -c 'cd frontend && npx vitest run'
+if compgen -G "frontend/tests/browser/*.test.mjs" >/dev/null; then
+  run_tier "browser tests" bash -c 'cd frontend && node --test --test-concurrency=1 tests/browser/'
+fi
+if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
+  run_tier "real shell end-to-end tests" env CANTORA_BUILD_DIR="$here/build/test" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 tests/e2e/
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED tiers: ${failed[*]}" >&2
+  exit 1
+fi
+echo "All test tiers passed."
