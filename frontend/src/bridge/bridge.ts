@@ -20,7 +20,11 @@ export function hasNativeBridge(): boolean {
  * Calls a native command. Resolves with the decoded answer; rejects with the native error text
  * as a plain string.
  */
-export function invoke<T>(command: string, args: Record<string, unknown> = {}, options?: unknown): Promise<T> {
+export function invoke<T>(
+  command: string,
+  args: Record<string, unknown> = {},
+  options?: unknown,
+): Promise<T> {
   const bridge = typeof window === 'undefined' ? undefined : bridgeOf(window);
   if (!bridge) return Promise.reject(`Command ${command} not found`);
   return bridge.invoke(command, args, options) as Promise<T>;
