@@ -1,0 +1,65 @@
+// The editor's key table: what each key does to the Edit cursor and whether the browser's own
+// handling of the key is suppressed. Pure; the hook in useEditorKeys.ts applies the outcome.
+
+export interface CursorPosition {
+  bar: number;
+  beat: number;
+  string: number;
+}
+
+/** What the arrow keys need to know about the staff under the cursor. */
+export interface StaffShape {
+  barCount: number;
+  stringCount: number;
+  /** Beats in the first voice of a bar, or undefined when the bar or its voice is absent. */
+  beatCount(bar: number): number | undefined;
+}
+
+export type EditorKeyAction =
+  | { kind: 'closePopover' }
+  | { kind: 'move'; to: CursorPosition }
+  | { kind: 'clearNote' }
+  | { kind: 'playPause' }
+  | { kind: 'digit'; digit: string };
+
+export interface EditorKeyOutcome {
+  action: EditorKeyAction | undefined;
+  /** True when the browser must not act on the key as well (scrolling, going back…). */
+  suppressDefault: boolean;
+}
+
+const ARROWS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+
+export function editorKeyOutcome(key: string, at: CursorPosition, shape: StaffShape): EditorKeyOutcome {
+  if (key === 'Escape') return { action: { kind: 'closePopover' }, suppressDefault: false };
+  if (ARROWS.has(key))
+    return { action: { kind: 'move', to: arrowMove(key, at, shape) }, suppressDefault: true };
+  if (key === 'Delete' || key === 'Backspace')
+    return { action: { kind: 'clearNote' }, suppressDefault: true };
+  if (key === ' ') return { action: { kind: 'playPause' }, suppressDefault: true };
+  if (/^[0-9]$/.test(key)) return { action: { kind: 'digit', digit: key }, suppressDefault: true };
+  return { action: undefined, suppressDefault: false };
+}
+
+/** The cursor after an arrow key; unchanged at the edges of the staff. */
+export function arrowMove(key: string, at: CursorPosition, shape: StaffShape): CursorPosition {
+  switch (key) {
+    case 'ArrowUp':
+      return { ...at, string: Math.max(0, at.string - 1) };
+    case 'ArrowDown':
+      return { ...at, string: Math.min(shape.stringCount - 1, at.string + 1) };
+    case 'ArrowLeft':
+      if (at.beat > 0) return { ...at, beat: at.beat - 1 };
+      if (at.bar > 0) {
+        const previous = shape.beatCount(at.bar - 1) ?? 1;
+        return { ...at, bar: at.bar - 1, beat: Math.max(0, previous - 1) };
+      }
+      return at;
+    case 'ArrowRight':
+      if (at.beat + 1 < (shape.beatCount(at.bar) ?? 0)) return { ...at, beat: at.beat + 1 };
+      if (at.bar + 1 < shape.barCount) return { ...at, bar: at.bar + 1, beat: 0 };
+      return at;
+    default:
+      return at;
+  }
+}
