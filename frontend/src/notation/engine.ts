@@ -1,0 +1,285 @@
+// The one place that talks to the notation kit. The browser engine (drawing, hit-testing, player)
+// and the Node-safe model helpers (parsing, constructors, exports) all live here, so the rest of the
+// editor works on plain model objects and this module's small surface.
+import * as alphaTab from '@coderline/alphatab';
+
+export type Score = alphaTab.model.Score;
+export type Track = alphaTab.model.Track;
+export type Staff = alphaTab.model.Staff;
+export type Bar = alphaTab.model.Bar;
+export type Voice = alphaTab.model.Voice;
+export type Beat = alphaTab.model.Beat;
+export type Note = alphaTab.model.Note;
+export type MasterBar = alphaTab.model.MasterBar;
+export type KitSettings = alphaTab.Settings;
+export type BoundsLookup = alphaTab.rendering.BoundsLookup;
+
+export const Duration = alphaTab.model.Duration;
+export type Duration = alphaTab.model.Duration;
+export const VibratoType = alphaTab.model.VibratoType;
+export const HarmonicType = alphaTab.model.HarmonicType;
+export const AutomationType = alphaTab.model.AutomationType;
+export const StaveProfile = alphaTab.StaveProfile;
+export type StaveProfile = alphaTab.StaveProfile;
+
+/** A rectangle in CSS pixels relative to the score container. */
+export interface Rect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model helpers (no DOM; used by the edit operations and by tests in Node)
+
+/** Kit settings with the kit's defaults. */
+export function defaultSettings(): KitSettings {
+  return new alphaTab.Settings();
+}
+
+/** Brings a score's derived data (indexes, links, start positions) up to date after an edit. */
+export function finishScore(score: Score, settings: KitSettings): void {
+  score.finish(settings);
+}
+
+/** Parses alphaTex into a finished score; throws on a parse failure. */
+export function parseTex(text: string, settings: KitSettings = defaultSettings()): Score {
+  const importer = new alphaTab.importer.AlphaTexImporter();
+  importer.initFromString(text, settings);
+  return importer.readScore();
+}
+
+/** Reads any file format the kit knows (Guitar Pro, MusicXML, Capella, alphaTex); throws when none fits. */
+export function parseScoreBytes(bytes: Uint8Array, settings: KitSettings = defaultSettings()): Score {
+  return alphaTab.importer.ScoreLoader.loadScoreFromBytes(bytes, settings);
+}
+
+export function newNote(kitString: number, fret: number): Note {
+  const note = new alphaTab.model.Note();
+  // String and fret go in before the note joins a beat: the beat files it by string on addNote.
+  note.string = kitString;
+  note.fret = fret;
+  return note;
+}
+
+export function newEmptyBeat(duration: Duration): Beat {
+  const beat = new alphaTab.model.Beat();
+  beat.duration = duration;
+  beat.isEmpty = true;
+  return beat;
+}
+
+export function newVoice(): Voice {
+  return new alphaTab.model.Voice();
+}
+
+export function newBar(): Bar {
+  return new alphaTab.model.Bar();
+}
+
+export function newMasterBar(numerator: number, denominator: number): MasterBar {
+  const masterBar = new alphaTab.model.MasterBar();
+  masterBar.timeSignatureNumerator = numerator;
+  masterBar.timeSignatureDenominator = denominator;
+  return masterBar;
+}
+
+export function newTempoAutomation(bpm: number): alphaTab.model.Automation {
+  const automation = new alphaTab.model.Automation();
+  automation.type = AutomationType.Tempo;
+  automation.value = bpm;
+  automation.ratioPosition = 0;
+  return automation;
+}
+
+/** The bytes of a Guitar Pro 7 file of the whole score (the exporter works on a copy). */
+export function exportGp7(score: Score, settings: KitSettings): Uint8Array {
+  return new alphaTab.exporter.Gp7Exporter().export(score, settings);
+}
+
+/** The bytes of a Standard MIDI File (format 0, 960 ticks) of every track, repeats played through. */
+export function exportMidi(score: Score, settings: KitSettings): Uint8Array {
+  const file = new alphaTab.midi.MidiFile();
+  const handler = new alphaTab.midi.AlphaSynthMidiFileHandler(file, true);
+  new alphaTab.midi.MidiFileGenerator(score, settings, handler).generate();
+  return file.toBinary();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The browser engine
+
+export const FONT_DIRECTORY = '/alphatab/font/';
+export const SOUNDFONT_URL = '/alphatab/soundfont/sonivox.sf2';
+
+export interface EngineHandlers {
+  /** A new score was announced (raised inside tex/load, before they return). */
+  scoreLoaded(score: Score): void;
+  /** A render finished; the bounds lookup now describes it. */
+  renderFinished(): void;
+  playerStateChanged(playing: boolean): void;
+  /** The kit reported an error; message is empty when it gave none. */
+  error(message: string): void;
+}
+
+export interface CommitOptions {
+  /** The note to sound after the redraw. */
+  note?: Note | null;
+  /** First master bar the edit touched; lets the kit keep the layout before it. */
+  firstChangedMasterBar?: number;
+}
+
+function engineSettings(profile: StaveProfile): KitSettings {
+  const settings = new alphaTab.Settings();
+  settings.core.fontDirectory = FONT_DIRECTORY;
+  settings.core.useWorkers = true;
+  settings.core.includeNoteBounds = true;
+  settings.player.playerMode = alphaTab.PlayerMode.EnabledSynthesizer;
+  settings.player.enableCursor = true;
+  settings.player.enableUserInteraction = true;
+  settings.player.soundFont = SOUNDFONT_URL;
+  settings.display.staveProfile = profile;
+  return settings;
+}
+
+/**
+ * One kit instance drawing into one container. Create it once per editor; every cursor move,
+ * edit, profile switch and import works on the same engine until destroy().
+ */
+export class NotationEngine {
+  readonly container: HTMLElement;
+  readonly api: alphaTab.AlphaTabApi;
+  private readonly removers: Array<() => void>;
+  private destroyed = false;
+
+  /** Creates the engine and subscribes the handlers; no score is loaded yet. */
+  constructor(
+    container: HTMLElement,
+    handlers: EngineHandlers,
+    profile: StaveProfile = StaveProfile.ScoreTab,
+  ) {
+    this.container = container;
+    this.api = new alphaTab.AlphaTabApi(container, engineSettings(profile));
+    // Subscribed before the first tex(): scoreLoaded is raised inside that call. The kit calls a
+    // handler at once when its event already happened, so none of these may unsubscribe itself.
+    this.removers = [
+      this.api.scoreLoaded.on((score) => handlers.scoreLoaded(score)),
+      this.api.postRenderFinished.on(() => handlers.renderFinished()),
+      this.api.playerStateChanged.on((args) =>
+        handlers.playerStateChanged(args.state === alphaTab.synth.PlayerState.Playing),
+      ),
+      this.api.error.on((err) => handlers.error(err?.message ?? '')),
+    ];
+  }
+
+  get settings(): KitSettings {
+    return this.api.settings;
+  }
+
+  /** Bounds of the last completed render, or null before the first. */
+  get boundsLookup(): BoundsLookup | null {
+    return this.api.renderer.boundsLookup ?? null;
+  }
+
+  /** Parses and shows alphaTex; the score is announced before this returns, failures go to error. */
+  tex(text: string): void {
+    this.api.tex(text);
+  }
+
+  /** Shows a score file's bytes; true when an importer accepted them. */
+  load(bytes: Uint8Array, trackIndexes: number[] = [0]): boolean {
+    return this.api.load(bytes, trackIndexes);
+  }
+
+  /** Draws a score already announced again with one track; no new scoreLoaded. */
+  renderTrack(score: Score, trackIndex: number): void {
+    this.api.renderScore(score, [trackIndex]);
+  }
+
+  /**
+   * Publishes an in-place edit: finishes the score, redraws the track, rebuilds the player's
+   * MIDI so whole-score playback follows the edit, then sounds the edited note.
+   */
+  commit(score: Score, trackIndex: number, options: CommitOptions = {}): void {
+    finishScore(score, this.settings);
+    const hints: alphaTab.rendering.RenderHints = { reuseViewport: true };
+    if (options.firstChangedMasterBar !== undefined)
+      hints.firstChangedMasterBar = options.firstChangedMasterBar;
+    this.api.renderScore(score, [trackIndex], hints);
+    this.api.loadMidiForScore();
+    if (options.note) this.api.playNote(options.note);
+  }
+
+  /** Applies another stave profile and draws the current score again. */
+  setStaveProfile(profile: StaveProfile): void {
+    this.api.settings.display.staveProfile = profile;
+    this.api.updateSettings();
+    this.api.render();
+  }
+
+  /** The drawn box of a beat, or null when it is not drawn. */
+  beatBounds(beat: Beat): Rect | null {
+    const b = this.boundsLookup?.findBeat(beat)?.visualBounds;
+    return b ? { x: b.x, y: b.y, w: b.w, h: b.h } : null;
+  }
+
+  /** The drawn box of the bar that holds a beat, or null. */
+  barBoundsOfBeat(beat: Beat): Rect | null {
+    const b = this.boundsLookup?.findBeat(beat)?.barBounds?.visualBounds;
+    return b ? { x: b.x, y: b.y, w: b.w, h: b.h } : null;
+  }
+
+  /** The beat drawn at a point of the container, or null outside every staff system. */
+  beatAtPos(x: number, y: number): Beat | null {
+    return this.boundsLookup?.getBeatAtPos(x, y) ?? null;
+  }
+
+  /** The note of a beat whose head box holds the point, or null. */
+  noteAtPos(beat: Beat, x: number, y: number): Note | null {
+    return this.boundsLookup?.getNoteAtPos(beat, x, y) ?? null;
+  }
+
+  playNote(note: Note): void {
+    this.api.playNote(note);
+  }
+
+  playBeat(beat: Beat): void {
+    this.api.playBeat(beat);
+  }
+
+  playPause(): void {
+    this.api.playPause();
+  }
+
+  stop(): void {
+    this.api.stop();
+  }
+
+  setMetronome(on: boolean): void {
+    this.api.metronomeVolume = on ? 1 : 0;
+  }
+
+  setLooping(on: boolean): void {
+    this.api.isLooping = on;
+  }
+
+  setPlaybackSpeed(factor: number): void {
+    this.api.playbackSpeed = factor;
+  }
+
+  exportGp7(score: Score): Uint8Array {
+    return exportGp7(score, this.settings);
+  }
+
+  exportMidi(score: Score): Uint8Array {
+    return exportMidi(score, this.settings);
+  }
+
+  /** Unsubscribes, stops the player and workers and lets go of the container. */
+  destroy(): void {
+    if (this.destroyed) return;
+    this.destroyed = true;
+    for (const remove of this.removers) remove();
+    this.api.destroy();
+  }
+}
