@@ -1,0 +1,196 @@
+#include "audio/wav_writer.hpp"
+#include "temp_dir.hpp"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace cantora;
+using cantora::testing::read_bytes;
+using cantora::testing::TempDir;
+using cantora::testing::u16_at;
+using cantora::testing::u32_at;
+
+TEST(WavWriter, StereoTakeHasTheExactExtensibleFloatHeaderAndItsSamples) {
+    TempDir dir;
+    auto writer = WavWriter::create(dir / "take.wav", {2, 48000});
+    ASSERT_TRUE(writer) << writer.error();
+    const float samples[] = {0.5f, -0.25f, 1.0f, -1.0f, 0.0f, 0.125f};
+    for (float s : samples)
+        ASSERT_TRUE(writer->write_sample(s));
+    ASSERT_TRUE(writer->finalize());
+
+    const std::vector<unsigned char>
+        expectedHeader = {'R',  'I',  'F',  'F', 84, 0, 0,    0,    'W',  'A', 'V', 'E',  'f',
+                          'm',  't',  ' ',  40,  0,  0, 0,    0xFE, 0xFF, 2,   0, // extensible, 2 channels
+                          0x80, 0xBB, 0,    0,                                    // 48000 Hz
+                          0x00, 0xDC, 0x05, 0,                                    // 384000 bytes per second
+                          8,    0,    32,   0,   22, 0, 32,   0, // block align, bits, extension, valid bits
+                          3,    0,    0,    0,                   // channel mask
+                          0x03, 0,    0,    0,   0,  0, 0x10, 0,    0x80, 0,   0,   0xAA, 0,
+                          0x38, 0x9B, 0x71, // IEEE float sub-format
+                          'd',  'a',  't',  'a', 24, 0, 0,    0};
+    const auto bytes = read_bytes(dir / "take.wav");
+    ASSERT_EQ(bytes.size(), 68u + sizeof samples);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 68), expectedHeader);
+    EXPECT_EQ(cantora::testing::samples_of(bytes),
+              std::vector<float>(std::begin(samples), std::end(samples)));
+}
+
+TEST(WavWriter, FormatFieldsFollowTheChannelCount) {
+    struct Case {
+        std::uint16_t channels;
+        std::uint32_t rate;
+        std::uint32_t bytesPerSecond;
+        std::uint16_t blockAlign;
+        std::uint32_t mask;
+    };
+    for (const Case& c :
+         {Case{1, 44100, 176400, 4, 0x1}, Case{2, 96000, 768000, 8, 0x3}, Case{6, 48000, 1152000, 24, 0x3F},
+          Case{18, 48000, 3456000, 72, 0x3FFFF}, Case{20, 8000, 640000, 80, 0x3FFFF}}) {
+        SCOPED_TRACE(c.channels);
+        const auto h = wav_header({c.channels, c.rate});
+        const std::vector<unsigned char> bytes(h.begin(), h.end());
+        EXPECT_EQ(u16_at(bytes, 22), c.channels);
+        EXPECT_EQ(u32_at(bytes, 24), c.rate);
+        EXPECT_EQ(u32_at(bytes, 28), c.bytesPerSecond);
+        EXPECT_EQ(u16_at(bytes, 32), c.blockAlign);
+        EXPECT_EQ(u32_at(bytes, 40), c.mask);
+        EXPECT_EQ(u32_at(bytes, 4), 0u);
+        EXPECT_EQ(u32_at(bytes, 64), 0u);
+    }
+}
+
+TEST(WavWriter, SamplesReachTheDiskThroughTheBufferWhileTheTakeRuns) {
+    TempDir dir;
+    auto writer = WavWriter::create(dir / "take.wav", {1, 48000});
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(std::filesystem::file_size(dir / "take.wav"), 0u) << "the header waits in the buffer";
+    // 68 header bytes + 2031 samples fill the 8192-byte buffer exactly; the next sample empties it.
+    for (int i = 0; i < 2031; ++i)
+        ASSERT_TRUE(writer->write_sample(static_cast<float>(i)));
+    EXPECT_EQ(std::filesystem::file_size(dir / "take.wav"), 0u);
+    ASSERT_TRUE(writer->write_sample(2031.0f));
+    EXPECT_EQ(std::filesystem::file_size(dir / "take.wav"), 8192u);
+    EXPECT_EQ(writer->data_bytes_written(), 2032u * 4);
+    ASSERT_TRUE(writer->finalize());
+    const auto samples = cantora::testing::samples_of(read_bytes(dir / "take.wav"));
+    ASSERT_EQ(samples.size(), 2032u);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], static_cast<float>(i));
+}
+
+TEST(WavWriter, FinalisingAPartialFrameFailsButKeepsTheSizes) {
+    TempDir dir;
+    auto writer = WavWriter::create(dir / "take.wav", {2, 48000});
+    ASSERT_TRUE(writer);
+    for (float s : {0.1f, 0.2f, 0.3f})
+        ASSERT_TRUE(writer->write_sample(s));
+    const auto finished = writer->finalize();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error(), "The number of samples written is not a multiple of the number of channels.");
+    const auto bytes = read_bytes(dir / "take.wav");
+    EXPECT_EQ(bytes.size(), 68u + 12);
+    EXPECT_EQ(u32_at(bytes, 4), 72u);
+    EXPECT_EQ(u32_at(bytes, 64), 12u);
+}
+
+TEST(WavWriter, NeverReplacesAnExistingFile) {
+    TempDir dir;
+    { std::ofstream(dir / "take.wav") << "earlier take"; }
+    const auto writer = WavWriter::create(dir / "take.wav", {1, 48000});
+    ASSERT_FALSE(writer);
+    EXPECT_EQ(writer.error(), "File exists (os error 17)");
+    const auto bytes = read_bytes(dir / "take.wav");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "earlier take");
+}
+
+TEST(WavWriter, ADroppedWriterLeavesAValidFileWithItsSizes) {
+    TempDir dir;
+    { ASSERT_TRUE(WavWriter::create(dir / "empty.wav", {2, 48000})); }
+    const auto empty = read_bytes(dir / "empty.wav");
+    ASSERT_EQ(empty.size(), 68u);
+    EXPECT_EQ(u32_at(empty, 4), 60u);
+    EXPECT_EQ(u32_at(empty, 64), 0u);
+
+    {
+        auto writer = WavWriter::create(dir / "running.wav", {1, 48000});
+        ASSERT_TRUE(writer);
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_TRUE(writer->write_sample(0.5f));
+    }
+    const auto running = read_bytes(dir / "running.wav");
+    ASSERT_EQ(running.size(), 68u + 20000);
+    EXPECT_EQ(u32_at(running, 4), 20060u);
+    EXPECT_EQ(u32_at(running, 64), 20000u);
+}
+
+TEST(WavWriter, SizeLimitIsTheLastWholeFrameThatBothSizeFieldsCanHold) {
+    for (int channelCount : {1, 2, 3, 6, 7}) {
+        const auto channels = static_cast<std::uint16_t>(channelCount);
+        SCOPED_TRACE(channels);
+        const std::uint64_t limit = max_wav_data_bytes(channels);
+        const std::uint64_t frame = channels * 4u;
+        EXPECT_EQ(limit % frame, 0u);
+        EXPECT_LE(limit + 60, 0xFFFFFFFFu);
+        EXPECT_GT(limit + 60 + frame, 0xFFFFFFFFu);
+    }
+}
+
+TEST(WavWriter, StopsAtTheSizeLimitInsteadOfWrappingTheCount) {
+    TempDir dir;
+    const std::uint32_t limit = max_wav_data_bytes(2); // 4294967232
+    auto writer = WavWriter::create_with_data_bytes(dir / "long.wav", {2, 48000}, limit - 8);
+    ASSERT_TRUE(writer) << writer.error();
+    EXPECT_TRUE(writer->write_sample(0.25f));
+    EXPECT_TRUE(writer->write_sample(-0.25f));
+    EXPECT_FALSE(writer->reached_size_limit());
+    EXPECT_FALSE(writer->write_sample(0.5f));
+    EXPECT_TRUE(writer->reached_size_limit());
+    EXPECT_EQ(writer->data_bytes_written(), limit);
+    ASSERT_TRUE(writer->finalize());
+
+    EXPECT_EQ(std::filesystem::file_size(dir / "long.wav"), 68ull + limit);
+    std::ifstream in(dir / "long.wav", std::ios::binary);
+    std::vector<unsigned char> header(68);
+    in.read(reinterpret_cast<char*>(header.data()), 68);
+    EXPECT_EQ(u32_at(header, 4), limit + 60u);
+    EXPECT_EQ(u32_at(header, 64), limit);
+    float last[2];
+    in.seekg(68 + static_cast<std::streamoff>(limit) - 8);
+    in.read(reinterpret_cast<char*>(last), sizeof last);
+    EXPECT_EQ(last[0], 0.25f);
+    EXPECT_EQ(last[1], -0.25f);
+}
+
+// A real full disk: a tiny tmpfs. Needs the right to mount (root).
+TEST(WavWriter, AFullDiskLosesSamplesAndFinalisationReportsItWithAReadableFile) {
+    TempDir dir;
+    const auto mountPoint = dir / "disk";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    auto writer = WavWriter::create(mountPoint / "take.wav", {2, 48000});
+    ASSERT_TRUE(writer);
+    int failed = 0;
+    for (int i = 0; i < 40000; ++i)
+        if (!writer->write_sample(0.5f))
+            ++failed;
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(writer->data_bytes_written(), (40000u - static_cast<unsigned>(failed)) * 4);
+    const auto finished = writer->finalize();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error(), "No space left on device (os error 28)");
+
+    const auto bytes = read_bytes(mountPoint / "take.wav");
+    ASSERT_GE(bytes.size(), 68u);
+    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
+    EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
+}

@@ -1,0 +1,229 @@
+#include "audio/wav_writer.hpp"
+
+#include "audio/os_error.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+#include <utility>
+
+namespace cantora {
+
+namespace {
+
+constexpr std::uint32_t kBytesPerSample = 4;
+constexpr std::uint32_t kRiffSizeOffset = 4;
+constexpr std::uint32_t kDataSizeOffset = 64;
+// RIFF size = data size + the 60 header bytes after the RIFF size field.
+constexpr std::uint32_t kHeaderBytesAfterRiffSize = 60;
+
+void put_u16(unsigned char* at, std::uint16_t value) {
+    at[0] = static_cast<unsigned char>(value & 0xFF);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void put_u32(unsigned char* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint16_t block_align(TakeFormat format) {
+    return static_cast<std::uint16_t>(format.channels * kBytesPerSample);
+}
+
+std::expected<void, std::string> write_u32_at(int fd, std::uint32_t value, off_t offset) {
+    unsigned char bytes[4];
+    put_u32(bytes, value);
+    for (;;) {
+        const ssize_t n = ::pwrite(fd, bytes, sizeof bytes, offset);
+        if (n == static_cast<ssize_t>(sizeof bytes))
+            return {};
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::unexpected(os_error_text(errno));
+        return std::unexpected(std::string("failed to write whole buffer"));
+    }
+}
+
+} // namespace
+
+std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format) {
+    std::array<unsigned char, kWavHeaderSize> h{};
+    unsigned char* p = h.data();
+    std::memcpy(p + 0, "RIFF", 4);
+    put_u32(p + 4, 0);
+    std::memcpy(p + 8, "WAVE", 4);
+    std::memcpy(p + 12, "fmt ", 4);
+    put_u32(p + 16, 40);
+    put_u16(p + 20, 0xFFFE);
+    put_u16(p + 22, format.channels);
+    put_u32(p + 24, format.sampleRate);
+    put_u32(p + 28, format.sampleRate * format.channels * kBytesPerSample);
+    put_u16(p + 32, block_align(format));
+    put_u16(p + 34, 32);
+    put_u16(p + 36, 22);
+    put_u16(p + 38, 32);
+    const unsigned maskBits = std::min<unsigned>(format.channels, 18);
+    put_u32(p + 40, maskBits == 0 ? 0 : static_cast<std::uint32_t>((1u << maskBits) - 1));
+    static constexpr unsigned char kIeeeFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    std::memcpy(p + 44, kIeeeFloatSubFormat, sizeof kIeeeFloatSubFormat);
+    std::memcpy(p + 60, "data", 4);
+    put_u32(p + 64, 0);
+    return h;
+}
+
+std::uint32_t max_wav_data_bytes(std::uint16_t channels) {
+    const std::uint32_t frame = std::max<std::uint32_t>(1, channels) * kBytesPerSample;
+    const std::uint32_t bound = std::numeric_limits<std::uint32_t>::max() - kHeaderBytesAfterRiffSize;
+    return bound / frame * frame;
+}
+
+WavWriter::WavWriter(int fd, TakeFormat format)
+    : fd_(fd), format_(format), dataLimit_(max_wav_data_bytes(format.channels)),
+      buffer_(std::make_unique<unsigned char[]>(kWavWriteBufferSize)) {
+    const auto header = wav_header(format);
+    std::memcpy(buffer_.get(), header.data(), header.size());
+    buffered_ = header.size();
+}
+
+std::expected<WavWriter, std::string> WavWriter::create(const std::filesystem::path& path,
+                                                        TakeFormat format) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::unexpected(os_error_text(errno));
+    return WavWriter(fd, format);
+}
+
+std::expected<WavWriter, std::string> WavWriter::create_with_data_bytes(const std::filesystem::path& path,
+                                                                        TakeFormat format,
+                                                                        std::uint32_t dataBytes) {
+    auto writer = create(path, format);
+    if (!writer)
+        return writer;
+    if (auto flushed = writer->flush(); !flushed)
+        return std::unexpected(flushed.error());
+    const off_t end = static_cast<off_t>(kWavHeaderSize) + dataBytes;
+    if (::ftruncate(writer->fd_, end) != 0 || ::lseek(writer->fd_, end, SEEK_SET) != end)
+        return std::unexpected(os_error_text(errno));
+    writer->dataBytes_ = dataBytes;
+    writer->fileBytes_ = static_cast<std::uint64_t>(end);
+    return writer;
+}
+
+WavWriter::WavWriter(WavWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), format_(other.format_), dataBytes_(other.dataBytes_),
+      dataLimit_(other.dataLimit_), fileBytes_(other.fileBytes_), buffer_(std::move(other.buffer_)),
+      buffered_(std::exchange(other.buffered_, 0)), finalized_(other.finalized_),
+      reachedLimit_(other.reachedLimit_) {}
+
+WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
+    if (this != &other) {
+        close_best_effort();
+        fd_ = std::exchange(other.fd_, -1);
+        format_ = other.format_;
+        dataBytes_ = other.dataBytes_;
+        dataLimit_ = other.dataLimit_;
+        fileBytes_ = other.fileBytes_;
+        buffer_ = std::move(other.buffer_);
+        buffered_ = std::exchange(other.buffered_, 0);
+        finalized_ = other.finalized_;
+        reachedLimit_ = other.reachedLimit_;
+    }
+    return *this;
+}
+
+WavWriter::~WavWriter() {
+    close_best_effort();
+}
+
+std::expected<void, std::string> WavWriter::flush() {
+    std::size_t done = 0;
+    std::expected<void, std::string> result;
+    while (done < buffered_) {
+        const ssize_t n = ::write(fd_, buffer_.get() + done, buffered_ - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            result = std::unexpected(n < 0 ? os_error_text(errno)
+                                           : std::string("failed to write the buffered data"));
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        fileBytes_ += static_cast<std::uint64_t>(n);
+    }
+    // What did not reach the file stays buffered for the next attempt.
+    std::memmove(buffer_.get(), buffer_.get() + done, buffered_ - done);
+    buffered_ -= done;
+    return result;
+}
+
+std::expected<void, std::string> WavWriter::write_sample(float sample) {
+    if (std::uint64_t{dataBytes_} + kBytesPerSample > dataLimit_) {
+        reachedLimit_ = true;
+        return std::unexpected(std::string("The take has reached the largest size a WAV file can describe."));
+    }
+    if (buffered_ + kBytesPerSample > kWavWriteBufferSize) {
+        if (auto flushed = flush(); !flushed)
+            return flushed;
+    }
+    put_u32(buffer_.get() + buffered_, std::bit_cast<std::uint32_t>(sample));
+    buffered_ += kBytesPerSample;
+    dataBytes_ += kBytesPerSample;
+    return {};
+}
+
+std::expected<void, std::string> WavWriter::write_sizes(std::uint32_t dataBytes) {
+    if (auto r = write_u32_at(fd_, dataBytes + kHeaderBytesAfterRiffSize, kRiffSizeOffset); !r)
+        return r;
+    return write_u32_at(fd_, dataBytes, kDataSizeOffset);
+}
+
+std::expected<void, std::string> WavWriter::finalize() {
+    if (fd_ < 0)
+        return std::unexpected(std::string("the WAV file is already closed"));
+    if (auto flushed = flush(); !flushed) {
+        // Samples the count includes never reached the file: the sizes then describe the whole frames
+        // that did, so the file stays a readable WAV.
+        close_best_effort();
+        return flushed;
+    }
+    finalized_ = true;
+    std::expected<void, std::string> result = write_sizes(dataBytes_);
+    if (result && (dataBytes_ / kBytesPerSample) % std::max<std::uint16_t>(1, format_.channels) != 0)
+        result = std::unexpected(
+            std::string("The number of samples written is not a multiple of the number of channels."));
+    if (auto again = flush(); !again && result)
+        result = again;
+    const int closed = ::close(std::exchange(fd_, -1));
+    if (closed != 0 && result)
+        result = std::unexpected(os_error_text(errno));
+    return result;
+}
+
+void WavWriter::close_best_effort() noexcept {
+    if (fd_ < 0)
+        return;
+    if (!finalized_) {
+        (void)flush();
+        std::uint32_t sizes = dataBytes_;
+        if (buffered_ > 0 && fileBytes_ >= kWavHeaderSize) {
+            const std::uint64_t frame = block_align(format_) == 0 ? kBytesPerSample : block_align(format_);
+            const std::uint64_t onDisk = (fileBytes_ - kWavHeaderSize) / frame * frame;
+            sizes = static_cast<std::uint32_t>(std::min<std::uint64_t>(onDisk, dataLimit_));
+            (void)::ftruncate(fd_, static_cast<off_t>(kWavHeaderSize + sizes));
+        }
+        if (fileBytes_ >= kWavHeaderSize)
+            (void)write_sizes(sizes);
+        finalized_ = true;
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+} // namespace cantora

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace cantora {
+
+// Format of a take file: interleaved 32-bit IEEE float samples.
+struct TakeFormat {
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+};
+
+inline constexpr std::size_t kWavHeaderSize = 68;
+inline constexpr std::size_t kWavWriteBufferSize = 8192;
+
+// The 68-byte RIFF/WAVE header with the extensible format chunk and the IEEE-float sub-format, as a new
+// file starts: both size fields 0 until finalisation.
+std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format);
+
+// The largest data size a take of this format may reach: both size fields are 32-bit, and the RIFF
+// size is the data size + 60, so the data stops at the last whole frame below that bound.
+std::uint32_t max_wav_data_bytes(std::uint16_t channels);
+
+// Writes a take file: the header first, then samples through an 8192-byte buffer, and the two size
+// fields at finalisation. A writer dropped without finalisation still flushes what it can and writes
+// sizes that match the samples on disk, so the file stays a valid WAV.
+class WavWriter {
+  public:
+    // Creates the file exclusively: an existing file is never replaced.
+    static std::expected<WavWriter, std::string> create(const std::filesystem::path& path, TakeFormat format);
+
+    // As `create`, but the data size starts at `dataBytes` with the samples left as a sparse hole.
+    // Lets tests reach the 32-bit size limit without writing gigabytes.
+    static std::expected<WavWriter, std::string>
+    create_with_data_bytes(const std::filesystem::path& path, TakeFormat format, std::uint32_t dataBytes);
+
+    WavWriter(WavWriter&& other) noexcept;
+    WavWriter& operator=(WavWriter&& other) noexcept;
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+    ~WavWriter();
+
+    // Appends one sample. Fails when the buffer cannot be emptied into the file, or when the take has
+    // reached the size limit; the sample is then lost and not counted.
+    std::expected<void, std::string> write_sample(float sample);
+
+    // Flushes, writes the size fields and closes the file. The file is closed whatever happens.
+    std::expected<void, std::string> finalize();
+
+    std::uint32_t data_bytes_written() const { return dataBytes_; }
+    bool reached_size_limit() const { return reachedLimit_; }
+    TakeFormat format() const { return format_; }
+
+  private:
+    WavWriter(int fd, TakeFormat format);
+    std::expected<void, std::string> flush();
+    std::expected<void, std::string> write_sizes(std::uint32_t dataBytes);
+    void close_best_effort() noexcept;
+
+    int fd_ = -1;
+    TakeFormat format_{};
+    std::uint32_t dataBytes_ = 0;
+    std::uint32_t dataLimit_ = 0;
+    std::uint64_t fileBytes_ = 0; // bytes that have reached the file
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t buffered_ = 0;
+    bool finalized_ = false;
+    bool reachedLimit_ = false;
+};
+
+} // namespace cantora
