@@ -1,0 +1,64 @@
+import { type Beat, type Duration, type Note } from './engine';
+import { durationLabel } from './cursor';
+import { DURATION_CHOICES, effectIsOn, type EffectKind } from './edits';
+import type { EditorActions } from './useNotationEditor';
+import { editPillClass } from './styles';
+
+const EFFECTS: ReadonlyArray<{ kind: EffectKind; label: string }> = [
+  { kind: 'vibrato', label: 'Vib' },
+  { kind: 'palmMute', label: 'PM' },
+  { kind: 'letRing', label: 'Let Ring' },
+  { kind: 'harmonic', label: 'Harm' },
+];
+
+interface Props {
+  readout: string;
+  beat: Beat | null;
+  note: Note | null;
+  beatCount: number;
+  barCount: number;
+  actions: EditorActions;
+}
+
+export function EditBar({ readout, beat, note, beatCount, barCount, actions }: Props) {
+  const toggle = (label: string, on: boolean, onClick: () => void, disabled = false, mono = false) => (
+    <button
+      key={label}
+      type="button"
+      className={`${editPillClass(on)}${mono ? ' font-mono' : ''}`}
+      aria-pressed={on}
+      disabled={disabled}
+      onClick={onClick}
+    >
+      {label}
+    </button>
+  );
+  const plain = (label: string, onClick: () => void, disabled = false) => (
+    <button type="button" className={editPillClass()} disabled={disabled} onClick={onClick}>
+      {label}
+    </button>
+  );
+  return (
+    <div className="flex flex-wrap items-center justify-between gap-3 rounded-lg border border-rule px-3 py-2 text-xs">
+      <div className="flex flex-wrap items-center gap-2">
+        <span className="font-mono text-xs" data-testid="cursor-readout">
+          {readout}
+        </span>
+        {plain('+ Beat', actions.insertEmptyBeat)}
+        {plain('- Beat', actions.deleteCursorBeat, beatCount <= 1)}
+        {plain('+ Bar', actions.appendBar)}
+        {plain('- Bar', actions.removeLastBar, barCount <= 1)}
+      </div>
+      <div className="flex flex-wrap items-center gap-2">
+        {DURATION_CHOICES.map((d: Duration) =>
+          toggle(durationLabel(d), beat?.duration === d, () => actions.setDuration(d), false, true),
+        )}
+        {toggle('Dot', (beat?.dots ?? 0) > 0, actions.toggleDot)}
+        {toggle('Rest', beat?.isRest ?? false, actions.makeRest)}
+        {EFFECTS.map(({ kind, label }) =>
+          toggle(label, effectIsOn(note, kind), () => actions.toggleEffect(kind), note === null),
+        )}
+      </div>
+    </div>
+  );
+}

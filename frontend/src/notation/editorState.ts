@@ -1,0 +1,76 @@
+// The Notation editor's own state: one record per editor, replaced as a whole on every change.
+import { StaveProfile, type Rect } from './engine';
+import type { EditCursor } from './cursor';
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export interface EditorState {
+  cursorTrack: number;
+  cursorBar: number;
+  cursorBeat: number;
+  /** Display string index: 0 is the highest string. */
+  cursorString: number;
+  /** Raised by every cursor placement and every committed edit: the score must be read again. */
+  renderRevision: number;
+  trackNames: string[];
+  tempoField: number;
+  editorStatus: string;
+  scoreReady: boolean;
+  isPlaying: boolean;
+  activeProfile: StaveProfile;
+  metronomeOn: boolean;
+  loopOn: boolean;
+  speedFactor: number;
+  autoAdvance: boolean;
+  showFretboard: boolean;
+  digitBuffer: string;
+  /** Box over the cursor beat, in the score container's CSS pixels. */
+  highlightBox: Rect | null;
+  /** Where the Fret popover opens, in the score panel's CSS pixels; null means closed. */
+  popoverAnchor: Point | null;
+}
+
+export const INITIAL_STATUS = 'Initializing Guitar Pro & SoundFont engine\u2026';
+
+export const initialEditorState: EditorState = {
+  cursorTrack: 0,
+  cursorBar: 0,
+  cursorBeat: 0,
+  cursorString: 0,
+  renderRevision: 0,
+  trackNames: [],
+  tempoField: 96,
+  editorStatus: INITIAL_STATUS,
+  scoreReady: false,
+  isPlaying: false,
+  activeProfile: StaveProfile.ScoreTab,
+  metronomeOn: false,
+  loopOn: false,
+  speedFactor: 1,
+  autoAdvance: true,
+  showFretboard: true,
+  digitBuffer: '',
+  highlightBox: null,
+  popoverAnchor: null,
+};
+
+export function cursorOf(state: EditorState): EditCursor {
+  return {
+    track: state.cursorTrack,
+    bar: state.cursorBar,
+    beat: state.cursorBeat,
+    string: state.cursorString,
+  };
+}
+
+export function cursorFields(cursor: EditCursor): Partial<EditorState> {
+  return {
+    cursorTrack: cursor.track,
+    cursorBar: cursor.bar,
+    cursorBeat: cursor.beat,
+    cursorString: cursor.string,
+  };
+}
