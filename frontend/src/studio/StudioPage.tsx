@@ -1,15 +1,133 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { hasNativeBridge, invoke } from '../bridge/bridge';
+import { TakeCapturePanel } from '../capture/TakeCapturePanel';
+import { useTakeCapture } from '../capture/useTakeCapture';
+import { NotationEditor } from '../notation/NotationEditor';
+import { downloadBlob } from '../provenance/downloadFile';
+import { MANIFEST_FILE_NAME, buildManifest, manifestBlob } from '../provenance/manifest';
+import { ProvenanceForm } from '../provenance/ProvenanceForm';
+import {
+  CONFIRMATIONS_MISSING_MESSAGE,
+  INITIAL_PROVENANCE,
+  MANIFEST_EXPORTED_MESSAGE,
+  type ProvenanceFields,
+} from '../provenance/provenanceFields';
+import { RuntimeChips } from './RuntimeChips';
+import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nativeTypes';
+import { ARTIST_CABINET_URL } from './webHost';
+
+const NATIVE_MARKER = '(Native Desktop)';
+const WEB_PREVIEW_MARKER = '(Web Preview)';
+
+/** The one view of the application: header, capture row, notation editor and provenance form. */
 export function StudioPage() {
+  const [isNative, setIsNative] = useState(false);
+  const [audioInputs, setAudioInputs] = useState<AudioInput[]>([]);
+  const [selectedDeviceName, setSelectedDeviceName] = useState('');
+  const [runtimes, setRuntimes] = useState<CpuAiRuntimes | null>(null);
+  const [fields, setFields] = useState<ProvenanceFields>(INITIAL_PROVENANCE);
+  const [attachedGpFile, setAttachedGpFile] = useState<File | null>(null);
+  const [attachedMidiFile, setAttachedMidiFile] = useState<File | null>(null);
+  const [statusMessage, setStatusMessage] = useState<string | null>(null);
+
+  const capture = useTakeCapture({
+    isNative,
+    selectedDeviceName,
+    workTitle: fields.workTitle,
+    setStatus: setStatusMessage,
+  });
+
+  // Mode detection and the two start-up calls happen once, after the first drawing.
+  const startedUp = useRef(false);
+  useEffect(() => {
+    if (startedUp.current) return;
+    startedUp.current = true;
+    const native = hasNativeBridge();
+    setIsNative(native);
+    if (!native) return;
+    invoke<AudioInput[]>('list_audio_inputs').then(
+      (inputs) => {
+        setAudioInputs(inputs);
+        setSelectedDeviceName(preselectedInputName(inputs));
+      },
+      () => setAudioInputs([]),
+    );
+    invoke<CpuAiRuntimes>('check_cpu_ai_runtimes').then(setRuntimes, () => setRuntimes(null));
+  }, []);
+
+  const onAttachSources = useCallback((gpFile: File, midiFile: File, summary: string) => {
+    setAttachedGpFile(gpFile);
+    setAttachedMidiFile(midiFile);
+    setStatusMessage(`Attached ${gpFile.name} and ${midiFile.name} (${summary}).`);
+  }, []);
+
+  const onFieldChange = useCallback(
+    <K extends keyof ProvenanceFields>(field: K, value: ProvenanceFields[K]) =>
+      setFields((current) => ({ ...current, [field]: value })),
+    [],
+  );
+
+  const exportManifest = () => {
+    if (!fields.authorshipConfirmed || !fields.zeroTimberAccepted) {
+      setStatusMessage(CONFIRMATIONS_MISSING_MESSAGE);
+      return;
+    }
+    const take = capture.browserTake;
+    const manifest = buildManifest({
+      ...fields,
+      take: take && { name: take.file.name, sha256: take.sha256 },
+      gpFileName: attachedGpFile?.name ?? null,
+      midiFileName: attachedMidiFile?.name ?? null,
+      exportedAt: new Date(),
+    });
+    downloadBlob(manifestBlob(manifest), MANIFEST_FILE_NAME);
+    setStatusMessage(MANIFEST_EXPORTED_MESSAGE);
+  };
+
   return (
-    <main className="min-h-screen bg-paper px-4 py-6 sm:px-8">
+    <main className="min-h-screen bg-paper px-4 py-6 text-ink sm:px-8">
       <div className="mx-auto flex max-w-[72rem] flex-col gap-6">
         <header className="flex flex-wrap items-center justify-between gap-4 border-b border-ink pb-4">
           <div>
             <p className="text-xs tracking-[0.16em] text-muted uppercase">
-              Cantora · Desktop Studio (Web Preview)
+              Cantora · Desktop Studio {isNative ? NATIVE_MARKER : WEB_PREVIEW_MARKER}
             </p>
             <h1 className="mt-1 font-serif text-[1.875rem] leading-[1.2] font-normal">Cantora Studio</h1>
           </div>
+          <a
+            href={ARTIST_CABINET_URL}
+            target="_blank"
+            rel="noreferrer"
+            className="control-hover rounded-full border border-rule px-4 py-2 text-xs"
+          >
+            Open Web Artist Cabinet ↗
+          </a>
         </header>
+
+        <div className="grid grid-cols-1 gap-4 rounded-xl border border-rule bg-paper p-5 sm:grid-cols-2">
+          <TakeCapturePanel
+            audioInputs={audioInputs}
+            selectedDeviceName={selectedDeviceName}
+            onSelectDevice={setSelectedDeviceName}
+            isRecording={capture.isRecording}
+            elapsedSeconds={capture.elapsedSeconds}
+            previewUrl={capture.previewUrl}
+            masterSha256={capture.masterSha256}
+            onRecordPress={capture.press}
+          />
+          <RuntimeChips runtimes={runtimes} />
+        </div>
+
+        <NotationEditor trackTitle={fields.workTitle} onAttachSources={onAttachSources} />
+
+        <ProvenanceForm
+          fields={fields}
+          onChange={onFieldChange}
+          attachedGpName={attachedGpFile?.name ?? null}
+          attachedMidiName={attachedMidiFile?.name ?? null}
+          onExport={exportManifest}
+          statusMessage={statusMessage}
+        />
       </div>
     </main>
   );

@@ -1,0 +1,20 @@
+// Status line texts of the take capture panel.
+
+export const NO_CAPTURE_API = 'No audio input capture API available.';
+
+export const nativeRecordingMessage = (deviceName: string) =>
+  `Recording 48 kHz WAV via native audio (${deviceName || 'default'})\u2026`;
+
+export const nativeFallbackMessage = (error: string) => `Native audio fallback to browser capture: ${error}`;
+
+export const nativeSavedMessage = (path: string, sha256: string) =>
+  `Saved native WAV (${path}) \u00B7 SHA-256: ${sha256.slice(0, 16)}\u2026`;
+
+export const nativeStopErrorMessage = (error: string) => `Stop native capture error: ${error}`;
+
+/** Bridge rejections are plain strings; anything else thrown on the way is shown by its message. */
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}

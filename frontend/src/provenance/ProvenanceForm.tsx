@@ -1,0 +1,143 @@
+import type { ReactNode } from 'react';
+import { LEGAL_DECLARATION_URL } from '../studio/webHost';
+import { ERA_SYMBOLS, eraOptionText } from './eraSymbols';
+import { LICENCE_CHOICES } from './licences';
+import type { ProvenanceFields } from './provenanceFields';
+
+type TextField =
+  'workTitle' | 'walletAddress' | 'culturalOrigin' | 'performanceContext' | 'recordingLocation';
+
+export interface ProvenanceFormProps {
+  fields: ProvenanceFields;
+  onChange: <K extends keyof ProvenanceFields>(field: K, value: ProvenanceFields[K]) => void;
+  attachedGpName: string | null;
+  attachedMidiName: string | null;
+  onExport: () => void;
+  /** The page's Status line, drawn as the form's last line. */
+  statusMessage: string | null;
+}
+
+const FIELD = 'w-full rounded-lg border border-rule bg-paper px-3 py-2 text-sm control-hover';
+
+const TEXT_FIELDS: readonly [field: TextField, placeholder: string, className?: string][] = [
+  ['workTitle', 'Work title'],
+  ['walletAddress', 'TON / EVM wallet address (optional)', 'font-mono text-xs'],
+  ['culturalOrigin', 'Cultural origin (e.g. Georgian polyphonic tradition)'],
+  ['performanceContext', 'Performance context (e.g. Solo acoustic session)'],
+  ['recordingLocation', 'Recording location (city / studio)'],
+];
+
+function Confirmation(props: {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  children: ReactNode;
+}) {
+  return (
+    <label className="flex cursor-pointer items-start gap-2 text-xs">
+      <input
+        type="checkbox"
+        className="mt-0.5 shrink-0"
+        checked={props.checked}
+        onChange={(event) => props.onChange(event.target.checked)}
+      />
+      <span>{props.children}</span>
+    </label>
+  );
+}
+
+/** Provenance facts, licence, era symbol and the two confirmations behind the manifest export. */
+export function ProvenanceForm({
+  fields,
+  onChange,
+  attachedGpName,
+  attachedMidiName,
+  onExport,
+  statusMessage,
+}: ProvenanceFormProps) {
+  return (
+    <section
+      aria-labelledby="provenance-heading"
+      className="flex flex-col gap-4 rounded-xl border border-rule bg-paper p-5"
+    >
+      <div className="border-b border-rule pb-3">
+        <h2 id="provenance-heading" className="font-serif text-xl font-normal">
+          Provenance &amp; RO-Crate 1.2 Export
+        </h2>
+        <p className="mt-0.5 text-xs text-muted">
+          Cultural origin, performance context, and recording location are stored as separate verified facts.
+        </p>
+      </div>
+      <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
+        {TEXT_FIELDS.map(([field, placeholder, className]) => (
+          <input
+            key={field}
+            type="text"
+            placeholder={placeholder}
+            aria-label={placeholder}
+            className={`${FIELD} ${className ?? ''}`}
+            value={fields[field]}
+            onChange={(event) => onChange(field, event.target.value)}
+          />
+        ))}
+        <select
+          aria-label="Archival License"
+          className={FIELD}
+          value={fields.license}
+          onChange={(event) => onChange('license', event.target.value)}
+        >
+          {LICENCE_CHOICES.map((choice) => (
+            <option key={choice.value} value={choice.value}>
+              {choice.label}
+            </option>
+          ))}
+        </select>
+        <select
+          aria-label="Era Symbol & Narrative Context"
+          className={`${FIELD} sm:col-span-2`}
+          value={fields.eraSymbolSlug}
+          onChange={(event) => onChange('eraSymbolSlug', event.target.value)}
+        >
+          {ERA_SYMBOLS.map((symbol) => (
+            <option key={symbol.id} value={symbol.slug}>
+              {eraOptionText(symbol)}
+            </option>
+          ))}
+        </select>
+      </div>
+      <Confirmation
+        checked={fields.authorshipConfirmed}
+        onChange={(checked) => onChange('authorshipConfirmed', checked)}
+      >
+        I confirm that I am the original author or authorized rights holder of this audio, Guitar Pro tab, and
+        MIDI package.
+      </Confirmation>
+      <Confirmation
+        checked={fields.zeroTimberAccepted}
+        onChange={(checked) => onChange('zeroTimberAccepted', checked)}
+      >
+        I accept the{' '}
+        <a
+          href={LEGAL_DECLARATION_URL}
+          target="_blank"
+          rel="noreferrer"
+          className="underline underline-offset-2"
+        >
+          Zero-Timber &amp; Legal Provenance Declaration
+        </a>{' '}
+        (no unauthorized AI/commercial stems).
+      </Confirmation>
+      <div className="flex flex-wrap items-center gap-3">
+        <button type="button" className="btn-primary" onClick={onExport}>
+          Export RO-Crate 1.2 Manifest (.json)
+        </button>
+        {attachedGpName !== null && <span className="text-xs text-muted">Attached: {attachedGpName}</span>}
+        {attachedMidiName !== null && (
+          <span className="text-xs text-muted">Attached: {attachedMidiName}</span>
+        )}
+      </div>
+      <p role="status" className="text-xs text-accent empty:hidden">
+        {statusMessage}
+      </p>
+    </section>
+  );
+}

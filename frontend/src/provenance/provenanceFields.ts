@@ -1,0 +1,34 @@
+import { withoutScheme, LEGAL_DECLARATION_URL } from '../studio/webHost';
+import { ERA_SYMBOLS } from './eraSymbols';
+import { DEFAULT_LICENCE } from './licences';
+
+/** What the performer states in the provenance form. */
+export interface ProvenanceFields {
+  workTitle: string;
+  walletAddress: string;
+  culturalOrigin: string;
+  performanceContext: string;
+  recordingLocation: string;
+  license: string;
+  eraSymbolSlug: string;
+  authorshipConfirmed: boolean;
+  zeroTimberAccepted: boolean;
+}
+
+export const INITIAL_PROVENANCE: ProvenanceFields = {
+  workTitle: 'Untitled Heritage Session',
+  walletAddress: '',
+  culturalOrigin: '',
+  performanceContext: '',
+  recordingLocation: '',
+  license: DEFAULT_LICENCE,
+  eraSymbolSlug: ERA_SYMBOLS[0]!.slug,
+  authorshipConfirmed: false,
+  zeroTimberAccepted: false,
+};
+
+export const CONFIRMATIONS_MISSING_MESSAGE = `Please confirm authorship and accept the Zero-Timber & Legal Declaration (${withoutScheme(
+  LEGAL_DECLARATION_URL,
+)}) first.`;
+
+export const MANIFEST_EXPORTED_MESSAGE = 'Exported RO-Crate 1.2 archival provenance manifest.';
