@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayStringOfKitString, popoverPlacement, stringFromY } from './hitTest';
+import { popoverPlacement, stringFromY } from './hitTest';
 
 describe('stringFromY', () => {
   // A bar drawn at y = 100, 200 px tall. With standard notation the tablature starts at
@@ -29,18 +29,6 @@ describe('stringFromY', () => {
   it('spreads the strings evenly on a seven-string staff', () => {
     const ys = [0, 1, 2, 3, 4, 5, 6].map((i) => stringFromY(100 + (i * 200) / 6, bar, true, 7, 0));
     expect(ys).toEqual([0, 1, 2, 3, 4, 5, 6]);
-  });
-});
-
-describe('displayStringOfKitString', () => {
-  it.each([
-    [1, 6, 5],
-    [6, 6, 0],
-    [0, 6, 5],
-    [9, 6, 0],
-    [1, 4, 3],
-  ])('kit string %i of %i -> display %i', (kit, n, display) => {
-    expect(displayStringOfKitString(kit, n)).toBe(display);
   });
 });
 

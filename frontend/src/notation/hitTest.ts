@@ -37,11 +37,6 @@ export function stringFromY(
   return clamp(Math.floor(ratio * (stringCount - 1) + 0.5), 0, stringCount - 1);
 }
 
-/** Display string index of a note on kit string `kitString` (1 = lowest) of an n-string staff. */
-export function displayStringOfKitString(kitString: number, stringCount: number): number {
-  return clamp(stringCount - kitString, 0, stringCount - 1);
-}
-
 /** Top-left corner of the Fret popover for a click at (x, y) in a container `width` px wide. */
 export function popoverPlacement(x: number, y: number, width: number): { x: number; y: number } {
   return {

@@ -1,0 +1,122 @@
+// Score files in and out of the editor: names, the attach summary, the BPM field's rule and the
+// choice between alphaTex text and the kit's byte importers.
+
+import { titleSlug } from '../capture/titleSlug';
+import type { Score } from './engine';
+
+/** File types offered by the import chooser. */
+export const SCORE_FILE_TYPES = '.gp,.gp3,.gp4,.gp5,.gpx,.xml,.musicxml,.mxl,.capx,.tex,.alphatex';
+
+/** Tempo the BPM field stands for while it holds nothing usable. */
+export const DEFAULT_BPM = 96;
+
+/**
+ * Stem of the exported file names: the work title (trimmed), else the score's title (untrimmed),
+ * else "heritage-tab", made file-safe by the page's title rule.
+ */
+export function scoreFileStem(trackTitle: string, scoreTitle: string | undefined): string {
+  const work = trackTitle.trim();
+  const chosen = work !== '' ? work : scoreTitle || 'heritage-tab';
+  return titleSlug(chosen);
+}
+
+/** One-line description of an attached score pair, e.g. "Guitar Pro (.gp) · 4 bars · 96 BPM". */
+export function attachSummary(bars: number, tempo: number): string {
+  return `Guitar Pro (.gp) \u00b7 ${bars} bars \u00b7 ${String(tempo)} BPM`;
+}
+
+/** alphaTex files are told apart by name; every other format by its content. */
+export function isAlphaTexFileName(name: string): boolean {
+  const lower = name.toLowerCase();
+  return lower.endsWith('.tex') || lower.endsWith('.alphatex');
+}
+
+/** The tempo a BPM field text asks for; the edit operation limits it to 30..240. */
+export function bpmFieldTempo(text: string): number {
+  const value = text.trim() === '' ? Number.NaN : Number(text);
+  return Number.isFinite(value) && value !== 0 ? value : DEFAULT_BPM;
+}
+
+/** What importScore needs from the editor and its engine. */
+export interface ScoreImportTarget {
+  /** Parses alphaTex; a score that parses is announced before this returns. */
+  tex(text: string): void;
+  /** Hands a file's bytes to the kit's importers; true when one accepted them. */
+  load(bytes: Uint8Array): boolean;
+  /** The score last announced by the engine. */
+  currentScore(): unknown;
+  setStatus(message: string): void;
+}
+
+/**
+ * Reads a chosen score file into the engine and reports the outcome in the status line. A file that
+ * cannot be read changes nothing. An alphaTex file that fails to parse leaves the engine's own
+ * notice in place, so a failure never reads as an import.
+ */
+export async function importScore(
+  file: File | undefined,
+  target: ScoreImportTarget | undefined,
+): Promise<void> {
+  if (!file || !target) return;
+  if (isAlphaTexFileName(file.name)) {
+    let text: string;
+    try {
+      text = await file.text();
+    } catch {
+      return;
+    }
+    const before = target.currentScore();
+    target.tex(text);
+    if (target.currentScore() !== before) target.setStatus(`Imported alphaTex: ${file.name}`);
+    return;
+  }
+  let bytes: Uint8Array;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    return;
+  }
+  target.setStatus(target.load(bytes) ? `Loaded ${file.name}` : `Could not parse ${file.name}`);
+}
+
+/** The attach summary of a score: its master bars and opening tempo. */
+export function attachSummaryOf(score: Score): string {
+  return attachSummary(score.masterBars.length, score.tempo);
+}
+
+/** The exporters that buildGpFile and buildMidiFile use (the engine's). */
+export interface ScoreExporter {
+  exportGp7(score: Score): Uint8Array;
+  exportMidi(score: Score): Uint8Array;
+}
+
+/** The score as a Guitar Pro 7 file named after `stem`, or null without exporter or score. */
+export function buildGpFile(exporter: ScoreExporter | null, score: Score | null, stem: string): File | null {
+  if (!exporter || !score) return null;
+  return bytesToFile(exporter.exportGp7(score), `${stem}.gp`, 'application/octet-stream');
+}
+
+/** The score as a Standard MIDI File named after `stem`, or null without exporter or score. */
+export function buildMidiFile(
+  exporter: ScoreExporter | null,
+  score: Score | null,
+  stem: string,
+): File | null {
+  if (!exporter || !score) return null;
+  return bytesToFile(exporter.exportMidi(score), `${stem}.mid`, 'audio/midi');
+}
+
+/** Wraps exported bytes as a file, copied into a buffer of exactly their length. */
+function bytesToFile(bytes: Uint8Array, name: string, type: string): File {
+  return new File([bytes.slice()], name, { type });
+}
+
+/** Hands a file to the browser's download handling under its own name. */
+export function downloadFile(file: File): void {
+  const address = URL.createObjectURL(file);
+  const link = document.createElement('a');
+  link.href = address;
+  link.download = file.name;
+  link.click();
+  URL.revokeObjectURL(address);
+}
