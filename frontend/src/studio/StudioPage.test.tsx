@@ -1,0 +1,443 @@
+// @vitest-environment jsdom
+import { Blob as NodeBlob, File as NodeFile } from 'node:buffer';
+import { createHash } from 'node:crypto';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { NotationEditorProps } from '../notation/NotationEditor';
+import { StudioPage } from './StudioPage';
+
+// The real editor needs a drawing engine that jsdom lacks; the page only hands it two properties.
+const editorProps: NotationEditorProps[] = [];
+vi.mock('../notation/NotationEditor', () => ({
+  NotationEditor: (props: NotationEditorProps) => {
+    editorProps.push(props);
+    return null;
+  },
+}));
+
+const NO_CAPTURE = 'No audio input capture API available.';
+const NATIVE_SHA = '0123456789abcdef'.repeat(4);
+const BROWSER_PAYLOAD = ['take-part-1', '', 'take-part-2'];
+const BROWSER_SHA = createHash('sha256').update(BROWSER_PAYLOAD.join('')).digest('hex');
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+/** Installs the shell's bridge object; unlisted commands reject like the shell does. */
+function installBridge(handlers: Record<string, Handler>) {
+  const calls: [string, Record<string, unknown>][] = [];
+  const invokeFn = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
+    calls.push([command, args]);
+    const handler = handlers[command];
+    if (!handler) throw `Command ${command} not found`;
+    return handler(args);
+  });
+  (window as unknown as Record<string, unknown>).__cantoraBridge = { invoke: invokeFn };
+  return calls;
+}
+
+type RecorderMode = 'data' | 'empty' | 'throw';
+
+class FakeMediaRecorder {
+  static mode: RecorderMode = 'data';
+  static instances: FakeMediaRecorder[] = [];
+  state: 'inactive' | 'recording' = 'inactive';
+  mimeType = '';
+  timeslice: number | undefined;
+  ondataavailable: ((event: { data: Blob }) => void) | null = null;
+  onstop: (() => void) | null = null;
+
+  constructor(readonly stream: unknown) {
+    if (FakeMediaRecorder.mode === 'throw') throw new DOMException('no encoder', 'NotSupportedError');
+    FakeMediaRecorder.instances.push(this);
+  }
+  start(timeslice?: number) {
+    this.timeslice = timeslice;
+    this.state = 'recording';
+  }
+  stop() {
+    this.state = 'inactive';
+    const pieces = FakeMediaRecorder.mode === 'data' ? BROWSER_PAYLOAD : [''];
+    queueMicrotask(() => {
+      for (const piece of pieces) this.ondataavailable?.({ data: new Blob([piece]) });
+      this.onstop?.();
+    });
+  }
+}
+
+let tracks: { stop: ReturnType<typeof vi.fn> }[];
+let getUserMedia: ReturnType<typeof vi.fn>;
+let objectUrls: Map<string, Blob>;
+let revoked: string[];
+
+beforeEach(() => {
+  editorProps.length = 0;
+  FakeMediaRecorder.mode = 'data';
+  FakeMediaRecorder.instances = [];
+  tracks = [];
+  // jsdom's Blob cannot be read back; Node's can, and is what the digest needs.
+  vi.stubGlobal('Blob', NodeBlob);
+  vi.stubGlobal('File', NodeFile);
+  vi.stubGlobal('MediaRecorder', FakeMediaRecorder);
+  getUserMedia = vi.fn(async () => {
+    const track = { stop: vi.fn() };
+    tracks.push(track);
+    return { getTracks: () => [track] };
+  });
+  Object.defineProperty(navigator, 'mediaDevices', { value: { getUserMedia }, configurable: true });
+  objectUrls = new Map();
+  revoked = [];
+  let next = 0;
+  vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+    const url = `blob:take-${++next}`;
+    objectUrls.set(url, blob as Blob);
+    return url;
+  });
+  vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url) => void revoked.push(url));
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  delete (window as unknown as Record<string, unknown>).__cantoraBridge;
+  Reflect.deleteProperty(navigator, 'mediaDevices');
+});
+
+const recordButton = () => screen.getByRole('button', { name: /^(Record Studio Take|Stop Capture)/ });
+const status = () => screen.getByRole('status').textContent;
+const chipTexts = () =>
+  within(screen.getByText('Local CPU AI Pipeline (No GPU Required)').parentElement!)
+    .getAllByRole('listitem')
+    .map((li) => li.textContent);
+const fingerprint = () => screen.queryByText(/^Master SHA-256: /)?.textContent ?? null;
+
+async function press() {
+  await act(async () => {
+    fireEvent.click(recordButton());
+  });
+}
+
+const ALL_OPTIONAL = [
+  'Basic Pitch (ONNX): Optional',
+  'Open-Fret (MIDI→Tab): Optional',
+  'DeepFilterNet (Denoise): Optional',
+  'demucs.cpp (Stems): Optional',
+  'Qwen3-4B (llama.cpp): Optional',
+];
+
+describe('start-up', () => {
+  it('in an ordinary browser shows the web preview with five optional chips and no select', async () => {
+    render(<StudioPage />);
+    expect(screen.getByText(/^Cantora · Desktop Studio/).textContent).toBe(
+      'Cantora · Desktop Studio (Web Preview)',
+    );
+    expect(screen.queryByRole('combobox', { name: 'Audio input' })).toBeNull();
+    expect(chipTexts()).toEqual(ALL_OPTIONAL);
+    expect(screen.getByRole('link', { name: 'Open Web Artist Cabinet ↗' }).getAttribute('href')).toBe(
+      'https://cantora.example/artist',
+    );
+  });
+
+  it.each([
+    [
+      'no default → first entry',
+      [
+        ['Mic A', false],
+        ['Mic B', false],
+      ],
+      'Mic A',
+      ['Mic A ', 'Mic B '],
+    ],
+    [
+      'several defaults → first default',
+      [
+        ['Mic A', false],
+        ['Mic B', true],
+        ['Mic C', true],
+      ],
+      'Mic B',
+      ['Mic A ', 'Mic B (Default)', 'Mic C (Default)'],
+    ],
+    ['one default', [['USB Interface', true]], 'USB Interface', ['USB Interface (Default)']],
+  ])('native inputs: %s', async (_name, list, selected, optionTexts) => {
+    const calls = installBridge({
+      list_audio_inputs: () => list.map(([name, isDefault]) => ({ name, isDefault })),
+      check_cpu_ai_runtimes: () => ({
+        basicPitchAvailable: false,
+        openFretAvailable: false,
+        deepFilterAvailable: false,
+        demucsCppAvailable: true,
+        llamaServerAvailable: false,
+      }),
+    });
+    render(<StudioPage />);
+    const select = (await screen.findByRole('combobox', { name: 'Audio input' })) as HTMLSelectElement;
+    expect(select.value).toBe(selected);
+    expect([...select.options].map((o) => o.textContent)).toEqual(optionTexts);
+    expect(screen.getByText(/^Cantora · Desktop Studio/).textContent).toBe(
+      'Cantora · Desktop Studio (Native Desktop)',
+    );
+    await waitFor(() => expect(chipTexts()[3]).toBe('demucs.cpp (Stems): Ready'));
+    expect(chipTexts().filter((t) => t?.endsWith('Optional'))).toHaveLength(4);
+    expect(calls.map(([c]) => c).sort()).toEqual(['check_cpu_ai_runtimes', 'list_audio_inputs']);
+  });
+
+  it('an empty list shows no select but the record button, and a take asks for the default input', async () => {
+    const calls = installBridge({
+      list_audio_inputs: () => [],
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () => '/tmp/cantora-take-1.wav',
+    });
+    render(<StudioPage />);
+    await waitFor(() => expect(calls).toHaveLength(2));
+    expect(screen.queryByRole('combobox', { name: 'Audio input' })).toBeNull();
+    await press();
+    expect(calls[2]).toEqual(['start_native_recording', { deviceName: null }]);
+    expect(status()).toBe('Recording 48 kHz WAV via native audio (default)…');
+  });
+
+  it('failed start-up calls leave an empty list and optional chips without a message', async () => {
+    const calls = installBridge({
+      list_audio_inputs: () => Promise.reject('No such entity'),
+      check_cpu_ai_runtimes: () => Promise.reject('boom'),
+    });
+    render(<StudioPage />);
+    await waitFor(() => expect(calls).toHaveLength(2));
+    await act(async () => {});
+    expect(screen.queryByRole('combobox', { name: 'Audio input' })).toBeNull();
+    expect(chipTexts()).toEqual(ALL_OPTIONAL);
+    expect(status()).toBe('');
+  });
+});
+
+describe('native takes', () => {
+  const inputs = [
+    { name: 'Mic A', isDefault: true },
+    { name: 'Mic B', isDefault: false },
+  ];
+
+  it('records from the chosen input, counts seconds and shows the saved path and fingerprint', async () => {
+    const calls = installBridge({
+      list_audio_inputs: () => inputs,
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () => '/tmp/cantora-take-1765000000.wav',
+      stop_native_recording: () => NATIVE_SHA,
+    });
+    render(<StudioPage />);
+    const select = await screen.findByRole('combobox', { name: 'Audio input' });
+    fireEvent.change(select, { target: { value: 'Mic B' } });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    await press();
+    expect(calls[2]).toEqual(['start_native_recording', { deviceName: 'Mic B' }]);
+    expect(status()).toBe('Recording 48 kHz WAV via native audio (Mic B)…');
+    expect(recordButton().textContent).toBe('Stop Capture (00:00)');
+    await act(async () => {
+      vi.advanceTimersByTime(75_000);
+    });
+    expect(recordButton().textContent).toBe('Stop Capture (01:15)');
+    await press();
+    expect(calls[3]).toEqual(['stop_native_recording', {}]);
+    expect(recordButton().textContent).toBe('Record Studio Take');
+    expect(status()).toBe('Saved native WAV (/tmp/cantora-take-1765000000.wav) · SHA-256: 0123456789abcdef…');
+    expect(fingerprint()).toBe(`Master SHA-256: ${NATIVE_SHA}`);
+    await act(async () => {
+      vi.advanceTimersByTime(5_000);
+    });
+    expect(recordButton().textContent).toBe('Record Studio Take');
+    expect(getUserMedia).not.toHaveBeenCalled();
+    expect(screen.queryByLabelText('Take preview')).toBeNull();
+  });
+
+  it('a failed stop keeps the earlier fingerprint and the next fallback take is not stopped natively', async () => {
+    let starts = 0;
+    const calls = installBridge({
+      list_audio_inputs: () => inputs,
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () =>
+        ++starts === 1 ? '/tmp/t1.wav' : Promise.reject('Recording is already in progress'),
+      stop_native_recording: () =>
+        Promise.reject('Failed to finalize WAV: No space left on device (os error 28)'),
+    });
+    render(<StudioPage />);
+    await screen.findByRole('combobox', { name: 'Audio input' });
+    await press();
+    await press();
+    expect(status()).toBe(
+      'Stop native capture error: Failed to finalize WAV: No space left on device (os error 28)',
+    );
+    expect(fingerprint()).toBeNull();
+    expect(recordButton().textContent).toBe('Record Studio Take');
+
+    await press();
+    expect(status()).toBe('Native audio fallback to browser capture: Recording is already in progress');
+    await press();
+    await waitFor(() => expect(fingerprint()).toBe(`Master SHA-256: ${BROWSER_SHA}`));
+    expect(calls.filter(([c]) => c === 'stop_native_recording')).toHaveLength(1);
+    expect(status()).toBe('Native audio fallback to browser capture: Recording is already in progress');
+  });
+
+  it('ignores presses while the native start is still waiting for its answer', async () => {
+    let answer: (path: string) => void = () => {};
+    const calls = installBridge({
+      list_audio_inputs: () => inputs,
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () => new Promise<string>((resolve) => (answer = resolve)),
+    });
+    render(<StudioPage />);
+    await screen.findByRole('combobox', { name: 'Audio input' });
+    await press();
+    await press();
+    await press();
+    expect(calls.filter(([c]) => c === 'start_native_recording')).toHaveLength(1);
+    await act(async () => answer('/tmp/t.wav'));
+    expect(recordButton().textContent).toBe('Stop Capture (00:00)');
+  });
+});
+
+describe('browser takes', () => {
+  it('after a failed native start records in the browser; a later native take keeps its preview', async () => {
+    let starts = 0;
+    installBridge({
+      list_audio_inputs: () => [{ name: 'Mic A', isDefault: true }],
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () => (++starts === 1 ? Promise.reject('No such entity') : '/tmp/t2.wav'),
+      stop_native_recording: () => NATIVE_SHA,
+    });
+    render(<StudioPage />);
+    await screen.findByRole('combobox', { name: 'Audio input' });
+    const title = screen.getByPlaceholderText('Work title');
+    fireEvent.change(title, { target: { value: 'Chakrulo ჩაკრულო' } });
+
+    await press();
+    const fallback = 'Native audio fallback to browser capture: No such entity';
+    expect(status()).toBe(fallback);
+    expect(getUserMedia).toHaveBeenCalledWith({ audio: true });
+    expect(FakeMediaRecorder.instances[0]!.timeslice).toBe(250);
+    expect(recordButton().textContent).toBe('Stop Capture (00:00)');
+    // The name comes from the title at the start of the take.
+    fireEvent.change(title, { target: { value: 'Renamed' } });
+
+    await press();
+    await waitFor(() => expect(fingerprint()).toBe(`Master SHA-256: ${BROWSER_SHA}`));
+    expect(status()).toBe(fallback);
+    expect(tracks[0]!.stop).toHaveBeenCalled();
+    const preview = screen.getByLabelText('Take preview') as HTMLAudioElement;
+    const previewBlob = objectUrls.get(preview.getAttribute('src')!)!;
+    expect(previewBlob.type).toBe('audio/webm');
+    expect(await previewBlob.text()).toBe(BROWSER_PAYLOAD.join(''));
+
+    // A native take replaces the fingerprint but not the preview, nor the browser take's digest.
+    await press();
+    await press();
+    expect(fingerprint()).toBe(`Master SHA-256: ${NATIVE_SHA}`);
+    expect(screen.getByLabelText('Take preview').getAttribute('src')).toBe(preview.getAttribute('src'));
+
+    fireEvent.click(screen.getByRole('checkbox', { name: /original author/ }));
+    fireEvent.click(screen.getByRole('checkbox', { name: /I accept the/ }));
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (
+      this: HTMLAnchorElement,
+    ) {
+      expect(this.download).toBe('ro-crate-metadata.json');
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Export RO-Crate 1.2 Manifest (.json)' }));
+    expect(click).toHaveBeenCalledOnce();
+    const manifestUrl = [...objectUrls.keys()].at(-1)!;
+    expect(revoked).toContain(manifestUrl);
+    const manifestBlob = objectUrls.get(manifestUrl)!;
+    expect(manifestBlob.type).toBe('application/ld+json');
+    const root = JSON.parse(await manifestBlob.text())['@graph'][1];
+    expect(root.name).toBe('Renamed');
+    expect(root.hasPart).toEqual([{ '@id': 'chakrulo-.webm', '@type': 'File', sha256: BROWSER_SHA }]);
+    expect(status()).toBe('Exported RO-Crate 1.2 archival provenance manifest.');
+  });
+
+  it('a second browser take replaces the preview and releases the first address', async () => {
+    render(<StudioPage />);
+    await press();
+    await press();
+    await waitFor(() => expect(screen.queryByLabelText('Take preview')).not.toBeNull());
+    const first = screen.getByLabelText('Take preview').getAttribute('src')!;
+    await press();
+    await press();
+    await waitFor(() => expect(screen.getByLabelText('Take preview').getAttribute('src')).not.toBe(first));
+    expect(revoked).toContain(first);
+    expect(status()).toBe('');
+  });
+
+  it.each<[string, () => void]>([
+    ['the web view has no media capture', () => Reflect.deleteProperty(navigator, 'mediaDevices')],
+    ['the web view has no recorder', () => vi.stubGlobal('MediaRecorder', undefined)],
+    ['the recorder cannot be created', () => (FakeMediaRecorder.mode = 'throw')],
+  ])('when %s the panel stays idle with the no-capture message', async (_name, breakCapture) => {
+    breakCapture();
+    render(<StudioPage />);
+    await press();
+    expect(status()).toBe(NO_CAPTURE);
+    expect(recordButton().textContent).toBe('Record Studio Take');
+    expect(tracks.every((t) => t.stop.mock.calls.length === 1)).toBe(true);
+    // Still usable: the next press tries again.
+    FakeMediaRecorder.mode = 'data';
+    vi.stubGlobal('MediaRecorder', FakeMediaRecorder);
+    Object.defineProperty(navigator, 'mediaDevices', { value: { getUserMedia }, configurable: true });
+    await press();
+    expect(recordButton().textContent).toBe('Stop Capture (00:00)');
+  });
+
+  it('a recorder that delivers nothing reports no take and no fingerprint', async () => {
+    FakeMediaRecorder.mode = 'empty';
+    render(<StudioPage />);
+    await press();
+    expect(recordButton().textContent).toBe('Stop Capture (00:00)');
+    await press();
+    await waitFor(() => expect(status()).toBe(NO_CAPTURE));
+    expect(fingerprint()).toBeNull();
+    expect(screen.queryByLabelText('Take preview')).toBeNull();
+    expect(tracks[0]!.stop).toHaveBeenCalled();
+    expect(recordButton().textContent).toBe('Record Studio Take');
+  });
+
+  it('a refused capture stream leaves the panel idle and the line unchanged', async () => {
+    getUserMedia.mockRejectedValueOnce(new DOMException('denied', 'NotAllowedError'));
+    render(<StudioPage />);
+    await press();
+    expect(recordButton().textContent).toBe('Record Studio Take');
+    expect(status()).toBe('');
+  });
+});
+
+describe('attach-sources handler and export', () => {
+  it('keeps one handler; each hand-over replaces the files and the message', async () => {
+    render(<StudioPage />);
+    fireEvent.change(screen.getByPlaceholderText('Work title'), { target: { value: 'Etude' } });
+    const handlers = new Set(editorProps.map((p) => p.onAttachSources));
+    expect(handlers.size).toBe(1);
+    expect(editorProps.at(-1)!.trackTitle).toBe('Etude');
+    const attach = editorProps[0]!.onAttachSources;
+    act(() => attach(new File(['gp'], 'etude.gp'), new File(['mid'], 'etude.mid'), '4 bars'));
+    act(() => attach(new File(['gp'], 'etude-2.gp'), new File(['mid'], 'etude-2.mid'), '8 bars · 96 BPM'));
+    expect(status()).toBe('Attached etude-2.gp and etude-2.mid (8 bars · 96 BPM).');
+    expect(screen.getAllByText(/^Attached: /).map((e) => e.textContent)).toEqual([
+      'Attached: etude-2.gp',
+      'Attached: etude-2.mid',
+    ]);
+  });
+
+  it('refuses to export until both confirmations are ticked', async () => {
+    render(<StudioPage />);
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    const exportButton = screen.getByRole('button', { name: 'Export RO-Crate 1.2 Manifest (.json)' });
+    const message =
+      'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.';
+    fireEvent.click(exportButton);
+    expect(status()).toBe(message);
+    fireEvent.click(screen.getByText(/original author/));
+    fireEvent.click(exportButton);
+    expect(status()).toBe(message);
+    expect(click).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByText(/no unauthorized AI/));
+    fireEvent.click(exportButton);
+    expect(click).toHaveBeenCalledOnce();
+    expect(status()).toBe('Exported RO-Crate 1.2 archival provenance manifest.');
+  });
+});
