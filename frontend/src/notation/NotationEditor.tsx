@@ -4,9 +4,15 @@ import { EditBar } from './EditBar';
 import { FretboardPanel } from './FretboardPanel';
 import { ScorePanel } from './ScorePanel';
 import { EditorFooter } from './EditorFooter';
-import { readoutText } from './cursor';
+import { durationLabel, readoutText } from './cursor';
 import { cursorOf } from './editorState';
 import { useNotationEditor } from './useNotationEditor';
+import { FretPopover } from './FretPopover';
+import { PlaybackControls } from './PlaybackControls';
+import { ScoreExportButtons, ScoreImportButton } from './ScoreFileControls';
+import { useEditorKeys } from './useEditorKeys';
+import { useScoreClick } from './useScoreClick';
+import { useScoreFiles } from './useScoreFiles';
 
 export interface NotationEditorProps {
   /** The work title; names the score files. */
@@ -15,18 +21,41 @@ export interface NotationEditorProps {
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void;
 }
 
-export function NotationEditor(_props: NotationEditorProps) {
+export function NotationEditor(props: NotationEditorProps) {
   const editor = useNotationEditor();
   const { state, selection, cursorNote, actions, update } = editor;
+  const onScoreClick = useScoreClick(editor);
+  const onKeyDown = useEditorKeys(editor);
+  const files = useScoreFiles(editor, props.trackTitle, props.onAttachSources);
   return (
     <section
       ref={editor.sectionRef}
       aria-labelledby={EDITOR_HEADING_ID}
       tabIndex={0}
+      onKeyDown={onKeyDown}
       className="flex flex-col gap-4 rounded-xl border border-rule bg-paper p-5 outline-none focus:border-ink sm:p-6"
     >
-      <EditorHeader onTemplate={actions.loadTex} />
+      <EditorHeader
+        onTemplate={actions.loadTex}
+        importControl={<ScoreImportButton onFile={files.importFile} />}
+      />
       <ControlRow
+        playback={
+          <PlaybackControls
+            scoreReady={state.scoreReady}
+            isPlaying={state.isPlaying}
+            metronomeOn={state.metronomeOn}
+            loopOn={state.loopOn}
+            speedFactor={state.speedFactor}
+            tempoField={state.tempoField}
+            onPlayPause={files.playPause}
+            onStop={files.stop}
+            onMetronome={files.setMetronome}
+            onLoop={files.setLoop}
+            onSpeed={files.setSpeed}
+            onTempo={actions.setTempo}
+          />
+        }
         trackNames={state.trackNames}
         cursorTrack={state.cursorTrack}
         activeProfile={state.activeProfile}
@@ -55,8 +84,36 @@ export function NotationEditor(_props: NotationEditorProps) {
           onAutoAdvance={(on) => update({ autoAdvance: on })}
         />
       )}
-      <ScorePanel containerRef={editor.containerRef} highlightBox={state.highlightBox} />
-      <EditorFooter status={state.editorStatus} />
+      <ScorePanel
+        containerRef={editor.containerRef}
+        highlightBox={state.highlightBox}
+        onScoreClick={onScoreClick}
+      >
+        {state.popoverAnchor && (
+          <FretPopover
+            anchor={state.popoverAnchor}
+            bar={state.cursorBar}
+            beat={state.cursorBeat}
+            string={state.cursorString}
+            fret={cursorNote?.fret ?? null}
+            duration={selection.beat ? durationLabel(selection.beat.duration) : '1/4'}
+            onFret={(fret) => actions.setFret(editor.stateRef.current.cursorString, fret, false)}
+            onClear={actions.clearNote}
+            onClose={() => update({ popoverAnchor: null })}
+          />
+        )}
+      </ScorePanel>
+      <EditorFooter
+        status={state.editorStatus}
+        actions={
+          <ScoreExportButtons
+            scoreReady={state.scoreReady}
+            onDownloadGp={files.downloadGp}
+            onDownloadMidi={files.downloadMidi}
+            onAttach={files.attach}
+          />
+        }
+      />
     </section>
   );
 }

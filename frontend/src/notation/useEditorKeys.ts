@@ -1,0 +1,81 @@
+// Key presses inside the editor section: cursor moves, fret digits, clearing and play/pause.
+import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
+import { DIGIT_JOIN_MS, joinDigit } from './digitEntry';
+import { editorKeyOutcome } from './editorKeys';
+import type { NotationEditorController } from './useNotationEditor';
+
+/**
+ * True for keys typed into the editor's own fields (the BPM field, the selects, the checkbox):
+ * those keys belong to the field, so typing a BPM of 120 writes no frets.
+ */
+function isOwnField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return (
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLSelectElement ||
+    target instanceof HTMLTextAreaElement ||
+    target.isContentEditable
+  );
+}
+
+export function useEditorKeys(editor: NotationEditorController): (event: KeyboardEvent<HTMLElement>) => void {
+  const { stateRef, update, engineRef, actions, currentSelection } = editor;
+  const digitTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  useEffect(
+    () => () => {
+      if (digitTimer.current !== null) clearTimeout(digitTimer.current);
+    },
+    [],
+  );
+
+  return useCallback(
+    (event: KeyboardEvent<HTMLElement>) => {
+      if (isOwnField(event.target)) return;
+      // Browser and system shortcuts (Ctrl+digit, Alt+arrow…) stay with the browser.
+      if (event.ctrlKey || event.metaKey || event.altKey || event.nativeEvent.isComposing) return;
+      const { staff, voice, tuning } = currentSelection();
+      if (!staff || !voice) return;
+
+      const state = stateRef.current;
+      const outcome = editorKeyOutcome(
+        event.key,
+        { bar: state.cursorBar, beat: state.cursorBeat, string: state.cursorString },
+        {
+          barCount: staff.bars.length,
+          stringCount: tuning.length,
+          beatCount: (bar) => staff.bars[bar]?.voices[0]?.beats.length,
+        },
+      );
+      if (outcome.suppressDefault) event.preventDefault();
+      const action = outcome.action;
+      if (!action) return;
+      switch (action.kind) {
+        case 'closePopover':
+          update({ popoverAnchor: null });
+          break;
+        case 'move':
+          update({ cursorBar: action.to.bar, cursorBeat: action.to.beat, cursorString: action.to.string });
+          break;
+        case 'clearNote':
+          actions.clearNote();
+          break;
+        case 'playPause':
+          engineRef.current?.playPause();
+          break;
+        case 'digit': {
+          if (digitTimer.current !== null) clearTimeout(digitTimer.current);
+          const { fret, buffer } = joinDigit(state.digitBuffer, action.digit);
+          update({ digitBuffer: buffer });
+          actions.setFret(stateRef.current.cursorString, fret, false);
+          digitTimer.current = setTimeout(() => {
+            digitTimer.current = null;
+            update({ digitBuffer: '' });
+          }, DIGIT_JOIN_MS);
+          break;
+        }
+      }
+    },
+    [stateRef, update, engineRef, actions, currentSelection],
+  );
+}

@@ -1,0 +1,48 @@
+// A click on the drawn score: select the beat and string under the pointer, sound it, and open the
+// Fret popover beside it.
+import { useCallback, type MouseEvent } from 'react';
+import { displayIndexOf, DEFAULT_TUNING } from './cursor';
+import { StaveProfile } from './engine';
+import { popoverPlacement, stringFromY } from './hitTest';
+import type { NotationEditorController } from './useNotationEditor';
+
+export function useScoreClick(editor: NotationEditorController): (event: MouseEvent<HTMLElement>) => void {
+  const { engineRef, scoreRef, containerRef, sectionRef, stateRef, update, placeCursor } = editor;
+  return useCallback(
+    (event: MouseEvent<HTMLElement>) => {
+      const engine = engineRef.current;
+      const score = scoreRef.current;
+      const container = containerRef.current;
+      if (!engine || !score || !container || !engine.boundsLookup) return;
+
+      const frame = container.getBoundingClientRect();
+      const x = event.clientX - frame.left;
+      const y = event.clientY - frame.top;
+      const beat = engine.beatAtPos(x, y);
+      const bar = beat?.voice?.bar;
+      if (!beat || !bar) {
+        update({ popoverAnchor: null });
+        return;
+      }
+      const staff = bar.staff;
+      const stringCount = staff.tuning.length > 0 ? staff.tuning.length : DEFAULT_TUNING.length;
+
+      let string = stateRef.current.cursorString;
+      const note = engine.noteAtPos(beat, x, y);
+      if (note) {
+        string = displayIndexOf(stringCount, note.string);
+        engine.playNote(note);
+      } else {
+        const tabOnly = stateRef.current.activeProfile === StaveProfile.Tab;
+        string = stringFromY(y, engine.barBoundsOfBeat(beat) ?? undefined, tabOnly, stringCount, string);
+        engine.playBeat(beat);
+      }
+
+      update({ cursorString: string });
+      placeCursor(score, staff.track?.index ?? 0, bar.index, beat.index);
+      update({ popoverAnchor: popoverPlacement(x, y, container.clientWidth) });
+      sectionRef.current?.focus({ preventScroll: true });
+    },
+    [engineRef, scoreRef, containerRef, sectionRef, stateRef, update, placeCursor],
+  );
+}
