@@ -1,0 +1,30 @@
+#include "audio/audio_commands.hpp"
+
+#include "audio/input_listing.hpp"
+#include "audio/take_recorder.hpp"
+
+namespace cantora {
+
+AudioCommandOutcome list_audio_inputs_command(AudioHost& host) {
+    auto inputs = list_audio_inputs(host);
+    if (!inputs)
+        return std::unexpected(std::move(inputs.error()));
+    return audio_inputs_json(*inputs);
+}
+
+AudioCommandOutcome start_native_recording_command(StudioState& state, AudioHost& host,
+                                                   const std::optional<std::string>& deviceName) {
+    auto path = start_native_recording(state, host, deviceName);
+    if (!path)
+        return std::unexpected(std::move(path.error()));
+    return nlohmann::ordered_json(std::move(*path));
+}
+
+AudioCommandOutcome stop_native_recording_command(StudioState& state) {
+    auto fingerprint = stop_native_recording(state);
+    if (!fingerprint)
+        return std::unexpected(std::move(fingerprint.error()));
+    return nlohmann::ordered_json(std::move(*fingerprint));
+}
+
+} // namespace cantora

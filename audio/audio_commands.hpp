@@ -1,0 +1,21 @@
+#pragma once
+
+#include "audio/audio_host.hpp"
+#include "audio/studio_state.hpp"
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace cantora {
+
+// The three audio commands as the command dispatcher calls them: a JSON answer or an error text.
+using AudioCommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
+
+AudioCommandOutcome list_audio_inputs_command(AudioHost& host);
+AudioCommandOutcome start_native_recording_command(StudioState& state, AudioHost& host,
+                                                   const std::optional<std::string>& deviceName);
+AudioCommandOutcome stop_native_recording_command(StudioState& state);
+
+} // namespace cantora

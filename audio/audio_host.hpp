@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace cantora {
+
+// Sample formats an audio input may deliver natively.
+enum class SampleFormat { I8, I16, I24, I32, I64, U8, U16, U32, U64, F32, F64 };
+
+std::string_view sample_format_name(SampleFormat format);
+
+// A device's default input configuration.
+struct InputConfig {
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    SampleFormat format = SampleFormat::F32;
+};
+
+// What a stream is opened with; the buffer size is always the layer's default.
+struct StreamConfig {
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+};
+
+// One capture device, as the backend identifies it.
+struct AudioDevice {
+    std::string id;
+};
+
+// Data callbacks receive whole frames of interleaved samples, one buffer at a time, in time order.
+using F32DataCallback = std::function<void(std::span<const float>)>;
+using I16DataCallback = std::function<void(std::span<const std::int16_t>)>;
+using DataCallback = std::variant<F32DataCallback, I16DataCallback>;
+using ErrorCallback = std::function<void(const std::string&)>;
+
+// Texts of the layer's errors.
+inline constexpr std::string_view kDeviceNotAvailable =
+    "The requested device is no longer available. For example, it has been unplugged.";
+inline constexpr std::string_view kStreamDeviceNotAvailable =
+    "the device associated with the stream is no longer available";
+inline constexpr std::string_view kBackendSpecificPrefix = "A backend-specific error has occurred: ";
+
+// A capture stream. Both callbacks run on a capture thread that belongs to the stream. Destroying the
+// stream releases it: capture stops and the destructor waits for the capture thread to end, so no
+// callback runs afterwards. Never destroy a stream from inside one of its callbacks.
+class InputStream {
+  public:
+    virtual ~InputStream() = default;
+    virtual std::expected<void, std::string> play() = 0;
+};
+
+// The audio input layer.
+class AudioHost {
+  public:
+    virtual ~AudioHost() = default;
+    virtual std::optional<AudioDevice> default_input_device() = 0;
+    // The active capture devices in the system's order.
+    virtual std::expected<std::vector<AudioDevice>, std::string> input_devices() = 0;
+    // The friendly name.
+    virtual std::expected<std::string, std::string> device_name(const AudioDevice& device) = 0;
+    virtual std::expected<InputConfig, std::string> default_input_config(const AudioDevice& device) = 0;
+    // The sample type of the data callback (F32 or I16) is the one the stream delivers.
+    virtual std::expected<std::unique_ptr<InputStream>, std::string>
+    build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
+                       ErrorCallback onError) = 0;
+};
+
+} // namespace cantora

@@ -1,0 +1,250 @@
+#include "audio/take_recorder.hpp"
+
+#include "audio/os_error.hpp"
+#include "audio/sha256_file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace cantora {
+
+namespace {
+
+// Holds the recording lock for a command and poisons it when an exception leaves the command while
+// the lock is held.
+class RecordingLock {
+  public:
+    explicit RecordingLock(RecordingSlot& slot)
+        : slot_(slot), lock_(slot.mutex), exceptionsOnEntry_(std::uncaught_exceptions()) {}
+    ~RecordingLock() {
+        if (lock_.owns_lock() && std::uncaught_exceptions() > exceptionsOnEntry_)
+            slot_.poisoned = true;
+    }
+    RecordingLock(const RecordingLock&) = delete;
+    RecordingLock& operator=(const RecordingLock&) = delete;
+
+    void unlock() { lock_.unlock(); }
+
+  private:
+    RecordingSlot& slot_;
+    std::unique_lock<std::mutex> lock_;
+    int exceptionsOnEntry_;
+};
+
+constexpr std::string_view kPoisoned = "Recording lock poisoned";
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::expected<AudioDevice, std::string> choose_device(AudioHost& host,
+                                                      const std::optional<std::string>& deviceName) {
+    if (deviceName && !is_blank(*deviceName)) {
+        auto devices = host.input_devices();
+        if (!devices)
+            return std::unexpected("Input devices error: " + devices.error());
+        // The name is compared as received, untrimmed, and the first match wins.
+        for (AudioDevice& device : *devices) {
+            const auto name = host.device_name(device);
+            if (name && *name == *deviceName)
+                return std::move(device);
+        }
+        return std::unexpected("Audio device '" + *deviceName + "' not found");
+    }
+    auto device = host.default_input_device();
+    if (!device)
+        return std::unexpected(std::string("No default audio input device found"));
+    return std::move(*device);
+}
+
+// Creates the take file without ever replacing an earlier take: a second take in the same second gets
+// "cantora-take-<seconds>-2.wav", and so on.
+std::expected<std::pair<std::filesystem::path, WavWriter>, std::string>
+create_take_file(const std::filesystem::path& directory, const std::string& name, TakeFormat format) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    constexpr int kMaxAttempts = 1000;
+    std::string lastError;
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        std::filesystem::path path =
+            directory / (attempt == 1 ? name : stem + "-" + std::to_string(attempt) + ".wav");
+        auto writer = WavWriter::create(path, format);
+        if (writer)
+            return std::pair{std::move(path), std::move(*writer)};
+        lastError = writer.error();
+        if (lastError != os_error_text(EEXIST))
+            break;
+    }
+    return std::unexpected(lastError);
+}
+
+} // namespace
+
+bool is_blank(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        char32_t c = 0;
+        std::size_t length = 1;
+        if (lead < 0x80) {
+            c = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            c = lead & 0x1F;
+            length = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            c = lead & 0x0F;
+            length = 3;
+        } else if ((lead & 0xF8) == 0xF0) {
+            c = lead & 0x07;
+            length = 4;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (!is_white_space(c))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string take_file_name(std::chrono::system_clock::time_point now) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    // Before 1970 the count is negative (or a fraction of a second below 0): the name then says 0.
+    return "cantora-take-" + std::to_string(seconds > 0 ? seconds : 0) + ".wav";
+}
+
+std::string stream_error_line(std::string_view error) {
+    return "audio input stream error: " + std::string(error) + "\n";
+}
+
+std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
+                                                               const std::optional<std::string>& deviceName) {
+    RecordingSlot& slot = state.recording;
+    RecordingLock lock(slot);
+    if (slot.poisoned)
+        return std::unexpected(std::string(kPoisoned));
+    if (slot.active)
+        return std::unexpected(std::string("Recording is already in progress"));
+
+    auto device = choose_device(host, deviceName);
+    if (!device)
+        return std::unexpected(device.error());
+
+    const auto config = host.default_input_config(*device);
+    if (!config)
+        return std::unexpected("Default input config error: " + config.error());
+    const TakeFormat format{config->channels, config->sampleRate};
+
+    std::error_code tempError;
+    const std::filesystem::path directory = std::filesystem::temp_directory_path(tempError);
+    if (tempError)
+        return std::unexpected("Failed to create WAV file: " + os_error_text(tempError.value()));
+    auto created = create_take_file(directory, take_file_name(std::chrono::system_clock::now()), format);
+    if (!created)
+        return std::unexpected("Failed to create WAV file: " + created.error());
+    auto& [path, writer] = *created;
+
+    // From here on a failure drops both references, and the writer's destructor leaves a valid empty
+    // take on disk.
+    auto shared = std::make_shared<SharedWavWriter>();
+    shared->writer.emplace(std::move(writer));
+
+    DataCallback onData;
+    switch (config->format) {
+    case SampleFormat::F32:
+        onData = F32DataCallback([callbackWriter = shared](std::span<const float> samples) {
+            append_f32_samples(*callbackWriter, samples);
+        });
+        break;
+    case SampleFormat::I16:
+        onData = I16DataCallback([callbackWriter = shared](std::span<const std::int16_t> samples) {
+            append_i16_samples(*callbackWriter, samples);
+        });
+        break;
+    default:
+        return std::unexpected("Unsupported sample format: " +
+                               std::string(sample_format_name(config->format)));
+    }
+    ErrorCallback onError = [](const std::string& error) {
+        const std::string line = stream_error_line(error);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    };
+
+    auto stream = host.build_input_stream(*device, {config->channels, config->sampleRate}, std::move(onData),
+                                          std::move(onError));
+    if (!stream)
+        return std::unexpected("Build input stream error: " + stream.error());
+    if (auto played = (*stream)->play(); !played) {
+        stream->reset(); // releases the stream and waits for its capture thread
+        return std::unexpected("Failed to start audio stream: " + played.error());
+    }
+
+    std::string pathText = lossy_utf8(path.native());
+    slot.active = ActiveRecording{std::move(shared), std::move(path), std::move(*stream)};
+    return pathText;
+}
+
+std::expected<std::string, std::string> stop_native_recording(StudioState& state) {
+    RecordingSlot& slot = state.recording;
+    std::optional<ActiveRecording> take;
+    {
+        RecordingLock lock(slot);
+        if (slot.poisoned)
+            return std::unexpected(std::string(kPoisoned));
+        take = std::exchange(slot.active, std::nullopt);
+        if (!take)
+            return std::unexpected(std::string("No active recording"));
+    }
+
+    // Waits for the capture thread: no data callback runs after this.
+    take->stream.reset();
+
+    {
+        std::lock_guard writerLock(take->writer->lock);
+        std::optional<WavWriter> writer = std::exchange(take->writer->writer, std::nullopt);
+        if (!writer)
+            return std::unexpected(std::string("Failed to finalize WAV: the take has no writer"));
+        if (writer->reached_size_limit()) {
+            const std::string line = "The take reached the largest size a WAV file can describe; later audio "
+                                     "was not recorded: " +
+                                     lossy_utf8(take->path.native()) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        if (auto finished = writer->finalize(); !finished)
+            return std::unexpected("Failed to finalize WAV: " + finished.error());
+    }
+
+    return sha256_file_hex(take->path);
+}
+
+void finish_running_take(StudioState& state) noexcept {
+    try {
+        std::optional<ActiveRecording> take;
+        {
+            std::lock_guard lock(state.recording.mutex);
+            take = std::exchange(state.recording.active, std::nullopt);
+        }
+        if (!take)
+            return;
+        take->stream.reset();
+        std::lock_guard writerLock(take->writer->lock);
+        if (take->writer->writer) {
+            (void)take->writer->writer->finalize();
+            take->writer->writer.reset();
+        }
+    } catch (...) {
+        // At exit there is nobody left to tell; the writer's destructor has written what it could.
+    }
+}
+
+} // namespace cantora

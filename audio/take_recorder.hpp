@@ -1,0 +1,34 @@
+#pragma once
+
+#include "audio/audio_host.hpp"
+#include "audio/studio_state.hpp"
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cantora {
+
+// Starts a take from the named device, or from the default device when the name is absent or blank.
+// Answers the take file's path.
+std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
+                                                               const std::optional<std::string>& deviceName);
+
+// Stops the running take, finalises its file and answers the file's SHA-256.
+std::expected<std::string, std::string> stop_native_recording(StudioState& state);
+
+// Stops and finalises a take that is still running when the process ends, so it is not lost.
+void finish_running_take(StudioState& state) noexcept;
+
+// "cantora-take-" + whole Unix seconds (0 before 1970) + ".wav".
+std::string take_file_name(std::chrono::system_clock::time_point now);
+
+// True when the text is empty or only Unicode White_Space.
+bool is_blank(std::string_view text);
+
+// The line written to standard error when a running capture stream reports an error.
+std::string stream_error_line(std::string_view error);
+
+} // namespace cantora

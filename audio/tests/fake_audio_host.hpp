@@ -1,0 +1,101 @@
+#pragma once
+
+#include "audio/audio_host.hpp"
+
+#include <map>
+#include <stdexcept>
+
+namespace cantora::testing {
+
+// An audio input layer for the cases a real sound server cannot produce: unreadable names, exact
+// 16-bit values delivered on demand, failures at chosen steps, a layer that throws.
+class FakeAudioHost : public AudioHost {
+  public:
+    struct Device {
+        std::string id;
+        std::optional<std::string> name; // nullopt: the name cannot be read
+        std::expected<InputConfig, std::string> config = InputConfig{2, 48000, SampleFormat::F32};
+    };
+
+    class Stream : public InputStream {
+      public:
+        Stream(FakeAudioHost& host, DataCallback onData, ErrorCallback onError)
+            : host_(host), onData_(std::move(onData)), onError_(std::move(onError)) {
+            host_.liveStream = this;
+        }
+        ~Stream() override {
+            host_.liveStream = nullptr;
+            ++host_.releasedStreams;
+        }
+        std::expected<void, std::string> play() override {
+            if (host_.playError)
+                return std::unexpected(*host_.playError);
+            return {};
+        }
+        void deliver(std::span<const float> samples) { std::get<F32DataCallback>(onData_)(samples); }
+        void deliver(std::span<const std::int16_t> samples) { std::get<I16DataCallback>(onData_)(samples); }
+        void fail(const std::string& error) { onError_(error); }
+
+      private:
+        FakeAudioHost& host_;
+        DataCallback onData_;
+        ErrorCallback onError_;
+    };
+
+    std::vector<Device> devices;
+    std::optional<std::string> defaultId;
+    std::optional<std::string> enumerateError;
+    std::optional<std::string> buildError;
+    std::optional<std::string> playError;
+    bool throwOnBuild = false;
+    Stream* liveStream = nullptr;
+    int releasedStreams = 0;
+
+    std::optional<AudioDevice> default_input_device() override {
+        if (!defaultId)
+            return std::nullopt;
+        return AudioDevice{*defaultId};
+    }
+    std::expected<std::vector<AudioDevice>, std::string> input_devices() override {
+        if (enumerateError)
+            return std::unexpected(*enumerateError);
+        std::vector<AudioDevice> list;
+        for (const Device& d : devices)
+            list.push_back({d.id});
+        return list;
+    }
+    std::expected<std::string, std::string> device_name(const AudioDevice& device) override {
+        const Device* d = find(device);
+        if (!d || !d->name)
+            return std::unexpected(std::string(kBackendSpecificPrefix) + "name unreadable");
+        return *d->name;
+    }
+    std::expected<InputConfig, std::string> default_input_config(const AudioDevice& device) override {
+        const Device* d = find(device);
+        if (!d)
+            return std::unexpected(std::string(kDeviceNotAvailable));
+        return d->config;
+    }
+    std::expected<std::unique_ptr<InputStream>, std::string>
+    build_input_stream(const AudioDevice& device, const StreamConfig&, DataCallback onData,
+                       ErrorCallback onError) override {
+        builtFor = device.id;
+        if (throwOnBuild)
+            throw std::runtime_error("unexpected fault in the audio layer");
+        if (buildError)
+            return std::unexpected(*buildError);
+        return std::make_unique<Stream>(*this, std::move(onData), std::move(onError));
+    }
+
+    std::string builtFor;
+
+  private:
+    const Device* find(const AudioDevice& device) const {
+        for (const Device& d : devices)
+            if (d.id == device.id)
+                return &d;
+        return nullptr;
+    }
+};
+
+} // namespace cantora::testing
