@@ -223,10 +223,34 @@ export class NotationEngine {
     return b ? { x: b.x, y: b.y, w: b.w, h: b.h } : null;
   }
 
-  /** The drawn box of the bar that holds a beat, or null. */
+  /**
+   * The beat's column: its drawn x and width over the full height of its bar, so the box spans
+   * standard notation and tablature alike. Null when the beat is not drawn.
+   */
+  beatColumn(beat: Beat): Rect | null {
+    const found = this.boundsLookup?.findBeat(beat);
+    const b = found?.visualBounds;
+    if (!b) return null;
+    const bar = this.barBoundsOfBeat(beat);
+    return bar && bar.h > 0 ? { x: b.x, y: bar.y, w: b.w, h: bar.h } : { x: b.x, y: b.y, w: b.w, h: b.h };
+  }
+
+  /**
+   * The drawn box of the bar that holds a beat, over every stave the bar is drawn on (standard
+   * notation and tablature each record bounds of their own), or null when it is not drawn.
+   */
   barBoundsOfBeat(beat: Beat): Rect | null {
-    const b = this.boundsLookup?.findBeat(beat)?.barBounds?.visualBounds;
-    return b ? { x: b.x, y: b.y, w: b.w, h: b.h } : null;
+    const barBounds = this.boundsLookup?.findBeat(beat)?.barBounds;
+    if (!barBounds) return null;
+    const parts = (barBounds.masterBarBounds?.bars ?? [barBounds])
+      .filter((part) => part.bar === barBounds.bar)
+      .map((part) => part.visualBounds);
+    if (parts.length === 0) return null;
+    const top = Math.min(...parts.map((p) => p.y));
+    const bottom = Math.max(...parts.map((p) => p.y + p.h));
+    const left = Math.min(...parts.map((p) => p.x));
+    const right = Math.max(...parts.map((p) => p.x + p.w));
+    return { x: left, y: top, w: right - left, h: bottom - top };
   }
 
   /** The beat drawn at a point of the container, or null outside every staff system. */

@@ -98,7 +98,7 @@ export function useNotationEditor(): NotationEditorController {
     let box = null;
     if (engine && score && engine.boundsLookup) {
       const { beat } = cursorSelection(score, cursorOf(stateRef.current));
-      box = beat ? highlightBoxFrom(engine.beatBounds(beat)) : null;
+      box = beat ? highlightBoxFrom(engine.beatColumn(beat)) : null;
     }
     const old = stateRef.current.highlightBox;
     const same =
