@@ -23,6 +23,9 @@ class AssetTable {
     // Checks the header and that every index record lies inside the blob.
     static std::expected<AssetTable, std::string> open(std::span<const std::uint8_t> blob);
 
+    // A table without entries.
+    static AssetTable empty() noexcept { return AssetTable(); }
+
     std::optional<AssetEntry> find(std::string_view key) const noexcept;
     std::size_t size() const noexcept { return entryCount_; }
     AssetEntry entry(std::size_t slot) const noexcept;

@@ -1,0 +1,147 @@
+#include "shell/asset_lookup.hpp"
+
+#include "shell/asset_content_type.hpp"
+
+#include <array>
+#include <optional>
+
+#include <brotli/decode.h>
+
+namespace cantora::assets {
+
+namespace {
+
+int hexValue(char c) noexcept {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isValidUtf8(std::string_view s) noexcept {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t length = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > s.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        constexpr std::array<std::uint32_t, 5> kMinimum{0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Percent-decodes a request path. A "%" without two hex digits after it stays as it is (as URL
+// parsers keep it); a result that is not UTF-8 names no entry, so it gives nothing.
+std::optional<std::string> percentDecode(std::string_view path) {
+    std::string decoded;
+    decoded.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 &&
+            hexValue(path[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+            i += 2;
+        } else {
+            decoded += path[i];
+        }
+    }
+    if (!isValidUtf8(decoded)) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+// The entry's bytes, or nothing when its stream is damaged or does not give exactly its recorded size.
+std::optional<std::vector<std::uint8_t>> decompress(const AssetEntry& entry) {
+    std::vector<std::uint8_t> out(entry.size);
+    BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+    if (state == nullptr) {
+        return std::nullopt;
+    }
+    std::size_t availableIn = entry.compressed.size();
+    const std::uint8_t* nextIn = entry.compressed.data();
+    std::size_t availableOut = out.size();
+    std::uint8_t* nextOut = out.data();
+    const BrotliDecoderResult result =
+        BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+    BrotliDecoderDestroyInstance(state);
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || availableIn != 0 || availableOut != 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace
+
+std::expected<AssetResponse, std::string> lookupIn(const AssetTable& table, std::string_view requestPath) {
+    std::string_view trimmed = requestPath;
+    if (trimmed.ends_with('/')) {
+        trimmed.remove_suffix(1);
+    }
+    std::array<std::string, 4> candidates;
+    std::size_t count = 0;
+    if (auto decoded = percentDecode(trimmed)) {
+        std::string_view path = *decoded;
+        if (path.starts_with('/')) {
+            path.remove_prefix(1);
+        }
+        if (path.empty()) {
+            path = "index.html";
+        }
+        const std::string key = "/" + std::string(path);
+        candidates[count++] = key;
+        candidates[count++] = key + ".html";
+        candidates[count++] = key + "/index.html";
+    }
+    candidates[count++] = "/index.html";
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto entry = table.find(candidates[i]);
+        if (!entry) {
+            continue;
+        }
+        auto body = decompress(*entry);
+        if (!body) {
+            continue;
+        }
+        std::string type = contentTypeFor(entry->key, *body);
+        return AssetResponse{std::move(*body), std::move(type)};
+    }
+    return std::unexpected("asset not found: " + std::string(requestPath));
+}
+
+std::expected<AssetResponse, std::string> lookup(std::string_view requestPath) {
+    return lookupIn(embeddedTable(), requestPath);
+}
+
+} // namespace cantora::assets
