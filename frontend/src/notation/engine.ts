@@ -253,6 +253,24 @@ export class NotationEngine {
     return { x: left, y: top, w: right - left, h: bottom - top };
   }
 
+  /**
+   * The drawn box of the lowest stave of the bar that holds a beat: the tablature whenever the
+   * profile draws one, since it lies below standard notation. Its top and bottom are the outer
+   * tab lines, which maps a click's height to a string. Null when the bar is not drawn.
+   */
+  lowestStaveBoundsOfBeat(beat: Beat): Rect | null {
+    const barBounds = this.boundsLookup?.findBeat(beat)?.barBounds;
+    if (!barBounds) return null;
+    const parts = (barBounds.masterBarBounds?.bars ?? [barBounds]).filter(
+      (part) => part.bar === barBounds.bar,
+    );
+    const lowest = parts.reduce<(typeof parts)[number] | undefined>(
+      (low, part) => (!low || part.visualBounds.y > low.visualBounds.y ? part : low),
+      undefined,
+    )?.visualBounds;
+    return lowest ? { x: lowest.x, y: lowest.y, w: lowest.w, h: lowest.h } : null;
+  }
+
   /** The beat drawn at a point of the container, or null outside every staff system. */
   beatAtPos(x: number, y: number): Beat | null {
     return this.boundsLookup?.getBeatAtPos(x, y) ?? null;

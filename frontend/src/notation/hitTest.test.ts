@@ -2,23 +2,24 @@ import { describe, expect, it } from 'vitest';
 import { popoverPlacement, stringFromY } from './hitTest';
 
 describe('stringFromY', () => {
-  // A bar drawn at y = 100, 200 px tall. With standard notation the tablature starts at
-  // 100 + 0.52 * 200 = 204 and spans 0.45 * 200 = 90 px.
+  // A box drawn at y = 100, 200 px tall. As the tablature's own box its edges are the outer tab
+  // lines; as a bar of standard notation the strings are read from 100 + 0.52 * 200 = 204 on,
+  // over 0.45 * 200 = 90 px.
   const bar = { y: 100, h: 200 };
   it.each([
-    ['tab only: top edge', 100, true, 0],
-    ['tab only: bottom edge', 300, true, 5],
-    ['tab only: below the bar', 340, true, 5],
-    ['tab only: 8 px above the top edge', 92, true, 0],
-    ['tab only: 9 px above the top edge keeps the string', 91, true, 3],
-    ['tab only: middle rounds the half upward (2.5 -> 3)', 200, true, 3],
-    ['tab only: just under a half rounds down', 100 + 0.49 * 40, true, 0],
-    ['score + tab: top of the tablature', 204, false, 0],
-    ['score + tab: bottom of the tablature', 294, false, 5],
-    ['score + tab: inside the standard staff keeps the string', 150, false, 3],
-    ['score + tab: 8 px above the tablature', 196, false, 0],
-  ])('%s', (_name, y, tabOnly, expected) => {
-    expect(stringFromY(y, bar, tabOnly, 6, 3)).toBe(expected);
+    ['tablature box: top edge', 100, true, 0],
+    ['tablature box: bottom edge', 300, true, 5],
+    ['tablature box: below the bar', 340, true, 5],
+    ['tablature box: 8 px above the top edge', 92, true, 0],
+    ['tablature box: 9 px above the top edge keeps the string', 91, true, 3],
+    ['tablature box: middle rounds the half upward (2.5 -> 3)', 200, true, 3],
+    ['tablature box: just under a half rounds down', 100 + 0.49 * 40, true, 0],
+    ['notation bar: top of the tablature', 204, false, 0],
+    ['notation bar: bottom of the tablature', 294, false, 5],
+    ['notation bar: inside the standard staff keeps the string', 150, false, 3],
+    ['notation bar: 8 px above the tablature', 196, false, 0],
+  ])('%s', (_name, y, tabLines, expected) => {
+    expect(stringFromY(y, bar, tabLines, 6, 3)).toBe(expected);
   });
 
   it('keeps the current string when the bar has no usable bounds', () => {

@@ -17,20 +17,20 @@ const POPOVER_DROP_PX = 14;
 /**
  * Display string index (0 = highest) for a click at height y that found no note head.
  *
- * With tablature alone the bar's box is the tablature; with standard notation drawn above it, the
- * tablature sits in the lower part of the bar's box (from 52 % down, 45 % tall). A click more than
- * the allowance above the tablature keeps the current string.
+ * `tabLines` says the box is the tablature itself, its top and bottom the outer tab lines. Otherwise
+ * the box is a bar of standard notation, and the strings are read from its lower part (from 52 %
+ * down, 45 % tall). A click more than the allowance above that range keeps the current string.
  */
 export function stringFromY(
   y: number,
   bar: BarBox | undefined,
-  tabOnly: boolean,
+  tabLines: boolean,
   stringCount: number,
   currentString: number,
 ): number {
   if (!bar || !(bar.h > 0)) return currentString;
-  const top = tabOnly ? bar.y : bar.y + 0.52 * bar.h;
-  const span = tabOnly ? bar.h : 0.45 * bar.h;
+  const top = tabLines ? bar.y : bar.y + 0.52 * bar.h;
+  const span = tabLines ? bar.h : 0.45 * bar.h;
   if (y < top - STRING_ALLOWANCE_PX) return currentString;
   const ratio = clamp((y - top) / Math.max(1, span), 0, 1);
   // Math.floor(v + 0.5) rounds halves upward.

@@ -33,8 +33,11 @@ export function useScoreClick(editor: NotationEditorController): (event: MouseEv
         string = displayIndexOf(stringCount, note.string);
         engine.playNote(note);
       } else {
-        const tabOnly = stateRef.current.activeProfile === StaveProfile.Tab;
-        string = stringFromY(y, engine.barBoundsOfBeat(beat) ?? undefined, tabOnly, stringCount, string);
+        // The kit records notation and tablature bounds separately: where tablature is drawn, its
+        // own box gives the string exactly; a bar of notation alone is read by proportion.
+        const drawsTab = stateRef.current.activeProfile !== StaveProfile.Score;
+        const box = drawsTab ? engine.lowestStaveBoundsOfBeat(beat) : engine.barBoundsOfBeat(beat);
+        string = stringFromY(y, box ?? undefined, drawsTab, stringCount, string);
         engine.playBeat(beat);
       }
 
