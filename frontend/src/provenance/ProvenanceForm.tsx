@@ -17,7 +17,7 @@ export interface ProvenanceFormProps {
   statusMessage: string | null;
 }
 
-const FIELD = 'w-full rounded-lg border border-rule bg-paper px-3 py-2 text-sm control-hover';
+const FIELD = 'w-full rounded-lg border border-rule bg-paper px-3 py-2 control-hover';
 
 const TEXT_FIELDS: readonly [field: TextField, placeholder: string, className?: string][] = [
   ['workTitle', 'Work title'],
@@ -74,14 +74,14 @@ export function ProvenanceForm({
             type="text"
             placeholder={placeholder}
             aria-label={placeholder}
-            className={`${FIELD} ${className ?? ''}`}
+            className={`${FIELD} ${className ?? 'text-sm'}`}
             value={fields[field]}
             onChange={(event) => onChange(field, event.target.value)}
           />
         ))}
         <select
           aria-label="Archival License"
-          className={FIELD}
+          className={`${FIELD} text-sm`}
           value={fields.license}
           onChange={(event) => onChange('license', event.target.value)}
         >
@@ -93,7 +93,7 @@ export function ProvenanceForm({
         </select>
         <select
           aria-label="Era Symbol & Narrative Context"
-          className={`${FIELD} sm:col-span-2`}
+          className={`${FIELD} text-sm sm:col-span-2`}
           value={fields.eraSymbolSlug}
           onChange={(event) => onChange('eraSymbolSlug', event.target.value)}
         >
