@@ -40,6 +40,7 @@ export interface TakeCapture {
 type Phase = 'idle' | 'starting' | 'recording-native' | 'recording-browser' | 'stopping' | 'finishing';
 
 const TIMESLICE_MS = 250;
+const STOP_EVENT_GRACE_MS = 5000;
 
 function stopTracks(stream: MediaStream) {
   for (const track of stream.getTracks()) track.stop();
@@ -204,13 +205,16 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
       phase.current = 'finishing';
       if (rec.state === 'inactive') {
         finish();
-      } else {
-        try {
-          rec.stop();
-        } catch {
-          finish();
-        }
+        return;
       }
+      try {
+        rec.stop();
+      } catch {
+        finish();
+        return;
+      }
+      // A recorder that never reports its stop must not keep the panel waiting for ever.
+      setTimeout(finish, STOP_EVENT_GRACE_MS);
       return;
     }
     phase.current = 'idle';

@@ -35,7 +35,7 @@ function installBridge(handlers: Record<string, Handler>) {
   return calls;
 }
 
-type RecorderMode = 'data' | 'empty' | 'throw';
+type RecorderMode = 'data' | 'empty' | 'throw' | 'no-stop-event';
 
 class FakeMediaRecorder {
   static mode: RecorderMode = 'data';
@@ -56,10 +56,11 @@ class FakeMediaRecorder {
   }
   stop() {
     this.state = 'inactive';
-    const pieces = FakeMediaRecorder.mode === 'data' ? BROWSER_PAYLOAD : [''];
+    const mode = FakeMediaRecorder.mode;
+    const pieces = mode === 'empty' ? [''] : BROWSER_PAYLOAD;
     queueMicrotask(() => {
       for (const piece of pieces) this.ondataavailable?.({ data: new Blob([piece]) });
-      this.onstop?.();
+      if (mode !== 'no-stop-event') this.onstop?.();
     });
   }
 }
@@ -395,6 +396,24 @@ describe('browser takes', () => {
     expect(screen.queryByLabelText('Take preview')).toBeNull();
     expect(tracks[0]!.stop).toHaveBeenCalled();
     expect(recordButton().textContent).toBe('Record Studio Take');
+  });
+
+  it('a recorder that never reports its stop still ends the take after a grace period', async () => {
+    FakeMediaRecorder.mode = 'no-stop-event';
+    render(<StudioPage />);
+    await press();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearInterval'] });
+    await press();
+    expect(recordButton().textContent).toBe('Record Studio Take');
+    await press();
+    expect(getUserMedia).toHaveBeenCalledOnce();
+    await act(async () => {
+      vi.advanceTimersByTime(5000);
+    });
+    vi.useRealTimers();
+    await waitFor(() => expect(fingerprint()).toBe(`Master SHA-256: ${BROWSER_SHA}`));
+    await press();
+    expect(getUserMedia).toHaveBeenCalledTimes(2);
   });
 
   it('a refused capture stream leaves the panel idle and the line unchanged', async () => {
