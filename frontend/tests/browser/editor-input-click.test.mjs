@@ -1,0 +1,179 @@
+// Clicks on the drawn score, the Fret popover and keyboard entry, in Chromium against the built page.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import * as alphaTab from '@coderline/alphatab';
+import { startPreview, launchBrowser } from './support.mjs';
+import {
+  editorStatus,
+  openEditor,
+  popoverHead,
+  readout,
+  tabColumns,
+  unexpectedErrors,
+} from './editor-input-support.mjs';
+
+let server;
+let session;
+let page;
+let container;
+before(async () => {
+  server = await startPreview();
+  session = await launchBrowser();
+  page = session.page;
+});
+beforeEach(async () => {
+  // A fresh page per test: the editor keeps its state only while it is shown.
+  container = await openEditor(page, server.url);
+});
+after(async () => {
+  await session?.close();
+  await server?.close();
+});
+
+/** Clicks the centre of a drawn tab number, closing an open popover first (it may cover the spot). */
+async function clickAt(point) {
+  await page.keyboard.press('Escape');
+  await container.click({ position: { x: point.x, y: point.y } });
+}
+
+test('a click on a note head of the lowest string selects String 6 and opens the Fret popover', async () => {
+  const [firstBeat] = await tabColumns(page);
+  const lowest = firstBeat.at(-1);
+  await clickAt(lowest);
+
+  assert.equal(await readout(page), 'Bar 1/4 · Beat 1/8 · String 6 (E2)');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 1 · Str 6 (Fret 0)');
+  const popover = page.getByTestId('fret-popover');
+  assert.match(await popover.textContent(), /Current duration: 1\/8\./);
+  // The popover opens 14 px below the click, in the panel's frame.
+  const placed = await popover.evaluate((el) => ({ left: el.offsetLeft, top: el.offsetTop }));
+  assert.ok(
+    Math.abs(placed.left - lowest.x) <= 1 && Math.abs(placed.top - (lowest.y + 14)) <= 1,
+    JSON.stringify(placed),
+  );
+  // The editor section takes the focus, so typed keys reach the editor.
+  assert.equal(
+    await page.evaluate(() => document.activeElement?.getAttribute('aria-labelledby')),
+    'notation-editor-heading',
+  );
+  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+});
+
+test('a click in the tablature between note heads takes the string from its height', async () => {
+  const columns = await tabColumns(page);
+  // Beat 2 of bar 1 has one note, on string 3; its column is empty at string 5's height.
+  const [only] = columns[1];
+  const lowestLine = columns[0].at(-1).y;
+  const string5 = lowestLine - (lowestLine - only.y) / 3;
+  await clickAt({ x: only.x, y: string5 });
+  assert.equal(await readout(page), 'Bar 1/4 · Beat 2/8 · String 5 (A2)');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 2 · Str 5 (Empty)');
+});
+
+test('a click between or below the staff systems closes the popover and leaves the cursor', async () => {
+  // Four more bars push the score onto a second staff system.
+  for (let i = 0; i < 4; i++) await page.getByRole('button', { name: '+ Bar' }).click();
+  await page.getByText(/^Bar 8\/8/).waitFor();
+  const columns = await tabColumns(page);
+  const note = columns[2][0];
+  const firstSystemTabBottom = Math.max(...columns.flat().map((n) => n.y));
+  const frame = await container.boundingBox();
+
+  /** Selects a note (popover open), then clicks at (x, y); true when that click found no beat. */
+  async function clickFindsNothing(x, y) {
+    await clickAt(note);
+    const selected = await readout(page);
+    await container.click({ position: { x, y } });
+    if ((await page.getByTestId('fret-popover').count()) !== 0) return false;
+    assert.equal(await readout(page), selected);
+    return true;
+  }
+
+  // The systems' own bounds reach a little past their staves, so the gap between them is found by
+  // stepping down from the first system's tablature; a click there finds no beat.
+  let gapFound = false;
+  for (let y = firstSystemTabBottom + 10; y < firstSystemTabBottom + 70 && !gapFound; y += 3) {
+    gapFound = await clickFindsNothing(frame.width - 120, y);
+  }
+  assert.ok(gapFound, 'a click between the two staff systems closed the popover');
+  assert.ok(await clickFindsNothing(frame.width - 120, frame.height - 3), 'a click below the last system');
+});
+
+test('digits typed after a click write frets, joined within 850 ms, and the export carries them', async () => {
+  const columns = await tabColumns(page);
+  // Bar 1, beat 3: one note, on string 2 (B).
+  await clickAt(columns[2][0]);
+  assert.equal(await readout(page), 'Bar 1/4 · Beat 3/8 · String 2 (B3)');
+
+  await page.keyboard.press('1');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 3 · Str 2 (Fret 1)');
+  await page.keyboard.press('2');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 3 · Str 2 (Fret 12)');
+  await page.keyboard.press('3');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 3 · Str 2 (Fret 23)');
+  await page.waitForTimeout(1000);
+  await page.keyboard.press('7');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 3 · Str 2 (Fret 7)');
+  // The Fretboard panel shows the model's note too.
+  const fretButton = page.getByTitle('String 2 Fret 7 (F#4)');
+  assert.match(await fretButton.getAttribute('class'), /bg-ink/);
+
+  // Delete on an empty string changes nothing; on the note it clears it.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Delete');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 3 · Str 2 (Fret 7)');
+
+  const download = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'Download .gp' }).click();
+  const bytes = await readFile(await (await download).path());
+  const score = alphaTab.importer.ScoreLoader.loadScoreFromBytes(
+    new Uint8Array(bytes),
+    new alphaTab.Settings(),
+  );
+  const beat = score.tracks[0].staves[0].bars[0].voices[0].beats[2];
+  assert.equal(beat.getNoteOnString(5)?.fret, 7);
+  assert.equal(beat.notes.length, 1);
+  assert.match(await editorStatus(page), /^Loaded "Heritage Fingerstyle Etude"/);
+});
+
+test('arrow keys move across bars and strings without scrolling the page', async () => {
+  const columns = await tabColumns(page);
+  await clickAt(columns[0].at(-1));
+  await page.keyboard.press('Escape');
+  const scrollY = await page.evaluate(() => window.scrollY);
+  for (let i = 0; i < 16; i++) await page.keyboard.press('ArrowRight');
+  assert.equal(await readout(page), 'Bar 3/4 · Beat 1/8 · String 6 (E2)');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await readout(page), 'Bar 2/4 · Beat 8/8 · String 6 (E2)');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await readout(page), 'Bar 2/4 · Beat 8/8 · String 6 (E2)');
+  for (let i = 0; i < 8; i++) await page.keyboard.press('ArrowUp');
+  assert.equal(await readout(page), 'Bar 2/4 · Beat 8/8 · String 1 (E4)');
+  assert.equal(await page.evaluate(() => window.scrollY), scrollY);
+});
+
+test("keys typed into the editor's own fields stay in those fields", async () => {
+  const columns = await tabColumns(page);
+  await clickAt(columns[2][0]);
+  const before = await popoverHead(page);
+
+  const bpm = page.getByRole('spinbutton', { name: 'BPM' });
+  await bpm.fill('');
+  await bpm.pressSequentially('120');
+  assert.equal(await bpm.inputValue(), '120');
+  await bpm.press('ArrowLeft');
+  await page.getByLabel('Auto-advance beat').press('Space');
+  assert.equal(await popoverHead(page), before);
+  assert.equal(await readout(page), 'Bar 1/4 · Beat 3/8 · String 2 (B3)');
+  // Leaving the field shows the tempo as set.
+  await bpm.blur();
+  assert.equal(await bpm.inputValue(), '120');
+  await bpm.fill('500');
+  await bpm.blur();
+  assert.equal(await bpm.inputValue(), '240');
+  await bpm.fill('');
+  await bpm.blur();
+  assert.equal(await bpm.inputValue(), '96');
+});

@@ -1,0 +1,58 @@
+// Helpers for the notation editor's input tests: reading the drawn tablature, the readout and the
+// Fret popover, and telling the kit's known audio-start race apart from real page errors.
+
+/** Opens the page and waits until the first template is drawn and the cursor box placed. */
+export async function openEditor(page, url) {
+  await page.goto(url);
+  await page.getByTestId('highlight-box').waitFor({ timeout: 30000 });
+  return page.getByTestId('score-container');
+}
+
+/** Fret numbers drawn in the tablature: { text, x, y } at their centres, container-relative. */
+export function tabNumbers(page) {
+  return page.evaluate(() => {
+    const container = document.querySelector('[data-testid=score-container]');
+    const frame = container.getBoundingClientRect();
+    return [...container.querySelectorAll('text')]
+      .filter((t) => /^\d+$/.test(t.textContent ?? ''))
+      .map((t) => {
+        const b = t.getBoundingClientRect();
+        return { text: t.textContent, x: b.x - frame.x + b.width / 2, y: b.y - frame.y + b.height / 2 };
+      })
+      .sort((a, b) => a.x - b.x || a.y - b.y);
+  });
+}
+
+/** Beat columns of the drawn tablature, left to right, each a list of its numbers top to bottom. */
+export async function tabColumns(page) {
+  const columns = [];
+  for (const n of await tabNumbers(page)) {
+    const last = columns.at(-1);
+    if (last && Math.abs(last[0].x - n.x) < 4) last.push(n);
+    else columns.push([n]);
+  }
+  return columns;
+}
+
+export function readout(page) {
+  return page.getByText(/^Bar \d+\/\d+ · Beat \d+\/\d+ · String/).textContent();
+}
+
+export function popoverHead(page) {
+  return page.getByTestId('fret-popover-head').textContent();
+}
+
+export function editorStatus(page) {
+  return page.getByTestId('editor-status').textContent();
+}
+
+/**
+ * Page errors other than the kit's audio output race: previews started in quick succession make
+ * the kit 1.8.4 start or stop its keep-alive audio source twice (InvalidStateError), which costs
+ * nothing audible and is not the editor's doing.
+ */
+export function unexpectedErrors(errors) {
+  return errors
+    .map((e) => e.message)
+    .filter((m) => !/on 'Audio(Scheduled|Buffer)SourceNode': cannot call (start|stop)/.test(m));
+}
