@@ -1,0 +1,38 @@
+#include "shell/app.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "audio/studio_state.hpp"
+#include "shell/app_commands.hpp"
+#include "shell/app_config.hpp"
+#include "shell/asset_lookup.hpp"
+#include "shell/command_dispatcher.hpp"
+#include "shell/host.hpp"
+
+namespace cantora::shell {
+
+int run(const LaunchOptions& options) {
+    // One shared state for the life of the process, empty at start.
+    static StudioState state;
+    const CommandDispatcher dispatcher{state, makeCommandHandlers()};
+
+    const HostServices services{
+        .call = [&dispatcher](std::string_view command,
+                              std::string_view argsJson) { return dispatcher.dispatch(command, argsJson); },
+        .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
+    };
+    const auto ran = runMainWindow(services, HostOptions{.automation = options.automation});
+    if (!ran) {
+        std::fprintf(stderr, "error while running %s: %s\n", std::string{config::productName}.c_str(),
+                     ran.error().c_str());
+        return 101;
+    }
+
+    // The main window has closed. Work that must finish before the process ends (a take still
+    // recording) runs here, on the same thread as the commands.
+
+    return 0;
+}
+
+} // namespace cantora::shell

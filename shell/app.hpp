@@ -1,0 +1,15 @@
+#pragma once
+
+namespace cantora::shell {
+
+struct LaunchOptions {
+    // Test builds only: started by WebDriver ("--automation").
+    bool automation = false;
+};
+
+// The start routine: registers the shared state and the command dispatcher, opens the main window on
+// the asset table and runs until the window closes. Answers the process exit status: 0 after the
+// window closed, 101 when the application could not be built (after one line on standard error).
+int run(const LaunchOptions& options = {});
+
+} // namespace cantora::shell

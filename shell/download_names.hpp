@@ -1,0 +1,26 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Naming of files that the page downloads into the user's download folder.
+namespace cantora::downloads {
+
+// The file name to use for a name the page suggested: only its last path component (so "/" and ".."
+// cannot leave the folder), without control characters; "download" when nothing usable is left.
+std::string safeFileName(std::string_view suggested);
+
+// The n-th alternative of `fileName` when it is taken: "x.json" → "x (1).json"; a name without an
+// extension, or one whose only dot leads it (".profile"), gets the number at its end. n = 0 is the
+// name itself.
+std::string numberedName(std::string_view fileName, unsigned n);
+
+// Creates the folder if missing, then claims the first free name among numberedName(safeFileName(
+// suggested), 0, 1, …) by creating it empty and exclusively, so two downloads never share a file and
+// an existing file is never overwritten. Answers the claimed path or the file system's error text.
+std::expected<std::filesystem::path, std::string> claimDownloadPath(const std::filesystem::path& folder,
+                                                                    std::string_view suggested);
+
+} // namespace cantora::downloads

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "shell/asset_lookup.hpp"
+#include "shell/command_dispatcher.hpp"
+
+// The desktop host: the main window with its web view, the asset scheme, the bridge transport and the
+// web view's policies. The platform layer behind it is host_gtk.cpp.
+namespace cantora::shell {
+
+struct HostServices {
+    // Answers one bridge call; runs on the user-interface thread, one call at a time.
+    std::function<CommandAnswer(std::string_view command, std::string_view argsJson)> call;
+    // Answers a request path of the app origin.
+    std::function<std::expected<assets::AssetResponse, std::string>(std::string_view path)> asset;
+};
+
+struct HostOptions {
+    // Test builds only: the view is handed to a WebDriver automation session.
+    bool automation = false;
+};
+
+// Creates the main window and runs the event loop until the window closes. Fails, before any window
+// exists, with the description of why the application cannot be built.
+std::expected<void, std::string> runMainWindow(const HostServices& services, const HostOptions& options);
+
+} // namespace cantora::shell

@@ -1,0 +1,362 @@
+// GTK 4 + WebKitGTK 6.0 platform layer of the desktop host.
+#include "shell/host.hpp"
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "shell/app_config.hpp"
+#include "shell/app_origin.hpp"
+#include "shell/bridge_call.hpp"
+#include "shell/bridge_scripts.hpp"
+#include "shell/download_names.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace cantora::shell {
+namespace {
+
+using gtk::GCharPtr;
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
+
+std::string str(std::string_view view) {
+    return std::string{view};
+}
+
+// Everything the signal handlers reach; lives on runMainWindow's stack for the whole event loop.
+struct Host {
+    const HostServices& services;
+    GMainLoop* loop = nullptr;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+
+    bool onAppPage() const {
+        const char* uri = webkit_web_view_get_uri(view);
+        return uri != nullptr && origin::isAppOrigin(uri);
+    }
+};
+
+// --- asset scheme ---------------------------------------------------------------------------------
+
+void finishWithError(WebKitURISchemeRequest* request, const std::string& message) {
+    const GErrorPtr error{g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str())};
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
+    const auto* host = static_cast<const Host*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (uri == nullptr || !origin::isAppOrigin(uri)) {
+        finishWithError(request, "unknown address: " + std::string{uri != nullptr ? uri : ""});
+        return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto answer = host->services.asset(path != nullptr ? path : "/");
+    if (!answer) {
+        finishWithError(request, answer.error());
+        return;
+    }
+
+    // The decompressed buffer moves into the GBytes and is freed with it, without a copy.
+    auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer->body));
+    const auto size = static_cast<gint64>(body->size());
+    const void* bytesData = body->data();
+    const gsize bytesSize = body->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        bytesData, bytesSize,
+        [](gpointer owned) {
+            std::unique_ptr<std::vector<std::uint8_t>>{static_cast<std::vector<std::uint8_t>*>(owned)};
+        },
+        body.release());
+    const GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes)};
+    g_bytes_unref(bytes);
+
+    const GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(stream.get(), size)};
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), answer->contentType.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// --- bridge -----------------------------------------------------------------------------------------
+
+gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                         gpointer data) {
+    const auto* host = static_cast<const Host*>(data);
+    // The handler lives in an isolated world that only app pages get, but the message carries no
+    // origin of its own: check what the view shows before running anything.
+    if (!host->onAppPage() || !jsc_value_is_string(value)) {
+        webkit_script_message_reply_return_error_message(reply,
+                                                         "Bridge calls are accepted from the app page only");
+        return TRUE;
+    }
+    const GCharPtr text{jsc_value_to_string(value)};
+    const auto call = bridge::parseBridgeCall(text.get());
+    if (!call) {
+        webkit_script_message_reply_return_error_message(reply, call.error().c_str());
+        return TRUE;
+    }
+    const CommandAnswer answer = host->services.call(call->command, call->argsJson);
+    if (answer.ok) {
+        // JSON text, parsed again by the page: member order survives, which a JS object would not keep.
+        const GObjectPtr<JSCValue> result{
+            jsc_value_new_string(jsc_value_get_context(value), answer.text.c_str())};
+        webkit_script_message_reply_return_value(reply, result.get());
+    } else {
+        webkit_script_message_reply_return_error_message(reply, answer.text.c_str());
+    }
+    return TRUE;
+}
+
+void installBridge(WebKitUserContentManager* content, const Host& host) {
+    const std::string appPages = str(config::appOrigin) + "/*";
+    const char* const allowList[] = {appPages.c_str(), nullptr};
+    const std::string world = str(bridge::worldName);
+    const std::string handler = str(bridge::handlerName);
+
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
+                                                                           world.c_str());
+    g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(onBridgeMessage), const_cast<Host*>(&host));
+
+    const std::string relay = str(bridge::relayScript());
+    WebKitUserScript* relayScript = webkit_user_script_new_for_world(
+        relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        world.c_str(), allowList, nullptr);
+    webkit_user_content_manager_add_script(content, relayScript);
+    webkit_user_script_unref(relayScript);
+
+    const std::string page = str(bridge::pageWorldScript());
+    WebKitUserScript* pageScript =
+        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    webkit_user_content_manager_add_script(content, pageScript);
+    webkit_user_script_unref(pageScript);
+}
+
+// --- policies ---------------------------------------------------------------------------------------
+
+void openInSystemBrowser(const char* uri) {
+    GError* raw = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &raw)) {
+        const GErrorPtr error{raw};
+        g_warning("could not open %s: %s", uri, error ? error->message : "");
+    }
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri == nullptr) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    // New windows are never opened; in-place navigation stays on the app origin. Links to the web
+    // go to the system browser, only when the user followed them.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && origin::mayNavigate(uri))
+        return FALSE;
+    if (origin::opensExternally(uri) && webkit_navigation_action_is_user_gesture(action))
+        openInSystemBrowser(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && uri != nullptr && origin::isAppOrigin(uri)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        if (webkit_user_media_permission_is_for_audio_device(media) &&
+            !webkit_user_media_permission_is_for_video_device(media) &&
+            !webkit_user_media_permission_is_for_display_device(media)) {
+            webkit_permission_request_allow(request);
+            return TRUE;
+        }
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+std::filesystem::path downloadFolder() {
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder != nullptr)
+        return folder;
+    return std::filesystem::path{g_get_home_dir()} / "Downloads";
+}
+
+gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
+    const auto claimed = downloads::claimDownloadPath(downloadFolder(), suggestedName ? suggestedName : "");
+    if (!claimed) {
+        g_warning("download refused: %s", claimed.error().c_str());
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    // The claimed file is our own empty placeholder, so the download may replace it.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, claimed->c_str());
+    return TRUE;
+}
+
+void onDownloadFailed(WebKitDownload* download, GError*, gpointer) {
+    // Leave no empty placeholder behind for a download that never wrote anything.
+    if (const char* destination = webkit_download_get_destination(download); destination != nullptr) {
+        std::error_code ec;
+        if (std::filesystem::file_size(destination, ec) == 0 && !ec)
+            std::filesystem::remove(destination, ec);
+    }
+}
+
+void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
+}
+
+void keepZoomAtOne(WebKitWebView* view, GParamSpec*, gpointer) {
+    // Page zoom by shortcut or gesture is off: the page always draws at its own scale.
+    if (webkit_web_view_get_zoom_level(view) != 1.0)
+        webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+// --- window and lifetime ----------------------------------------------------------------------------
+
+void onWindowDestroyed(GtkWidget*, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    host->window = nullptr;
+    g_main_loop_quit(host->loop);
+}
+
+void onViewClose(WebKitWebView*, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    if (host->window != nullptr)
+        gtk_window_destroy(host->window);
+}
+
+gboolean onTerminationSignal(gpointer data) {
+    onViewClose(nullptr, data);
+    return G_SOURCE_CONTINUE;
+}
+
+#ifdef CANTORA_TEST_HOOKS
+WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Host*>(data)->view;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, str(config::productName).c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateWebView), data);
+}
+#endif
+
+std::string dataFolder(const char* base) {
+    return (std::filesystem::path{base} / str(config::applicationId)).string();
+}
+
+} // namespace
+
+std::expected<void, std::string> runMainWindow(const HostServices& services, const HostOptions& options) {
+    const std::string appId = str(config::applicationId);
+    g_set_prgname(appId.c_str());
+    g_set_application_name(str(config::productName).c_str());
+    if (!gtk_init_check())
+        return std::unexpected(std::string{"failed to initialize GTK: no display could be opened"});
+
+    Host host{services};
+    const std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop{g_main_loop_new(nullptr, FALSE),
+                                                                        &g_main_loop_unref};
+    host.loop = loop.get();
+
+    WebKitWebContext* context = webkit_web_context_get_default();
+    const std::string scheme = str(config::appScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveAsset, &host, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+    const bool automation = options.automation;
+#ifdef CANTORA_TEST_HOOKS
+    if (automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), &host);
+    }
+#endif
+
+    // Persistent browsing data in per-application folders; an automation session brings its own.
+    GObjectPtr<WebKitNetworkSession> ownSession;
+    WebKitNetworkSession* session = nullptr;
+    if (automation) {
+        session = webkit_web_context_get_network_session_for_automation(context);
+    } else {
+        ownSession.reset(webkit_network_session_new(dataFolder(g_get_user_data_dir()).c_str(),
+                                                    dataFolder(g_get_user_cache_dir()).c_str()));
+        session = ownSession.get();
+    }
+    if (session == nullptr)
+        return std::unexpected(std::string{"failed to create the web view's network session"});
+    g_signal_connect(session, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+
+    const GObjectPtr<WebKitSettings> settings{webkit_settings_new()};
+    webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+    webkit_settings_set_enable_webaudio(settings.get(), TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+#ifdef CANTORA_TEST_HOOKS
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+#endif
+
+    const GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};
+    installBridge(content.get(), host);
+
+    const GObjectPtr<WebKitWebsitePolicies> policies{
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)};
+
+    GtkWidget* viewWidget = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session, "settings",
+                     settings.get(), "user-content-manager", content.get(), "website-policies",
+                     policies.get(), "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    if (viewWidget == nullptr)
+        return std::unexpected(std::string{"failed to create the web view"});
+    host.view = WEBKIT_WEB_VIEW(viewWidget);
+    g_signal_connect(host.view, "decide-policy", G_CALLBACK(onDecidePolicy), &host);
+    g_signal_connect(host.view, "permission-request", G_CALLBACK(onPermissionRequest), &host);
+    g_signal_connect(host.view, "notify::zoom-level", G_CALLBACK(keepZoomAtOne), nullptr);
+    g_signal_connect(host.view, "close", G_CALLBACK(onViewClose), &host);
+
+    GtkWidget* windowWidget = gtk_window_new();
+    host.window = GTK_WINDOW(windowWidget);
+    gtk_widget_set_name(windowWidget, str(config::mainWindowLabel).c_str());
+    gtk_window_set_title(host.window, str(config::productName).c_str());
+    gtk_window_set_icon_name(host.window, appId.c_str());
+    gtk_window_set_default_size(host.window, config::mainWindowWidth, config::mainWindowHeight);
+    gtk_window_set_resizable(host.window, TRUE);
+    gtk_window_set_decorated(host.window, TRUE);
+    gtk_window_set_deletable(host.window, TRUE);
+    gtk_window_set_child(host.window, viewWidget);
+    g_signal_connect(windowWidget, "destroy", G_CALLBACK(onWindowDestroyed), &host);
+
+    const guint termSource = g_unix_signal_add(SIGTERM, onTerminationSignal, &host);
+    const guint intSource = g_unix_signal_add(SIGINT, onTerminationSignal, &host);
+
+    webkit_web_view_load_uri(host.view, str(config::startPageUri).c_str());
+    gtk_window_present(host.window);
+    gtk_widget_grab_focus(viewWidget);
+
+    g_main_loop_run(host.loop);
+
+    g_source_remove(termSource);
+    g_source_remove(intSource);
+    host.window = nullptr;
+    host.view = nullptr;
+    return {};
+}
+
+} // namespace cantora::shell
