@@ -13,27 +13,6 @@ using namespace cantora::testing;
 
 namespace {
 
-// Points TMPDIR at a fresh directory for the test's takes.
-class TakeDir {
-  public:
-    TakeDir()
-        : previous_(std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR"))
-                                          : std::nullopt) {
-        ::setenv("TMPDIR", dir_.path().c_str(), 1);
-    }
-    ~TakeDir() {
-        if (previous_)
-            ::setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    const std::filesystem::path& path() const { return dir_.path(); }
-
-  private:
-    TempDir dir_;
-    std::optional<std::string> previous_;
-};
-
 FakeAudioHost host_with_mics() {
     FakeAudioHost host;
     host.devices = {{"a", "Mic", InputConfig{2, 48000, SampleFormat::F32}},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +35,29 @@ class TempDir {
 
   private:
     std::filesystem::path path_;
+};
+
+// Points TMPDIR, where takes go, at a fresh directory while it lives.
+class TakeDir {
+  public:
+    TakeDir() {
+        if (const char* previous = std::getenv("TMPDIR"))
+            previous_ = previous;
+        ::setenv("TMPDIR", dir_.path().c_str(), 1);
+    }
+    ~TakeDir() {
+        if (previous_)
+            ::setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TakeDir(const TakeDir&) = delete;
+    TakeDir& operator=(const TakeDir&) = delete;
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+  private:
+    TempDir dir_;
+    std::optional<std::string> previous_;
 };
 
 inline std::vector<unsigned char> read_bytes(const std::filesystem::path& path) {

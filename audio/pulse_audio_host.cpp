@@ -1,0 +1,241 @@
+#include "audio/pulse_audio_host.hpp"
+
+#include "audio/pulse_handles.hpp"
+#include "audio/pulse_input_stream.hpp"
+
+#include <utility>
+
+namespace cantora {
+
+namespace pulse {
+
+std::string backend_error(int code) {
+    return std::string(kBackendSpecificPrefix) + pa_strerror(code);
+}
+
+std::string device_error(int code) {
+    if (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED)
+        return std::string(kDeviceNotAvailable);
+    return backend_error(code);
+}
+
+namespace {
+
+struct SourceEntry {
+    std::string name;
+    std::optional<std::string> description;
+    pa_sample_spec spec{};
+};
+
+// A short-lived connection for queries, driven on the calling thread.
+class Session {
+  public:
+    static std::expected<Session, int> open() {
+        Session session;
+        session.loop_.reset(pa_mainloop_new());
+        if (!session.loop_)
+            return std::unexpected(PA_ERR_INTERNAL);
+        session.context_.reset(pa_context_new(pa_mainloop_get_api(session.loop_.get()), kClientName));
+        if (!session.context_)
+            return std::unexpected(PA_ERR_INTERNAL);
+        if (pa_context_connect(session.context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return std::unexpected(pa_context_errno(session.context_.get()));
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(session.context_.get());
+            if (state == PA_CONTEXT_READY)
+                return session;
+            if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(session.loop_.get(), 1, nullptr) < 0)
+                return std::unexpected(pa_context_errno(session.context_.get()));
+        }
+    }
+
+    // Runs an operation to its end; answers the error code when the connection fails meanwhile.
+    std::expected<void, int> run(pa_operation* started) {
+        Operation operation(started);
+        if (!operation)
+            return std::unexpected(pa_context_errno(context_.get()));
+        while (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
+            if (pa_mainloop_iterate(loop_.get(), 1, nullptr) < 0 ||
+                !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get())))
+                return std::unexpected(pa_context_errno(context_.get()));
+        }
+        return {};
+    }
+
+    pa_context* context() const { return context_.get(); }
+
+    // The context must go before its main loop.
+    ~Session() { context_.reset(); }
+    Session(Session&&) = default;
+    Session& operator=(Session&&) = default;
+
+  private:
+    Session() = default;
+    Mainloop loop_;
+    Context context_;
+};
+
+std::optional<std::string> default_source_name(Session& session) {
+    std::optional<std::string> name;
+    auto done = session.run(pa_context_get_server_info(
+        session.context(),
+        [](pa_context*, const pa_server_info* info, void* out) {
+            if (info && info->default_source_name)
+                *static_cast<std::optional<std::string>*>(out) = info->default_source_name;
+        },
+        &name));
+    if (!done)
+        return std::nullopt;
+    return name;
+}
+
+std::expected<std::vector<SourceEntry>, int> capture_sources(Session& session) {
+    std::vector<SourceEntry> sources;
+    auto done = session.run(pa_context_get_source_info_list(
+        session.context(),
+        [](pa_context*, const pa_source_info* info, int eol, void* out) {
+            // Monitors are loopbacks of outputs, not audio inputs.
+            if (eol != 0 || !info || info->monitor_of_sink != PA_INVALID_INDEX)
+                return;
+            SourceEntry entry{info->name ? info->name : "", std::nullopt, info->sample_spec};
+            if (info->description)
+                entry.description = info->description;
+            static_cast<std::vector<SourceEntry>*>(out)->push_back(std::move(entry));
+        },
+        &sources));
+    if (!done)
+        return std::unexpected(done.error());
+    return sources;
+}
+
+std::expected<SourceEntry, int> source_by_name(Session& session, const std::string& name) {
+    struct Result {
+        std::optional<SourceEntry> entry;
+        bool failed = false;
+    } result;
+    auto done = session.run(pa_context_get_source_info_by_name(
+        session.context(), name.c_str(),
+        [](pa_context*, const pa_source_info* info, int eol, void* out) {
+            auto& r = *static_cast<Result*>(out);
+            if (eol < 0)
+                r.failed = true;
+            if (eol != 0 || !info || info->monitor_of_sink != PA_INVALID_INDEX)
+                return;
+            SourceEntry entry{info->name ? info->name : "", std::nullopt, info->sample_spec};
+            if (info->description)
+                entry.description = info->description;
+            r.entry = std::move(entry);
+        },
+        &result));
+    if (!done)
+        return std::unexpected(done.error());
+    if (!result.entry)
+        return std::unexpected(result.failed ? pa_context_errno(session.context()) : PA_ERR_NOENTITY);
+    return std::move(*result.entry);
+}
+
+std::optional<SampleFormat> format_of(pa_sample_format_t format) {
+    switch (format) {
+    case PA_SAMPLE_U8:
+        return SampleFormat::U8;
+    case PA_SAMPLE_S16LE:
+    case PA_SAMPLE_S16BE:
+        return SampleFormat::I16;
+    case PA_SAMPLE_S24LE:
+    case PA_SAMPLE_S24BE:
+        return SampleFormat::I24;
+    case PA_SAMPLE_S32LE:
+    case PA_SAMPLE_S32BE:
+    case PA_SAMPLE_S24_32LE:
+    case PA_SAMPLE_S24_32BE:
+        return SampleFormat::I32;
+    case PA_SAMPLE_FLOAT32LE:
+    case PA_SAMPLE_FLOAT32BE:
+        return SampleFormat::F32;
+    default:
+        return std::nullopt; // a-law, mu-law: no format of the list
+    }
+}
+
+} // namespace
+
+} // namespace pulse
+
+std::optional<AudioDevice> PulseAudioHost::default_input_device() {
+    auto session = pulse::Session::open();
+    if (!session)
+        return std::nullopt;
+    const auto name = pulse::default_source_name(*session);
+    if (!name)
+        return std::nullopt;
+    // A default that is not among the sources (a monitor, or a placeholder name) counts as none.
+    auto sources = pulse::capture_sources(*session);
+    if (!sources)
+        return std::nullopt;
+    for (const auto& source : *sources) {
+        if (source.name == *name) {
+            if (source.description) {
+                std::lock_guard lock(namesMutex_);
+                descriptions_[source.name] = *source.description;
+            }
+            return AudioDevice{source.name};
+        }
+    }
+    return std::nullopt;
+}
+
+std::expected<std::vector<AudioDevice>, std::string> PulseAudioHost::input_devices() {
+    auto session = pulse::Session::open();
+    if (!session)
+        return std::unexpected(pulse::backend_error(session.error()));
+    auto sources = pulse::capture_sources(*session);
+    if (!sources)
+        return std::unexpected(pulse::backend_error(sources.error()));
+    std::vector<AudioDevice> devices;
+    std::lock_guard lock(namesMutex_);
+    descriptions_.clear();
+    for (auto& source : *sources) {
+        if (source.description)
+            descriptions_[source.name] = *source.description;
+        devices.push_back({std::move(source.name)});
+    }
+    return devices;
+}
+
+std::expected<std::string, std::string> PulseAudioHost::device_name(const AudioDevice& device) {
+    {
+        std::lock_guard lock(namesMutex_);
+        if (auto it = descriptions_.find(device.id); it != descriptions_.end())
+            return it->second;
+    }
+    auto session = pulse::Session::open();
+    if (!session)
+        return std::unexpected(pulse::backend_error(session.error()));
+    auto source = pulse::source_by_name(*session, device.id);
+    if (!source)
+        return std::unexpected(pulse::device_error(source.error()));
+    if (!source->description)
+        return std::unexpected(pulse::backend_error(PA_ERR_NODATA));
+    return *source->description;
+}
+
+std::expected<InputConfig, std::string> PulseAudioHost::default_input_config(const AudioDevice& device) {
+    auto session = pulse::Session::open();
+    if (!session)
+        return std::unexpected(pulse::backend_error(session.error()));
+    auto source = pulse::source_by_name(*session, device.id);
+    if (!source)
+        return std::unexpected(pulse::device_error(source.error()));
+    const auto format = pulse::format_of(source->spec.format);
+    if (!format)
+        return std::unexpected(std::string("The requested stream type is not supported by the device."));
+    return InputConfig{static_cast<std::uint16_t>(source->spec.channels), source->spec.rate, *format};
+}
+
+std::expected<std::unique_ptr<InputStream>, std::string>
+PulseAudioHost::build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
+                                   ErrorCallback onError) {
+    return pulse::PulseInputStream::open(device.id, config, std::move(onData), std::move(onError));
+}
+
+} // namespace cantora

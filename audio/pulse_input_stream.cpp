@@ -1,0 +1,219 @@
+#include "audio/pulse_input_stream.hpp"
+
+#include <cstring>
+
+namespace cantora::pulse {
+
+namespace {
+
+// The layer's default buffer size: fragments of 20 ms keep the tail lost at stop short and the
+// callback rate low.
+constexpr pa_usec_t kFragmentUsec = 20 * PA_USEC_PER_MSEC;
+
+bool is_f32(const DataCallback& callback) {
+    return std::holds_alternative<F32DataCallback>(callback);
+}
+
+// Holds the threaded main loop's lock for a scope.
+class LoopLock {
+  public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+  private:
+    pa_threaded_mainloop* loop_;
+};
+
+} // namespace
+
+PulseInputStream::PulseInputStream(DataCallback onData, ErrorCallback onError, std::size_t frameBytes)
+    : onData_(std::move(onData)), onError_(std::move(onError)), frameBytes_(frameBytes),
+      sampleBytes_(is_f32(onData_) ? sizeof(float) : sizeof(std::int16_t)) {}
+
+std::expected<std::unique_ptr<InputStream>, std::string> PulseInputStream::open(const std::string& sourceName,
+                                                                                const StreamConfig& config,
+                                                                                DataCallback onData,
+                                                                                ErrorCallback onError) {
+    const std::size_t sampleBytes = is_f32(onData) ? sizeof(float) : sizeof(std::int16_t);
+    std::unique_ptr<PulseInputStream> stream(
+        new PulseInputStream(std::move(onData), std::move(onError), sampleBytes * config.channels));
+    if (auto connected = stream->connect(sourceName, config); !connected)
+        return std::unexpected(connected.error());
+    return stream;
+}
+
+std::expected<void, std::string> PulseInputStream::connect(const std::string& sourceName,
+                                                           const StreamConfig& config) {
+    if (config.channels == 0 || config.channels > PA_CHANNELS_MAX)
+        return std::unexpected(
+            std::string("The requested stream configuration is not supported by the device."));
+    loop_.reset(pa_threaded_mainloop_new());
+    if (!loop_)
+        return std::unexpected(backend_error(PA_ERR_INTERNAL));
+    pa_threaded_mainloop_set_name(loop_.get(), "cantora-capture");
+    context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop_.get()), kClientName));
+    if (!context_)
+        return std::unexpected(backend_error(PA_ERR_INTERNAL));
+    pa_context_set_state_callback(context_.get(), &PulseInputStream::on_context_state, this);
+    if (pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return std::unexpected(backend_error(pa_context_errno(context_.get())));
+    if (pa_threaded_mainloop_start(loop_.get()) < 0)
+        return std::unexpected(backend_error(PA_ERR_INTERNAL));
+
+    LoopLock lock(loop_.get());
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context_.get());
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return std::unexpected(backend_error(pa_context_errno(context_.get())));
+        pa_threaded_mainloop_wait(loop_.get());
+    }
+
+    const pa_sample_spec spec{is_f32(onData_) ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE, config.sampleRate,
+                              static_cast<std::uint8_t>(config.channels)};
+    if (!pa_sample_spec_valid(&spec))
+        return std::unexpected(
+            std::string("The requested stream configuration is not supported by the device."));
+    stream_.reset(pa_stream_new(context_.get(), "Cantora Studio take", &spec, nullptr));
+    if (!stream_)
+        return std::unexpected(backend_error(pa_context_errno(context_.get())));
+    pa_stream_set_state_callback(stream_.get(), &PulseInputStream::on_stream_state, this);
+    pa_stream_set_read_callback(stream_.get(), &PulseInputStream::on_read, this);
+
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+    // Channels keep the device's order (mapped by index, never remixed by name).
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                      PA_STREAM_DONT_MOVE | PA_STREAM_NO_REMAP_CHANNELS);
+    if (pa_stream_connect_record(stream_.get(), sourceName.c_str(), &attr, flags) < 0)
+        return std::unexpected(device_error(pa_context_errno(context_.get())));
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream_.get());
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state))
+            return std::unexpected(device_error(pa_context_errno(context_.get())));
+        pa_threaded_mainloop_wait(loop_.get());
+    }
+    running_ = true;
+    return {};
+}
+
+PulseInputStream::~PulseInputStream() {
+    if (!loop_)
+        return;
+    {
+        // Under the loop's lock no callback is running; once the handles are released none can start.
+        LoopLock lock(loop_.get());
+        stream_.reset();
+        context_.reset();
+    }
+    pa_threaded_mainloop_stop(loop_.get()); // joins the capture thread
+    loop_.reset();
+}
+
+std::expected<void, std::string> PulseInputStream::play() {
+    LoopLock lock(loop_.get());
+    if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
+        return std::unexpected(std::string(kStreamDeviceNotAvailable));
+    struct Outcome {
+        pa_threaded_mainloop* loop;
+        bool done = false;
+        bool success = false;
+    } outcome{loop_.get()};
+    Operation operation(pa_stream_cork(
+        stream_.get(), 0,
+        [](pa_stream*, int success, void* data) {
+            auto& o = *static_cast<Outcome*>(data);
+            o.done = true;
+            o.success = success != 0;
+            pa_threaded_mainloop_signal(o.loop, 0);
+        },
+        &outcome));
+    if (!operation)
+        return std::unexpected(backend_error(pa_context_errno(context_.get())));
+    while (!outcome.done && pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(loop_.get());
+    if (outcome.success)
+        return {};
+    const int code = pa_context_errno(context_.get());
+    if (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED ||
+        !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_.get())))
+        return std::unexpected(std::string(kStreamDeviceNotAvailable));
+    return std::unexpected(backend_error(code));
+}
+
+void PulseInputStream::report(const std::string& error) {
+    // One stream failure shows up on both the stream and the connection: report it once.
+    if (!running_ || reported_)
+        return;
+    reported_ = true;
+    if (onError_)
+        onError_(error);
+}
+
+void PulseInputStream::on_context_state(pa_context* context, void* data) {
+    auto* self = static_cast<PulseInputStream*>(data);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        self->report(backend_error(pa_context_errno(context)));
+    pa_threaded_mainloop_signal(self->loop_.get(), 0);
+}
+
+void PulseInputStream::on_stream_state(pa_stream* stream, void* data) {
+    auto* self = static_cast<PulseInputStream*>(data);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        self->report(device_error(pa_context_errno(self->context_.get())));
+    pa_threaded_mainloop_signal(self->loop_.get(), 0);
+}
+
+void PulseInputStream::on_read(pa_stream* stream, std::size_t, void* data) {
+    auto* self = static_cast<PulseInputStream*>(data);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* bytes = nullptr;
+        std::size_t size = 0;
+        if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0)
+            break;
+        if (bytes) // a hole in the record buffer (bytes == nullptr) has no samples to keep
+            self->consume(static_cast<const unsigned char*>(bytes), size);
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseInputStream::consume(const unsigned char* bytes, std::size_t size) {
+    // A fragment may end inside a frame; the rest of that frame comes with the next one.
+    if (!partialFrame_.empty()) {
+        const std::size_t take = std::min(frameBytes_ - partialFrame_.size(), size);
+        partialFrame_.insert(partialFrame_.end(), bytes, bytes + take);
+        bytes += take;
+        size -= take;
+        if (partialFrame_.size() < frameBytes_)
+            return;
+        deliver(partialFrame_.data(), partialFrame_.size());
+        partialFrame_.clear();
+    }
+    const std::size_t whole = size / frameBytes_ * frameBytes_;
+    if (whole > 0)
+        deliver(bytes, whole);
+    partialFrame_.assign(bytes + whole, bytes + size);
+}
+
+void PulseInputStream::deliver(const unsigned char* bytes, std::size_t size) {
+    // Copied into typed buffers: the server's memory carries no alignment promise.
+    const std::size_t count = size / sampleBytes_;
+    if (auto* f32 = std::get_if<F32DataCallback>(&onData_)) {
+        floatSamples_.resize(count);
+        std::memcpy(floatSamples_.data(), bytes, count * sizeof(float));
+        (*f32)(floatSamples_);
+    } else if (auto* i16 = std::get_if<I16DataCallback>(&onData_)) {
+        shortSamples_.resize(count);
+        std::memcpy(shortSamples_.data(), bytes, count * sizeof(std::int16_t));
+        (*i16)(shortSamples_);
+    }
+}
+
+} // namespace cantora::pulse

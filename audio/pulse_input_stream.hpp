@@ -1,0 +1,50 @@
+#pragma once
+
+#include "audio/audio_host.hpp"
+#include "audio/pulse_handles.hpp"
+
+#include <vector>
+
+namespace cantora::pulse {
+
+// A record stream on one source, with a threaded main loop of its own whose thread is the capture
+// thread. The stream is opened corked and DONT_MOVE, so a source that goes away fails the stream
+// rather than silently moving it to another device.
+class PulseInputStream : public InputStream {
+  public:
+    static std::expected<std::unique_ptr<InputStream>, std::string> open(const std::string& sourceName,
+                                                                         const StreamConfig& config,
+                                                                         DataCallback onData,
+                                                                         ErrorCallback onError);
+
+    ~PulseInputStream() override;
+    std::expected<void, std::string> play() override;
+
+  private:
+    PulseInputStream(DataCallback onData, ErrorCallback onError, std::size_t frameBytes);
+    std::expected<void, std::string> connect(const std::string& sourceName, const StreamConfig& config);
+
+    static void on_context_state(pa_context* context, void* self);
+    static void on_stream_state(pa_stream* stream, void* self);
+    static void on_read(pa_stream* stream, std::size_t bytes, void* self);
+    void report(const std::string& error);
+    void consume(const unsigned char* bytes, std::size_t size);
+    void deliver(const unsigned char* bytes, std::size_t size);
+
+    DataCallback onData_;
+    ErrorCallback onError_;
+    std::size_t frameBytes_;
+    std::size_t sampleBytes_;
+    bool running_ = false;
+    bool reported_ = false;
+    std::vector<unsigned char> partialFrame_;
+    std::vector<float> floatSamples_;
+    std::vector<std::int16_t> shortSamples_;
+
+    // Released in reverse order: stream, context, then the loop (which joins the capture thread).
+    ThreadedMainloop loop_;
+    Context context_;
+    Stream stream_;
+};
+
+} // namespace cantora::pulse

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "temp_dir.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#ifndef CANTORA_PULSE_TEST_SERVER_SCRIPT
+#error "CANTORA_PULSE_TEST_SERVER_SCRIPT must name scripts/pulse-test-server.sh"
+#endif
+
+namespace cantora::testing {
+
+inline std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A private PulseAudio server with the given virtual devices (server commands, one a line; "@DIR@"
+// stands for the server's directory, e.g. for FIFOs). PULSE_SERVER points at it while it lives.
+class PulseTestServer {
+  public:
+    explicit PulseTestServer(std::string devices) {
+        for (std::size_t at; (at = devices.find("@DIR@")) != std::string::npos;)
+            devices.replace(at, 5, dir_.path().string());
+        std::ofstream(dir_ / "devices.pa") << devices;
+        const std::string command = std::string(CANTORA_PULSE_TEST_SERVER_SCRIPT) + " start " +
+                                    shell_quote(dir_.path().string()) + " " +
+                                    shell_quote((dir_ / "devices.pa").string()) + " >/dev/null";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("the PulseAudio test server did not start");
+        address_ = "unix:" + (dir_ / "native").string();
+        ::setenv("PULSE_SERVER", address_.c_str(), 1);
+    }
+    ~PulseTestServer() {
+        ::unsetenv("PULSE_SERVER");
+        const std::string command =
+            std::string(CANTORA_PULSE_TEST_SERVER_SCRIPT) + " stop " + shell_quote(dir_.path().string());
+        (void)std::system(command.c_str());
+    }
+    PulseTestServer(const PulseTestServer&) = delete;
+    PulseTestServer& operator=(const PulseTestServer&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_.path(); }
+
+    // Runs pactl against this server and answers its output.
+    std::string pactl(const std::string& arguments) const {
+        return command_output("PULSE_SERVER=" + shell_quote(address_) + " pactl " + arguments + " 2>&1");
+    }
+
+  private:
+    TempDir dir_;
+    std::string address_;
+};
+
+} // namespace cantora::testing
