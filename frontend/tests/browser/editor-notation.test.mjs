@@ -1,0 +1,240 @@
+// The notation editor in the web preview: real alphaTab drawing in Chromium, edited through the
+// template buttons, the edit bar, the Fretboard panel, the profile buttons and the track selector.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import midiFile from 'midi-file';
+import { startPreview, launchBrowser } from './support.mjs';
+
+let server;
+let session;
+before(async () => {
+  server = await startPreview();
+  // The kit draws only the staff systems in view: a tall window keeps the whole editor in view.
+  session = await launchBrowser({ viewport: { width: 1280, height: 2400 } });
+});
+after(async () => {
+  await session?.close();
+  await server?.close();
+});
+
+const status = (page) => page.getByTestId('editor-status');
+const readout = (page) => page.getByTestId('cursor-readout');
+
+/** Opens the page and waits until the first template is drawn and the cursor box placed. */
+async function openEditor() {
+  const { page } = session;
+  await page.goto(server.url);
+  await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
+  return page;
+}
+
+// Texts drawn in the score, bar numbers (drawn red) left out.
+const SCORE_TEXTS = () =>
+  [...document.querySelectorAll('[data-testid=score-container] svg text')].filter(
+    (t) => t.getAttribute('fill') !== '#C80000',
+  );
+
+/** Fret numbers drawn in the tablature: text, centre x/y in page pixels, in drawing order. */
+async function tabNumbers(page) {
+  return page.evaluate(
+    (texts) =>
+      new Function(`return (${texts})()`)()
+        .filter((t) => /^\d+$/.test(t.textContent.trim()))
+        .map((t) => {
+          const r = t.getBoundingClientRect();
+          return { text: t.textContent.trim(), x: r.x + r.width / 2, y: r.y + r.height / 2 };
+        }),
+    SCORE_TEXTS.toString(),
+  );
+}
+
+async function boxRect(page) {
+  return page.getByTestId('highlight-box').boundingBox();
+}
+
+const covers = (box, point) =>
+  point.x >= box.x && point.x <= box.x + box.width && point.y >= box.y && point.y <= box.y + box.height;
+
+/** Waits until the drawing shows `count` texts reading `text`. */
+async function waitForTabNumber(page, text, count = 1) {
+  await page.waitForFunction(
+    ([texts, wanted, n]) =>
+      new Function(`return (${texts})()`)().filter((t) => t.textContent.trim() === wanted).length === n,
+    [SCORE_TEXTS.toString(), text, count],
+    { timeout: 15_000 },
+  );
+}
+
+test('the first template is drawn with the cursor box over its first beat', async () => {
+  const page = await openEditor();
+  assert.equal(
+    await status(page).textContent(),
+    'Loaded "Heritage Fingerstyle Etude" \u00b7 4 bars \u2014 click any note/tab to edit',
+  );
+  assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 1/8 \u00b7 String 1 (E4)');
+  assert.ok(await page.getByTestId('score-container').getByText('Heritage Fingerstyle Etude').isVisible());
+  const numbers = await tabNumbers(page);
+  assert.equal(numbers.length, 8 * 3 + 1);
+  // The first beat is the open low E: the box spans its column down to the tablature.
+  const box = await boxRect(page);
+  const first = numbers.reduce((a, b) => (b.x < a.x ? b : a));
+  assert.ok(covers(box, first), `box ${JSON.stringify(box)} misses ${JSON.stringify(first)}`);
+  assert.ok(box.width >= 18 && box.height >= 24);
+  assert.equal(
+    await page.getByRole('button', { name: '1/8', exact: true }).getAttribute('aria-pressed'),
+    'true',
+  );
+  assert.equal(await page.getByRole('combobox', { name: 'Active track' }).count(), 0);
+  assert.deepEqual(session.pageErrors, []);
+});
+
+test('a Fretboard fret writes the note, redraws it under the box and moves to the next beat', async () => {
+  const page = await openEditor();
+  const before = await boxRect(page);
+  const fret = page.getByTitle('String 1 Fret 7 (B4)');
+  assert.equal(await fret.textContent(), '7');
+  await fret.click();
+  await waitForTabNumber(page, '7');
+  assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 2/8 \u00b7 String 1 (E4)');
+  const seven = (await tabNumbers(page)).find((n) => n.text === '7');
+  assert.ok(
+    seven.x >= before.x && seven.x <= before.x + before.width,
+    'the new fret stands in the first column',
+  );
+  await page.waitForFunction((x) => {
+    const box = document.querySelector('[data-testid=highlight-box]')?.getBoundingClientRect();
+    return box && box.x > x;
+  }, before.x);
+
+  // Without auto-advance the cursor stays; the matching fret is drawn as chosen.
+  await page.getByLabel('Auto-advance beat').uncheck();
+  await page.getByTitle('String 6 Fret 5 (A2)').click();
+  await page.waitForFunction(() =>
+    document.querySelector('[title="String 6 Fret 5 (A2)"]')?.className.includes('bg-ink'),
+  );
+  assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 2/8 \u00b7 String 6 (E2)');
+
+  // The edited score is what leaves the editor.
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Download .mid' }).click(),
+  ]);
+  const midi = midiFile.parseMidi(readFileSync(await download.path()));
+  const keys = midi.tracks
+    .flat()
+    .filter((e) => e.type === 'noteOn' && e.velocity > 0)
+    .map((e) => e.noteNumber);
+  // Beat 1 gained B4 over the open E2; beat 2 gained A2 under its G3.
+  assert.deepEqual(
+    keys.slice(0, 4).sort((a, b) => a - b),
+    [40, 45, 55, 71],
+  );
+  assert.deepEqual(session.pageErrors, []);
+});
+
+test('the edit bar changes beats, bars, durations and effects and reports a new bar', async () => {
+  const page = await openEditor();
+  const button = (name) => page.getByRole('button', { name, exact: true });
+  await button('+ Bar').click();
+  await status(page).getByText('Added bar 5').waitFor();
+  assert.equal(await readout(page).textContent(), 'Bar 5/5 \u00b7 Beat 1/4 \u00b7 String 1 (E4)');
+  assert.equal(await button('Rest').getAttribute('aria-pressed'), 'true');
+  assert.equal(await button('Vib').isDisabled(), true);
+
+  await button('- Beat').click();
+  await button('- Beat').click();
+  await button('- Beat').click();
+  assert.equal(await readout(page).textContent(), 'Bar 5/5 \u00b7 Beat 1/1 \u00b7 String 1 (E4)');
+  assert.equal(await button('- Beat').isDisabled(), true);
+  await button('+ Beat').click();
+  assert.equal(await readout(page).textContent(), 'Bar 5/5 \u00b7 Beat 2/2 \u00b7 String 1 (E4)');
+
+  await page.getByTitle('String 3 Fret 2 (A3)').click();
+  await button('1/2').click();
+  await button('Dot').click();
+  await button('Harm').click();
+  assert.equal(await readout(page).textContent(), 'Bar 5/5 \u00b7 Beat 2/2 \u00b7 String 3 (G3)');
+  for (const name of ['1/2', 'Dot', 'Harm'])
+    assert.equal(await button(name).getAttribute('aria-pressed'), 'true');
+  assert.equal(await button('Rest').getAttribute('aria-pressed'), 'false');
+  await waitForTabNumber(page, '<12>');
+
+  await button('- Bar').click();
+  await button('- Bar').click();
+  await button('- Bar').click();
+  await button('- Bar').click();
+  assert.equal(await readout(page).textContent(), 'Bar 1/1 \u00b7 Beat 1/8 \u00b7 String 3 (G3)');
+  assert.equal(await button('- Bar').isDisabled(), true);
+  await waitForTabNumber(page, '<12>', 0);
+  assert.match(await status(page).textContent(), /^Added bar 5$/);
+  assert.deepEqual(session.pageErrors, []);
+});
+
+test('template buttons switch scores and profile buttons change the drawing', async () => {
+  const page = await openEditor();
+  await page.getByRole('button', { name: 'Classical Arpeggio (A Minor)' }).click();
+  await status(page).getByText('Loaded "Archival Classical Arpeggio" \u00b7 4 bars').waitFor();
+  assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 1/6 \u00b7 String 1 (E4)');
+  await page.getByTestId('score-container').getByText('Archival Classical Arpeggio').waitFor();
+  await page.getByRole('button', { name: 'Blank 4-Bar Tab' }).click();
+  assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 1/4 \u00b7 String 1 (E4)');
+  await page.getByRole('button', { name: 'Fingerstyle Etude (E Minor)' }).click();
+  await page.getByTestId('score-container').getByText('Heritage Fingerstyle Etude').waitFor();
+  await waitForTabNumber(page, '3', 2);
+
+  const container = page.getByTestId('score-container');
+  const scoreTabHeight = (await container.boundingBox()).height;
+  const firstBox = await boxRect(page);
+  await page.getByRole('button', { name: 'Tab Only' }).click();
+  assert.equal(await page.getByRole('button', { name: 'Tab Only' }).getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.getByRole('button', { name: 'Score + Tab' }).getAttribute('aria-pressed'), 'false');
+  await page.waitForFunction((h) => {
+    const c = document.querySelector('[data-testid=score-container]').getBoundingClientRect();
+    return c.height < h - 40;
+  }, scoreTabHeight);
+  // The cursor stays and its box follows the beat into the new drawing.
+  assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 1/8 \u00b7 String 1 (E4)');
+  await page.waitForFunction(
+    (h) => document.querySelector('[data-testid=highlight-box]').getBoundingClientRect().height < h,
+    firstBox.height,
+  );
+  const first = (await tabNumbers(page)).filter((n) => n.text === '0').reduce((a, b) => (b.x < a.x ? b : a));
+  assert.ok(covers(await boxRect(page), first));
+
+  await page.getByRole('button', { name: 'Score Only' }).click();
+  await waitForTabNumber(page, '3', 0);
+  assert.deepEqual(session.pageErrors, []);
+});
+
+test('with two tracks the track selector appears and switches the drawn track', async () => {
+  const page = await openEditor();
+  await page.getByTitle('String 4 Fret 1 (D#3)').click(); // cursor string 4, beat 2
+  const tex = [
+    '\\title "Duet"',
+    '\\track "Lead"',
+    '\\staff {score tabs}',
+    '5.1.4 5.1.4 5.1.4 5.1.4 |',
+    '\\track "   "',
+    '\\staff {tabs}',
+    '\\tuning (G2 D2 A1 E1)',
+    '9.4.2 9.4.2 | 9.4.1 |',
+  ].join('\n');
+  await page
+    .getByTestId('score-import')
+    .setInputFiles({ name: 'duet.tex', mimeType: 'text/plain', buffer: Buffer.from(tex) });
+  const selector = page.getByRole('combobox', { name: 'Active track' });
+  await selector.waitFor();
+  assert.deepEqual(await selector.locator('option').allTextContents(), ['Lead', 'Track 2']);
+  assert.equal(await readout(page).textContent(), 'Bar 1/2 \u00b7 Beat 1/4 \u00b7 String 4 (D3)');
+
+  await selector.selectOption('1');
+  await waitForTabNumber(page, '9', 3);
+  await waitForTabNumber(page, '5', 0);
+  assert.equal(await readout(page).textContent(), 'Bar 1/2 \u00b7 Beat 1/2 \u00b7 String 4 (E1)');
+  assert.equal(await page.getByTestId('fretboard-panel').getByRole('button', { name: /^\d:/ }).count(), 4);
+  await page.getByTitle('String 1 Fret 2 (A2)').click();
+  await waitForTabNumber(page, '2');
+  assert.equal(await readout(page).textContent(), 'Bar 1/2 \u00b7 Beat 2/2 \u00b7 String 1 (G2)');
+  assert.deepEqual(session.pageErrors, []);
+});
