@@ -118,7 +118,8 @@ std::expected<AssetResponse, std::string> lookupIn(const AssetTable& table, std:
         if (path.empty()) {
             path = "index.html";
         }
-        const std::string key = "/" + std::string(path);
+        std::string key(1, '/');
+        key += path;
         candidates[count++] = key;
         candidates[count++] = key + ".html";
         candidates[count++] = key + "/index.html";

@@ -109,7 +109,9 @@ std::expected<std::vector<PackedFile>, std::string> collectFiles(const std::file
         if (!in.good() && !in.eof()) {
             return std::unexpected("cannot read " + it->path().string());
         }
-        files.push_back({"/" + it->path().lexically_relative(root).generic_string(), std::move(content)});
+        std::string key(1, '/');
+        key += it->path().lexically_relative(root).generic_string();
+        files.push_back({std::move(key), std::move(content)});
     }
     if (ec) {
         return std::unexpected("cannot read " + root.string() + ": " + ec.message());
