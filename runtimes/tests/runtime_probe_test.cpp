@@ -94,6 +94,11 @@ TEST_F(RuntimeProbe, DirectoryOfTheSameNameDoesNotCount) {
     EXPECT_FALSE(check_cpu_ai_runtimes().demucsCppAvailable);
     EXPECT_FALSE(check_cpu_ai_runtimes().llamaServerAvailable);
 
+    // A regular file of that name further along PATH does count.
+    touch(dir("later") / "demucs");
+    ::setenv("PATH", (bin.string() + ":" + (root_ / "later").string()).c_str(), 1);
+    EXPECT_TRUE(check_cpu_ai_runtimes().demucsCppAvailable);
+
     touch(bin / "open-fret");
     EXPECT_TRUE(findOnPath("open-fret"));
     EXPECT_FALSE(findOnPath("Open-Fret")) << "names match case-sensitively here";
