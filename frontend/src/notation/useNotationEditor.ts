@@ -119,6 +119,8 @@ export function useNotationEditor(): NotationEditorController {
           update({ popoverAnchor: null, scoreReady: true, editorStatus: loadedMessage(score) });
         },
         renderFinished() {
+          // A count of finished renders on the container lets tests and benchmarks await a redraw.
+          container.dataset.renders = String(Number(container.dataset.renders ?? 0) + 1);
           updateHighlight();
         },
         playerStateChanged(playing) {
