@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/studio_state.hpp"
+#include "audio/take_recorder.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/app_config.hpp"
 #include "shell/asset_lookup.hpp"
@@ -31,6 +32,7 @@ int run(const LaunchOptions& options) {
 
     // The main window has closed. Work that must finish before the process ends (a take still
     // recording) runs here, on the same thread as the commands.
+    finish_running_take(state);
 
     return 0;
 }
