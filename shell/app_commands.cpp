@@ -11,7 +11,9 @@ namespace cantora::shell {
 CommandHandlers makeCommandHandlers() {
     CommandHandlers handlers;
     auto audioHost = std::make_shared<PulseAudioHost>();
-    handlers.listAudioInputs = [audioHost]() -> CommandOutcome { return list_audio_inputs_command(*audioHost); };
+    handlers.listAudioInputs = [audioHost]() -> CommandOutcome {
+        return list_audio_inputs_command(*audioHost);
+    };
     handlers.startNativeRecording = [audioHost](StudioState& state,
                                                 std::optional<std::string> deviceName) -> CommandOutcome {
         return start_native_recording_command(state, *audioHost, deviceName);
