@@ -238,3 +238,30 @@ test('with two tracks the track selector appears and switches the drawn track', 
   assert.equal(await readout(page).textContent(), 'Bar 1/2 \u00b7 Beat 2/2 \u00b7 String 1 (G2)');
   assert.deepEqual(session.pageErrors, []);
 });
+
+test('whole-score playback follows the edits: an appended bar is played', async () => {
+  const page = await openEditor();
+  const button = (name) => page.getByRole('button', { name, exact: true });
+  await page.getByLabel('BPM').fill('240');
+  const firstSystem = await boxRect(page);
+  await button('+ Bar').click();
+  // The new bar starts a second staff system below the first.
+  await page.waitForFunction(
+    (y) => document.querySelector('[data-testid=highlight-box]').getBoundingClientRect().y > y + 100,
+    firstSystem.y,
+  );
+  await button('Play Score').click();
+  await button('Pause').waitFor({ timeout: 15_000 });
+  // The kit's playback cursor walks the MIDI it was given; it reaches the second system only when
+  // the player's MIDI holds the appended bar.
+  await page.waitForFunction(
+    (y) => {
+      const cursor = document.querySelector('.at-cursor-beat');
+      return cursor && cursor.getBoundingClientRect().y > y + 100;
+    },
+    firstSystem.y,
+    { timeout: 30_000 },
+  );
+  await button('Stop').click();
+  assert.deepEqual(session.pageErrors, []);
+});
