@@ -10,75 +10,60 @@
 //
 // The executable is $CANTORA_BUILD_DIR/shell/cantora-studio (default build/test). Run under a display
 // (scripts/test.sh uses xvfb-run).
-import { spawn } from "node:child_process";
-import {
-  chmod,
-  copyFile,
-  mkdir,
-  mkdtemp,
-  open,
-  readFile,
-  rm,
-  writeFile,
-} from "node:fs/promises";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { spawn } from 'node:child_process';
+import { chmod, copyFile, mkdir, mkdtemp, open, readFile, rm, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-export const repoRoot = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-export const buildDir = path.resolve(
-  process.env.CANTORA_BUILD_DIR ?? path.join(repoRoot, "build/test"),
-);
-export const appBinary = path.join(buildDir, "shell/cantora-studio");
-export const resultsDir = path.join(repoRoot, "test-results");
-export const driverBinary =
-  process.env.CANTORA_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
-export const APP_ORIGIN = "cantora://app";
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const buildDir = path.resolve(process.env.CANTORA_BUILD_DIR ?? path.join(repoRoot, 'build/test'));
+export const appBinary = path.join(buildDir, 'shell/cantora-studio');
+export const resultsDir = path.join(repoRoot, 'test-results');
+export const driverBinary = process.env.CANTORA_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+export const APP_ORIGIN = 'cantora://app';
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 /**
  * Key names for pressKeys() (X keysyms as xdotool spells them). A single character may be given
  * as itself: pressKeys('5'), pressKeys([Keys.Control, '+']).
  */
 export const Keys = Object.freeze({
-  Backspace: "BackSpace",
-  Tab: "Tab",
-  Enter: "Return",
-  Shift: "shift",
-  Control: "ctrl",
-  Alt: "alt",
-  Escape: "Escape",
-  Space: "space",
-  PageUp: "Prior",
-  PageDown: "Next",
-  End: "End",
-  Home: "Home",
-  ArrowLeft: "Left",
-  ArrowUp: "Up",
-  ArrowRight: "Right",
-  ArrowDown: "Down",
-  Delete: "Delete",
+  Backspace: 'BackSpace',
+  Tab: 'Tab',
+  Enter: 'Return',
+  Shift: 'shift',
+  Control: 'ctrl',
+  Alt: 'alt',
+  Escape: 'Escape',
+  Space: 'space',
+  PageUp: 'Prior',
+  PageDown: 'Next',
+  End: 'End',
+  Home: 'Home',
+  ArrowLeft: 'Left',
+  ArrowUp: 'Up',
+  ArrowRight: 'Right',
+  ArrowDown: 'Down',
+  Delete: 'Delete',
 });
 
 const CHARACTER_KEYSYMS = {
-  "+": "plus",
-  "-": "minus",
-  "=": "equal",
-  ".": "period",
-  ",": "comma",
-  "/": "slash",
-  " ": "space",
-  "[": "bracketleft",
-  "]": "bracketright",
-  ";": "semicolon",
-  "'": "apostrophe",
-  "#": "numbersign",
-  "*": "asterisk",
+  '+': 'plus',
+  '-': 'minus',
+  '=': 'equal',
+  '.': 'period',
+  ',': 'comma',
+  '/': 'slash',
+  ' ': 'space',
+  '[': 'bracketleft',
+  ']': 'bracketright',
+  ';': 'semicolon',
+  "'": 'apostrophe',
+  '#': 'numbersign',
+  '*': 'asterisk',
 };
 
 function keysym(key) {
@@ -88,16 +73,14 @@ function keysym(key) {
 /** Runs xdotool with the given arguments; rejects with its stderr when it fails. */
 export function xdotool(...args) {
   return new Promise((resolve, reject) => {
-    const child = spawn("xdotool", args, { stdio: ["ignore", "pipe", "pipe"] });
-    let out = "";
-    let err = "";
-    child.stdout.on("data", (chunk) => (out += chunk));
-    child.stderr.on("data", (chunk) => (err += chunk));
-    child.on("error", reject);
-    child.on("close", (code) =>
-      code === 0
-        ? resolve(out)
-        : reject(new Error(`xdotool ${args.join(" ")}: ${err || code}`)),
+    const child = spawn('xdotool', args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (err += chunk));
+    child.on('error', reject);
+    child.on('close', (code) =>
+      code === 0 ? resolve(out) : reject(new Error(`xdotool ${args.join(' ')}: ${err || code}`)),
     );
   });
 }
@@ -109,8 +92,8 @@ export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.unref();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       server.close(() => resolve(port));
     });
@@ -118,7 +101,7 @@ export function freePort() {
 }
 
 /** A fresh temporary directory; removed by the caller. */
-export function tempDir(prefix = "cantora-e2e-") {
+export function tempDir(prefix = 'cantora-e2e-') {
   return mkdtemp(path.join(tmpdir(), prefix));
 }
 
@@ -148,17 +131,15 @@ export function runDirect(binary = appBinary, { env = process.env, cwd } = {}) {
   const child = spawn(binary, [], {
     env,
     cwd,
-    stdio: ["ignore", "pipe", "pipe"],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
-  let stdout = "";
-  let stderr = "";
-  child.stdout.on("data", (chunk) => (stdout += chunk));
-  child.stderr.on("data", (chunk) => (stderr += chunk));
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (chunk) => (stdout += chunk));
+  child.stderr.on('data', (chunk) => (stderr += chunk));
   const exit = new Promise((resolve, reject) => {
-    child.on("error", reject);
-    child.on("close", (code, signal) =>
-      resolve({ code, signal, stdout, stderr }),
-    );
+    child.on('error', reject);
+    child.on('close', (code, signal) => resolve({ code, signal, stdout, stderr }));
   });
   return { child, exit };
 }
@@ -168,7 +149,7 @@ export async function waitForWindow(title, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (
-      await xdotool("search", "--onlyvisible", "--name", `^${title}$`).then(
+      await xdotool('search', '--onlyvisible', '--name', `^${title}$`).then(
         () => true,
         () => false,
       )
@@ -181,9 +162,7 @@ export async function waitForWindow(title, timeoutMs = 30000) {
 
 class WebDriverError extends Error {
   constructor(method, route, status, value) {
-    super(
-      `${method} ${route}: ${status} ${value?.error ?? ""}: ${value?.message ?? JSON.stringify(value)}`,
-    );
+    super(`${method} ${route}: ${status} ${value?.error ?? ''}: ${value?.message ?? JSON.stringify(value)}`);
     this.status = status;
     this.error = value?.error;
   }
@@ -196,7 +175,7 @@ class WebDriverError extends Error {
 export class App {
   constructor({ dir, driver, port, sessionId, logFile }) {
     this.dir = dir; // temporary folder: home/, downloads under home/Downloads, the driver's log
-    this.home = path.join(dir, "home");
+    this.home = path.join(dir, 'home');
     this.driver = driver;
     this.port = port;
     this.sessionId = sessionId;
@@ -208,23 +187,22 @@ export class App {
   async request(method, route, body) {
     const response = await fetch(`http://127.0.0.1:${this.port}${route}`, {
       method,
-      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const text = await response.text();
     const value = text ? JSON.parse(text).value : null;
-    if (!response.ok)
-      throw new WebDriverError(method, route, response.status, value);
+    if (!response.ok) throw new WebDriverError(method, route, response.status, value);
     return value;
   }
 
-  session(method, route = "", body) {
+  session(method, route = '', body) {
     return this.request(method, `/session/${this.sessionId}${route}`, body);
   }
 
   /** Runs a function or a script body in the page; answers its (JSON-serialisable) result. */
   execute(script, ...args) {
-    return this.session("POST", "/execute/sync", {
+    return this.session('POST', '/execute/sync', {
       script: scriptBody(script),
       args,
     });
@@ -236,19 +214,16 @@ export class App {
    */
   executeAsync(script, ...args) {
     const body =
-      typeof script === "function"
+      typeof script === 'function'
         ? `const done = arguments[arguments.length - 1];
            Promise.resolve((${script}).apply(null, Array.prototype.slice.call(arguments, 0, -1)))
              .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.stack || error) }));`
         : script;
-    return this.session("POST", "/execute/async", { script: body, args }).then(
-      (answer) => {
-        if (typeof script !== "function") return answer;
-        if (!answer.ok)
-          throw new Error(`script failed in the page: ${answer.error}`);
-        return answer.value;
-      },
-    );
+    return this.session('POST', '/execute/async', { script: body, args }).then((answer) => {
+      if (typeof script !== 'function') return answer;
+      if (!answer.ok) throw new Error(`script failed in the page: ${answer.error}`);
+      return answer.value;
+    });
   }
 
   /**
@@ -256,7 +231,7 @@ export class App {
    * { ok: true, value } or { ok: false, error } (error as the page received it).
    */
   invoke(command, args, options) {
-    return this.session("POST", "/execute/async", {
+    return this.session('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
         const call = arguments.length > 2 ? window.__cantoraBridge.invoke(arguments[0], arguments[1])
                                           : window.__cantoraBridge.invoke(arguments[0]);
@@ -266,10 +241,7 @@ export class App {
   }
 
   /** Polls a page function until it answers a truthy value; answers that value. */
-  async waitFor(
-    predicate,
-    { timeoutMs = 30000, intervalMs = 100, what = String(predicate) } = {},
-  ) {
+  async waitFor(predicate, { timeoutMs = 30000, intervalMs = 100, what = String(predicate) } = {}) {
     const deadline = Date.now() + timeoutMs;
     let last;
     while (Date.now() < deadline) {
@@ -286,35 +258,30 @@ export class App {
 
   /** Waits for the start page to finish loading and the Studio page to be drawn. */
   waitForPage(timeoutMs = 30000) {
-    return this.waitFor(
-      () =>
-        document.readyState === "complete" &&
-        document.querySelector("h1") !== null,
-      {
-        timeoutMs,
-        what: "the Studio page",
-      },
-    );
+    return this.waitFor(() => document.readyState === 'complete' && document.querySelector('h1') !== null, {
+      timeoutMs,
+      what: 'the Studio page',
+    });
   }
 
   async findElement(css) {
-    const found = await this.session("POST", "/element", {
-      using: "css selector",
+    const found = await this.session('POST', '/element', {
+      using: 'css selector',
       value: css,
     });
     return found[ELEMENT];
   }
 
   async findElements(css) {
-    const found = await this.session("POST", "/elements", {
-      using: "css selector",
+    const found = await this.session('POST', '/elements', {
+      using: 'css selector',
       value: css,
     });
     return found.map((element) => element[ELEMENT]);
   }
 
   /** Finds the first element whose visible text contains `text` (a button, a label…). */
-  async findByText(text, css = "*") {
+  async findByText(text, css = '*') {
     const element = await this.execute(
       (selector, wanted) =>
         [...document.querySelectorAll(selector)]
@@ -323,8 +290,7 @@ export class App {
       css,
       text,
     );
-    if (!element)
-      throw new Error(`no element with text ${JSON.stringify(text)}`);
+    if (!element) throw new Error(`no element with text ${JSON.stringify(text)}`);
     return element[ELEMENT];
   }
 
@@ -335,56 +301,39 @@ export class App {
   async windowId() {
     if (!this.xWindow) {
       const pid = await this.pid();
-      const ids = (
-        await xdotool("search", "--onlyvisible", "--pid", String(pid)).catch(
-          () => "",
-        )
-      )
-        .split("\n")
+      const ids = (await xdotool('search', '--onlyvisible', '--pid', String(pid)).catch(() => ''))
+        .split('\n')
         .filter(Boolean);
       this.xWindow =
-        ids.at(-1) ??
-        (
-          await xdotool("search", "--onlyvisible", "--name", "^Cantora Studio$")
-        ).split("\n")[0];
+        ids.at(-1) ?? (await xdotool('search', '--onlyvisible', '--name', '^Cantora Studio$')).split('\n')[0];
     }
     return this.xWindow;
   }
 
   /** Gives the main window the keyboard focus. */
   async focus() {
-    await xdotool("windowfocus", "--sync", await this.windowId());
+    await xdotool('windowfocus', '--sync', await this.windowId());
   }
 
   /** Screen position of the view's top left corner. */
   async viewOrigin() {
-    const geometry = await xdotool(
-      "getwindowgeometry",
-      "--shell",
-      await this.windowId(),
-    );
-    const value = (name) =>
-      Number(geometry.match(new RegExp(`^${name}=(-?\\d+)`, "m"))[1]);
-    return { x: value("X"), y: value("Y") };
+    const geometry = await xdotool('getwindowgeometry', '--shell', await this.windowId());
+    const value = (name) => Number(geometry.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))[1]);
+    return { x: value('X'), y: value('Y') };
   }
 
   /** Clicks at view coordinates (CSS pixels from the top left of the page's viewport). */
   async clickAt(x, y, button = 1) {
     const origin = await this.viewOrigin();
     await this.focus();
-    await xdotool(
-      "mousemove",
-      "--sync",
-      String(Math.round(origin.x + x)),
-      String(Math.round(origin.y + y)),
-    );
-    await xdotool("click", String(button));
+    await xdotool('mousemove', '--sync', String(Math.round(origin.x + x)), String(Math.round(origin.y + y)));
+    await xdotool('click', String(button));
   }
 
   /** The centre of an element in view coordinates, after scrolling it into view. */
   async centreOf(element) {
     return this.execute((node) => {
-      node.scrollIntoView({ block: "center", inline: "center" });
+      node.scrollIntoView({ block: 'center', inline: 'center' });
       const box = node.getBoundingClientRect();
       return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
     }, elementArg(element));
@@ -400,7 +349,7 @@ export class App {
   /** Clicks an element, then types text into it as key presses. */
   async type(element, text) {
     await this.click(element);
-    await xdotool("type", "--delay", "30", text);
+    await xdotool('type', '--delay', '30', text);
   }
 
   /**
@@ -411,77 +360,69 @@ export class App {
   async pressKeys(...strokes) {
     await this.focus();
     for (const stroke of strokes) {
-      if (Array.isArray(stroke))
-        await xdotool("key", stroke.map(keysym).join("+"));
+      if (Array.isArray(stroke)) await xdotool('key', stroke.map(keysym).join('+'));
       else if (stroke.length === 1 || Object.values(Keys).includes(stroke))
-        await xdotool("key", keysym(stroke));
-      else await xdotool("type", "--delay", "30", stroke);
+        await xdotool('key', keysym(stroke));
+      else await xdotool('type', '--delay', '30', stroke);
     }
   }
 
   async resolve(element) {
-    if (typeof element === "object" && element !== null)
-      return element[ELEMENT];
+    if (typeof element === 'object' && element !== null) return element[ELEMENT];
     if (/^node-/.test(element)) return element;
     return this.findElement(element);
   }
 
   title() {
-    return this.session("GET", "/title");
+    return this.session('GET', '/title');
   }
 
   url() {
-    return this.session("GET", "/url");
+    return this.session('GET', '/url');
   }
 
   /** { x, y, width, height } of the window. */
   windowRect() {
-    return this.session("GET", "/window/rect");
+    return this.session('GET', '/window/rect');
   }
 
   windowHandles() {
-    return this.session("GET", "/window/handles");
+    return this.session('GET', '/window/handles');
   }
 
   /** Saves a PNG of the view to test-results/<name>.png; answers its path. */
   async screenshot(name) {
-    const data = await this.session("GET", "/screenshot");
+    const data = await this.session('GET', '/screenshot');
     await mkdir(resultsDir, { recursive: true });
-    const file = path.join(
-      resultsDir,
-      `${name.replace(/[^A-Za-z0-9._-]+/g, "-")}.png`,
-    );
-    await writeFile(file, Buffer.from(data, "base64"));
+    const file = path.join(resultsDir, `${name.replace(/[^A-Za-z0-9._-]+/g, '-')}.png`);
+    await writeFile(file, Buffer.from(data, 'base64'));
     return file;
   }
 
   /** The application's process id (the wrapper records it). */
   async pid() {
-    return Number(
-      (await readFile(path.join(this.dir, "app.pid"), "utf8")).trim(),
-    );
+    return Number((await readFile(path.join(this.dir, 'app.pid'), 'utf8')).trim());
   }
 
   /** The stdout/stderr of the application so far (page console lines appear here in test builds). */
   log() {
-    return readFile(this.logFile, "utf8").catch(() => "");
+    return readFile(this.logFile, 'utf8').catch(() => '');
   }
 
   /** Resolves with the application's exit status once it has ended. */
   async exitStatus(timeoutMs = 20000) {
-    const file = path.join(this.dir, "app.status");
+    const file = path.join(this.dir, 'app.status');
     const deadline = Date.now() + timeoutMs;
     while (Date.now() < deadline) {
-      if (await exists(file))
-        return Number((await readFile(file, "utf8")).trim());
+      if (await exists(file)) return Number((await readFile(file, 'utf8')).trim());
       await sleep(100);
     }
-    throw new Error("the application did not exit");
+    throw new Error('the application did not exit');
   }
 
   /** Closes the main window as the user would (WebDriver "close window"); answers the exit status. */
   async quit() {
-    await this.session("DELETE", "/window").catch(() => {});
+    await this.session('DELETE', '/window').catch(() => {});
     const status = await this.exitStatus();
     this.closed = true;
     return status;
@@ -490,18 +431,18 @@ export class App {
   /** Ends everything this launch started and removes its folder. Safe to call more than once. */
   async dispose({ keepDir = false } = {}) {
     if (this.sessionId) {
-      await this.session("DELETE").catch(() => {});
+      await this.session('DELETE').catch(() => {});
       this.sessionId = undefined;
     }
     const pid = await this.pid().catch(() => undefined);
     if (pid && processAlive(pid)) {
-      process.kill(pid, "SIGTERM");
+      process.kill(pid, 'SIGTERM');
       for (let i = 0; i < 50 && processAlive(pid); i++) await sleep(100);
-      if (processAlive(pid)) process.kill(pid, "SIGKILL");
+      if (processAlive(pid)) process.kill(pid, 'SIGKILL');
     }
     if (this.driver.exitCode === null && this.driver.signalCode === null) {
-      this.driver.kill("SIGTERM");
-      await new Promise((resolve) => this.driver.once("close", resolve));
+      this.driver.kill('SIGTERM');
+      await new Promise((resolve) => this.driver.once('close', resolve));
     }
     // The web process may still be writing its caches for a moment after the application ended.
     if (!keepDir)
@@ -519,9 +460,7 @@ function elementArg(element) {
 }
 
 function scriptBody(script) {
-  return typeof script === "function"
-    ? `return (${script}).apply(null, arguments);`
-    : script;
+  return typeof script === 'function' ? `return (${script}).apply(null, arguments);` : script;
 }
 
 // Runs the application, records its pid and, when it ends, its exit status; passes TERM/INT on so the
@@ -548,58 +487,52 @@ echo "$status" > "$CANTORA_E2E_DIR/app.status.tmp" && mv "$CANTORA_E2E_DIR/app.s
  *   setup    async (home) => …, run before the application starts (files under its home folder)
  *   waitForPage  wait until the Studio page is drawn (default true)
  */
-export async function launchApp({
-  binary = appBinary,
-  env = {},
-  cwd,
-  setup,
-  waitForPage = true,
-} = {}) {
+export async function launchApp({ binary = appBinary, env = {}, cwd, setup, waitForPage = true } = {}) {
   const dir = await tempDir();
-  const home = path.join(dir, "home");
+  const home = path.join(dir, 'home');
   await mkdir(home, { recursive: true });
   if (setup) await setup(home);
-  const wrapper = path.join(dir, "cantora-studio-wrapper");
+  const wrapper = path.join(dir, 'cantora-studio-wrapper');
   await writeFile(wrapper, WRAPPER);
   await chmod(wrapper, 0o755);
 
   const port = await freePort();
-  const logFile = path.join(dir, "app.log");
-  const log = await open(logFile, "a");
+  const logFile = path.join(dir, 'app.log');
+  const log = await open(logFile, 'a');
   const driver = spawn(driverBinary, [`--port=${port}`], {
     cwd: cwd ?? dir,
     env: {
       ...process.env,
       HOME: home,
-      XDG_DATA_HOME: path.join(home, ".local/share"),
-      XDG_CACHE_HOME: path.join(home, ".cache"),
-      XDG_CONFIG_HOME: path.join(home, ".config"),
+      XDG_DATA_HOME: path.join(home, '.local/share'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      XDG_CONFIG_HOME: path.join(home, '.config'),
       ...env,
       CANTORA_E2E_APP: binary,
       CANTORA_E2E_DIR: dir,
     },
-    stdio: ["ignore", log.fd, log.fd],
+    stdio: ['ignore', log.fd, log.fd],
   });
-  driver.on("close", () => log.close().catch(() => {}));
+  driver.on('close', () => log.close().catch(() => {}));
   const app = new App({ dir, driver, port, sessionId: undefined, logFile });
 
   try {
     const deadline = Date.now() + 10000;
     for (;;) {
       try {
-        const status = await app.request("GET", "/status");
+        const status = await app.request('GET', '/status');
         if (status?.ready !== false) break;
       } catch (error) {
         if (Date.now() > deadline) throw error;
       }
       await sleep(50);
     }
-    const created = await app.request("POST", "/session", {
+    const created = await app.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": {
+          'webkitgtk:browserOptions': {
             binary: wrapper,
-            args: ["--automation"],
+            args: ['--automation'],
           },
         },
       },
@@ -617,8 +550,8 @@ export async function launchApp({
 
 /** Copies the executable alone into a fresh folder; answers { dir, binary }. */
 export async function isolatedBinary() {
-  const dir = await tempDir("cantora-alone-");
-  const binary = path.join(dir, "cantora-studio");
+  const dir = await tempDir('cantora-alone-');
+  const binary = path.join(dir, 'cantora-studio');
   await copyFile(appBinary, binary);
   await chmod(binary, 0o755);
   return { dir, binary };
@@ -626,4 +559,4 @@ export async function isolatedBinary() {
 
 // PulseAudio test server: a private server from scripts/pulse-test-server.sh, passed to launchApp
 // through env.PULSE_SERVER.
-export { startPulseServer } from "./pulse-server.mjs";
+export { startPulseServer } from './pulse-server.mjs';
