@@ -2,7 +2,9 @@
 
 #include "shell/asset_content_type.hpp"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include <brotli/decode.h>
@@ -81,21 +83,40 @@ std::optional<std::string> percentDecode(std::string_view path) {
     return decoded;
 }
 
-// The entry's bytes, or nothing when its stream is damaged or does not give exactly its recorded size.
+struct DecoderDeleter {
+    void operator()(BrotliDecoderState* state) const noexcept { BrotliDecoderDestroyInstance(state); }
+};
+
+// The entry's bytes, or nothing when its stream is damaged or does not give exactly its recorded
+// size. The buffer grows with the output actually produced, so a damaged size field cannot make it
+// allocate more than the stream really holds.
 std::optional<std::vector<std::uint8_t>> decompress(const AssetEntry& entry) {
-    std::vector<std::uint8_t> out(entry.size);
-    BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-    if (state == nullptr) {
+    const std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+    if (!state) {
         return std::nullopt;
     }
+    constexpr std::uint64_t kFirstChunk = 1 << 20;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min(entry.size, kFirstChunk)));
     std::size_t availableIn = entry.compressed.size();
     const std::uint8_t* nextIn = entry.compressed.data();
-    std::size_t availableOut = out.size();
-    std::uint8_t* nextOut = out.data();
-    const BrotliDecoderResult result =
-        BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
-    BrotliDecoderDestroyInstance(state);
-    if (result != BROTLI_DECODER_RESULT_SUCCESS || availableIn != 0 || availableOut != 0) {
+    std::size_t produced = 0;
+    for (;;) {
+        std::size_t availableOut = out.size() - produced;
+        std::uint8_t* nextOut = out.data() + produced;
+        const BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn,
+                                                                         &availableOut, &nextOut, nullptr);
+        produced = out.size() - availableOut;
+        if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+            break;
+        }
+        if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT || out.size() >= entry.size) {
+            return std::nullopt;
+        }
+        out.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, 2 * std::uint64_t{out.size()} + 1)));
+    }
+    if (availableIn != 0 || produced != entry.size) {
         return std::nullopt;
     }
     return out;

@@ -46,6 +46,7 @@ struct SmallTable {
              "ber.txt",
              bytes("umlaut")},
             {"/etc/passwd", bytes("a table entry, not the system file")},
+            {"/empty.txt", {}},
         };
         if (withStartPage && !damagedStartPage) {
             files.push_back({"/index.html", bytes("<!doctype html><div id=\"root\"></div>")});
@@ -57,6 +58,7 @@ struct SmallTable {
         // A stream that is not Brotli, and a real stream whose recorded size is wrong.
         entries.push_back({"/broken.js", bytes("\xff\xff not brotli at all"), 19});
         entries.push_back({"/short.js", brotliCompress(bytes("console.log(1)"), 5), 4});
+        entries.push_back({"/huge.js", brotliCompress(bytes("console.log(1)"), 5), std::uint64_t{1} << 62});
         if (damagedStartPage) {
             entries.push_back({"/index.html", bytes("garbage"), 100});
         }
@@ -106,6 +108,8 @@ TEST(AssetLookup, FindsEntriesByTheRequestPathRules) {
         // Damaged entries count as absent.
         {"/broken.js", start, "text/html"},
         {"/short.js", start, "text/html"},
+        {"/huge.js", start, "text/html"},
+        {"/empty.txt", "", "text/plain"},
         // Content types: signature first, ".svg" by name, then the extension, unlisted gives text/html.
         {"/logo.jpg", kPng, "image/png"},
         {"/drawing.svg", "GIF89a but named svg", "image/svg+xml"},
