@@ -1,10 +1,18 @@
 // Helpers for the notation editor's input tests: reading the drawn tablature, the readout and the
 // Fret popover, and telling the kit's known audio-start race apart from real page errors.
 
-/** Opens the page and waits until the first template is drawn and the cursor box placed. */
+/** Opens the page and waits until the first template's tablature is drawn and the cursor box placed. */
 export async function openEditor(page, url) {
   await page.goto(url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30000 });
+  await page.waitForFunction(
+    () =>
+      [...document.querySelectorAll('[data-testid=score-container] text')].some((t) =>
+        /^\d+$/.test(t.textContent),
+      ),
+    undefined,
+    { timeout: 30000 },
+  );
   return page.getByTestId('score-container');
 }
 
