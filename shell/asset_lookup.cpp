@@ -96,8 +96,10 @@ std::optional<std::vector<std::uint8_t>> decompress(const AssetEntry& entry) {
     if (!state) {
         return std::nullopt;
     }
-    constexpr std::uint64_t kFirstChunk = 1 << 20;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min(entry.size, kFirstChunk)));
+    // Real entries expand far less than 64-fold, so they get their exact buffer at once.
+    const std::uint64_t firstChunk =
+        std::max<std::uint64_t>(1 << 20, 64 * std::uint64_t{entry.compressed.size()});
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min(entry.size, firstChunk)));
     std::size_t availableIn = entry.compressed.size();
     const std::uint8_t* nextIn = entry.compressed.data();
     std::size_t produced = 0;
