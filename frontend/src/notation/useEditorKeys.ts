@@ -50,6 +50,9 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
       if (outcome.suppressDefault) event.preventDefault();
       const action = outcome.action;
       if (!action) return;
+      // Digits join only on the note they were typed for: "1", ArrowRight, "2" writes 1 and then 2,
+      // not 12 on the second beat.
+      if (action.kind !== 'digit' && state.digitBuffer !== '') update({ digitBuffer: '' });
       switch (action.kind) {
         case 'closePopover':
           update({ popoverAnchor: null });

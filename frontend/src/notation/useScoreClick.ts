@@ -41,7 +41,8 @@ export function useScoreClick(editor: NotationEditorController): (event: MouseEv
         engine.playBeat(beat);
       }
 
-      update({ cursorString: string });
+      // A new selection starts a new fret: digits typed before the click do not join the next one.
+      update({ cursorString: string, digitBuffer: '' });
       placeCursor(score, staff.track?.index ?? 0, bar.index, beat.index);
       update({ popoverAnchor: popoverPlacement(x, y, container.clientWidth) });
       sectionRef.current?.focus({ preventScroll: true });

@@ -115,6 +115,16 @@ test('digits typed after a click write frets, joined within 850 ms, and the expo
   await page.waitForTimeout(1000);
   await page.keyboard.press('7');
   assert.equal(await popoverHead(page), 'Bar 1 · Beat 3 · Str 2 (Fret 7)');
+  // A cursor move ends the joining: "1", ArrowRight, "2" writes 1 and then 2 on the next beat.
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('1');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('2');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 5 · Str 2 (Fret 2)');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await popoverHead(page), 'Bar 1 · Beat 4 · Str 2 (Fret 1)');
+  await page.keyboard.press('ArrowLeft');
+
   // The Fretboard panel shows the model's note too.
   const fretButton = page.getByTitle('String 2 Fret 7 (F#4)');
   assert.match(await fretButton.getAttribute('class'), /bg-ink/);
