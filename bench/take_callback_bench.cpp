@@ -1,0 +1,54 @@
+// Cost of the take's data callback: the time spent appending one second of 48 kHz stereo audio to a
+// take file through the shared writer, in 20 ms buffers as the capture thread delivers them, for float
+// and 16-bit sources. Prints figures; asserts nothing. The take file is deleted afterwards.
+#include "audio/take_writer.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+constexpr int kBufferFrames = 960; // 20 ms
+constexpr int kSeconds = 120;
+
+template <typename Sample, typename Append>
+double microseconds_per_audio_second(const std::filesystem::path& file, const std::vector<Sample>& buffer,
+                                     Append append) {
+    auto shared = std::make_shared<cantora::SharedWavWriter>();
+    shared->writer.emplace(std::move(*cantora::WavWriter::create(file, {kChannels, kRate})));
+    const int buffers = kSeconds * kRate / kBufferFrames;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < buffers; ++i)
+        append(*shared, std::span<const Sample>(buffer));
+    const double elapsed =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    (void)shared->writer->finalize();
+    std::filesystem::remove(file);
+    return elapsed / kSeconds;
+}
+
+} // namespace
+
+int main() {
+    const auto file = std::filesystem::temp_directory_path() / "cantora-bench-take.wav";
+    std::vector<float> floats(kBufferFrames * kChannels);
+    std::vector<std::int16_t> shorts(kBufferFrames * kChannels);
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        floats[i] = static_cast<float>(0.5 * std::sin(static_cast<double>(i) * 0.05));
+        shorts[i] = static_cast<std::int16_t>(floats[i] * 32767);
+    }
+    std::filesystem::remove(file);
+    const double f32 = microseconds_per_audio_second(file, floats, cantora::append_f32_samples);
+    const double i16 = microseconds_per_audio_second(file, shorts, cantora::append_i16_samples);
+    std::printf("Data callback, 48 kHz stereo in 20 ms buffers, %d s of audio written to %s\n", kSeconds,
+                file.parent_path().c_str());
+    std::printf("  F32 source: %8.1f us per second of audio (%.3f %% of a core)\n", f32, f32 / 1e4);
+    std::printf("  I16 source: %8.1f us per second of audio (%.3f %% of a core)\n", i16, i16 / 1e4);
+    return 0;
+}
