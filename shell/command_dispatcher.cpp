@@ -18,11 +18,7 @@ Json parseArgs(std::string_view argsJson) {
     return args;
 }
 
-struct BindError {
-    std::string text;
-};
-
-std::expected<std::optional<std::string>, BindError>
+std::expected<std::optional<std::string>, std::string>
 bindOptionalString(const Json& args, std::string_view key, std::string_view command) {
     const auto found = args.find(key);
     if (found == args.end() || found->is_null()) {
@@ -31,8 +27,8 @@ bindOptionalString(const Json& args, std::string_view key, std::string_view comm
     try {
         return found->get<std::string>();
     } catch (const Json::exception& e) {
-        return std::unexpected(BindError{"invalid args `" + std::string(key) + "` for command `" +
-                                         std::string(command) + "`: " + e.what()});
+        return std::unexpected("invalid args `" + std::string(key) + "` for command `" +
+                               std::string(command) + "`: " + e.what());
     }
 }
 
@@ -62,7 +58,7 @@ CommandAnswer CommandDispatcher::dispatch(std::string_view command,
         if (command == "start_native_recording" && handlers_.startNativeRecording) {
             auto deviceName = bindOptionalString(parseArgs(argsJson), "deviceName", command);
             if (!deviceName) {
-                return {false, std::move(deviceName.error().text)};
+                return {false, std::move(deviceName.error())};
             }
             return encode(handlers_.startNativeRecording(state_, std::move(*deviceName)));
         }
