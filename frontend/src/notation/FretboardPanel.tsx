@@ -1,5 +1,5 @@
 import { type Beat } from './engine';
-import { kitStringOf, pitchName } from './cursor';
+import { fretTooltip, kitStringOf, pitchName } from './cursor';
 import { smallButtonClass } from './styles';
 
 const FRETS = Array.from({ length: 13 }, (_, f) => f);
@@ -63,7 +63,7 @@ export function FretboardPanel({
                     <button
                       key={f}
                       type="button"
-                      title={`String ${row + 1} Fret ${f} (${pitchName(open + f)})`}
+                      title={fretTooltip(row, f, open)}
                       className={`rounded-sm border py-0.5 font-mono text-[11px] transition-colors ${
                         on ? 'border-ink bg-ink text-paper' : idle
                       }`}

@@ -4,6 +4,7 @@ import {
   cursorSelection,
   displayIndexOf,
   durationLabel,
+  fretTooltip,
   highlightBoxFrom,
   kitStringOf,
   loadedMessage,
@@ -51,6 +52,14 @@ describe('pitch, duration and string names', () => {
     [Duration.SixtyFourth, '1/4'],
   ])('durationLabel(%i) is %s', (duration, label) => {
     expect(durationLabel(duration)).toBe(label);
+  });
+
+  it.each([
+    [0, 5, 64, 'String 1 Fret 5 (A4)'],
+    [5, 0, 40, 'String 6 Fret 0 (E2)'],
+    [2, 12, 55, 'String 3 Fret 12 (G4)'],
+  ])('the fret button of display string %i, fret %i on open %i reads %s', (row, fret, open, title) => {
+    expect(fretTooltip(row, fret, open)).toBe(title);
   });
 
   it('numbers display strings from the top and kit strings from the bottom', () => {

@@ -70,6 +70,11 @@ export function pitchName(midi: number): string {
   return `${NOTE_LETTERS[((midi % 12) + 12) % 12]}${Math.floor(midi / 12) - 1}`;
 }
 
+/** Tooltip of a Fretboard fret button: "String 1 Fret 5 (A4)". */
+export function fretTooltip(displayIndex: number, fret: number, openMidi: number): string {
+  return `String ${displayIndex + 1} Fret ${fret} (${pitchName(openMidi + fret)})`;
+}
+
 const DURATION_LABELS = new Map<number, string>([
   [Duration.Whole, '1/1'],
   [Duration.Half, '1/2'],
