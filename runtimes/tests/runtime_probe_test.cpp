@@ -155,7 +155,8 @@ TEST_F(RuntimeProbe, WindowsRuleOnRealFiles) {
     // Entries ending in "/" join without a backslash, so the rule runs against real files here too.
     const fs::path quoted = dir("a;b");
     touch(quoted / "deepfilter.exe");
-    const std::string value = "\"" + quoted.string() + "/\";" + (root_ / "elsewhere").string();
+    std::string value(1, '"');
+    value += quoted.string() + "/\";" + (root_ / "elsewhere").string();
     EXPECT_TRUE(findOnSearchPath(value, "deepfilter", PathRule::Windows));
     EXPECT_FALSE(findOnSearchPath(value, "deepfilter", PathRule::Posix));
     EXPECT_FALSE(findOnSearchPath(std::nullopt, "deepfilter", PathRule::Windows));

@@ -41,7 +41,8 @@ TEST(EmbeddedAssets, ServeEveryFileOfTheFrontEndBuild) {
         if (!item.is_regular_file()) {
             continue;
         }
-        const std::string key = "/" + item.path().lexically_relative(dist).generic_string();
+        std::string key(1, '/');
+        key += item.path().lexically_relative(dist).generic_string();
         SCOPED_TRACE(key);
         ++files;
         ASSERT_TRUE(embeddedTable().find(key).has_value());
