@@ -11,6 +11,8 @@ import {
   readout,
   tabColumns,
   unexpectedErrors,
+  waitForTabNumbers,
+  waitForSteadyTab,
 } from './editor-input-support.mjs';
 
 let server;
@@ -75,6 +77,8 @@ test('a click between or below the staff systems closes the popover and leaves t
   // Four more bars push the score onto a second staff system.
   for (let i = 0; i < 4; i++) await page.getByRole('button', { name: '+ Bar' }).click();
   await page.getByText(/^Bar 8\/8/).waitFor();
+  await waitForTabNumbers(page, 25);
+  await waitForSteadyTab(page);
   const columns = await tabColumns(page);
   const note = columns[2][0];
   const firstSystemTabBottom = Math.max(...columns.flat().map((n) => n.y));

@@ -5,15 +5,32 @@
 export async function openEditor(page, url) {
   await page.goto(url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30000 });
-  await page.waitForFunction(
-    () =>
-      [...document.querySelectorAll('[data-testid=score-container] text')].some((t) =>
+  await waitForTabNumbers(page, 1);
+  await waitForSteadyTab(page);
+  return page.getByTestId('score-container');
+}
+
+/** Waits until the drawn tab numbers stay put for a moment (a late redraw may still move them). */
+export async function waitForSteadyTab(page) {
+  let last = '';
+  for (let i = 0; i < 40; i++) {
+    const now = JSON.stringify(await tabNumbers(page));
+    if (now === last && now !== '[]') return;
+    last = now;
+    await page.waitForTimeout(250);
+  }
+}
+
+/** Waits until the drawn tablature shows at least `count` fret numbers (a redraw replaces them all). */
+export function waitForTabNumbers(page, count) {
+  return page.waitForFunction(
+    (least) =>
+      [...document.querySelectorAll('[data-testid=score-container] text')].filter((t) =>
         /^\d+$/.test(t.textContent),
-      ),
-    undefined,
+      ).length >= least,
+    count,
     { timeout: 30000 },
   );
-  return page.getByTestId('score-container');
 }
 
 /** Fret numbers drawn in the tablature: { text, x, y } at their centres, container-relative. */
