@@ -33,6 +33,17 @@ async function feed(fifo, bytes) {
   }
 }
 
+/** Ends the application; its folder goes after the web process has stopped writing caches into it. */
+async function disposeApp(app) {
+  await app.dispose({ keepDir: true });
+  await rm(app.dir, {
+    recursive: true,
+    force: true,
+    maxRetries: 10,
+    retryDelay: 200,
+  });
+}
+
 /** The size fields of a take file and its length. */
 async function takeSizes(file) {
   const bytes = await readFile(file);
@@ -119,7 +130,7 @@ describe("native takes in the real shell", () => {
       });
       assert.equal(await app.quit(), 0);
     } finally {
-      await app.dispose();
+      await disposeApp(app);
     }
   });
 
@@ -150,7 +161,7 @@ describe("native takes in the real shell", () => {
         assert.equal(data, length - 68);
         assert.equal(riff, length - 8);
       } finally {
-        await app.dispose();
+        await disposeApp(app);
         await rm(dir, { recursive: true, force: true });
       }
     });
