@@ -62,7 +62,7 @@ test('a click on a note head of the lowest string selects String 6 and opens the
   assert.deepEqual(unexpectedErrors(session.pageErrors), []);
 });
 
-test('a click in the tablature between note heads takes the string from its height', async () => {
+test('a click between note heads takes the string from its height in the tablature, and keeps it above', async () => {
   const columns = await tabColumns(page);
   // Beat 2 of bar 1 has one note, on string 3; its column is empty at string 5's height.
   const [only] = columns[1];
@@ -71,6 +71,13 @@ test('a click in the tablature between note heads takes the string from its heig
   await clickAt({ x: only.x, y: string5 });
   assert.equal(await readout(page), 'Bar 1/4 · Beat 2/8 · String 5 (A2)');
   assert.equal(await popoverHead(page), 'Bar 1 · Beat 2 · Str 5 (Empty)');
+
+  // Well above the tablature (here between the two staves) a click selects the beat but keeps
+  // the string.
+  const topLine = Math.min(...columns.flat().map((n) => n.y));
+  const [third] = columns[2];
+  await clickAt({ x: third.x, y: topLine - 25 });
+  assert.equal(await readout(page), 'Bar 1/4 · Beat 3/8 · String 5 (A2)');
 });
 
 test('a click between or below the staff systems closes the popover and leaves the cursor', async () => {
