@@ -152,16 +152,24 @@ export function useNotationEditor(): NotationEditorController {
       const engine = engineRef.current;
       const score = scoreRef.current;
       if (!result || !engine || !score) return;
-      engine.commit(score, result.cursor.track, {
-        note: result.note ?? null,
-        firstChangedMasterBar: result.firstChangedMasterBar,
-      });
+      let notice: string | null = null;
+      try {
+        engine.commit(score, result.cursor.track, {
+          note: result.note ?? null,
+          firstChangedMasterBar: result.firstChangedMasterBar,
+        });
+      } catch (err) {
+        // The kit threw while finishing or sounding the edited score; the edit stays in the model
+        // and the user sees why the drawing or playback did not follow.
+        notice = `Engine notice: ${(err instanceof Error && err.message) || 'Could not parse file.'}`;
+      }
       const patch: Partial<EditorState> = {
         ...cursorFields(result.cursor),
         renderRevision: stateRef.current.renderRevision + 1,
       };
       if (result.tempoField !== undefined) patch.tempoField = result.tempoField;
       if (result.status !== undefined) patch.editorStatus = result.status;
+      if (notice !== null) patch.editorStatus = notice;
       update(patch);
     },
     [update],

@@ -115,6 +115,15 @@ test('a Fretboard fret writes the note, redraws it under the box and moves to th
   );
   assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 2/8 \u00b7 String 6 (E2)');
 
+  // A row label only chooses the string; the toggle hides and shows the panel.
+  await page.getByRole('button', { name: '3:G3' }).click();
+  assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 2/8 \u00b7 String 3 (G3)');
+  assert.equal(await page.getByRole('button', { name: '3:G3' }).getAttribute('aria-pressed'), 'true');
+  await page.getByRole('button', { name: 'Fretboard', exact: true }).click();
+  assert.equal(await page.getByTestId('fretboard-panel').count(), 0);
+  await page.getByRole('button', { name: 'Fretboard', exact: true }).click();
+  await page.getByTestId('fretboard-panel').waitFor();
+
   // The edited score is what leaves the editor.
   const [download] = await Promise.all([
     page.waitForEvent('download'),
