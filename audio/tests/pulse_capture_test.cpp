@@ -250,6 +250,25 @@ TEST(PulseCapture, AnUnloadedSourceReportsOnStandardErrorAndTheTakeStillStops) {
     EXPECT_EQ((bytes.size() - 68) % 8, 0u);
 }
 
+TEST(PulseCapture, AServerThatGoesAwayMidTakeIsReportedAndTheTakeStillStops) {
+    PulseTestServer server(kStudioDevices);
+    TakeDir takes;
+    PulseAudioHost host;
+    StudioState state;
+    const auto path = start_native_recording(state, host, "Studio Mic");
+    ASSERT_TRUE(path) << path.error();
+    std::this_thread::sleep_for(300ms);
+    ::testing::internal::CaptureStderr();
+    server.stop();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "audio input stream error: A backend-specific error has occurred: Connection terminated\n");
+    const auto fingerprint = stop_native_recording(state);
+    ASSERT_TRUE(fingerprint) << fingerprint.error();
+    EXPECT_EQ(*fingerprint, sha256sum_of(*path));
+    EXPECT_EQ(u32_at(read_bytes(*path), 64), std::filesystem::file_size(*path) - 68);
+}
+
 TEST(PulseCapture, ATakeFileRemovedBeforeFingerprintingFailsStop) {
     PulseTestServer server(kStudioDevices);
     TakeDir takes;

@@ -37,6 +37,11 @@ class PulseTestServer {
     }
     ~PulseTestServer() {
         ::unsetenv("PULSE_SERVER");
+        stop();
+    }
+
+    // Ends the server (SIGTERM), as a crash or a logout would.
+    void stop() {
         const std::string command =
             std::string(CANTORA_PULSE_TEST_SERVER_SCRIPT) + " stop " + shell_quote(dir_.path().string());
         (void)std::system(command.c_str());
