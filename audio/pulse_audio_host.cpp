@@ -67,7 +67,7 @@ class Session {
     // The context must go before its main loop.
     ~Session() { context_.reset(); }
     Session(Session&&) = default;
-    Session& operator=(Session&&) = default;
+    Session& operator=(Session&&) = delete;
 
   private:
     Session() = default;
