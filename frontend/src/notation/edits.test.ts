@@ -229,6 +229,16 @@ describe('beats', () => {
     const single = parseTex('.\n0.1.1 |');
     expect(edits.deleteCursorBeat(single, at(0, 0))).toBeNull();
   });
+
+  it('leaves no link into a beat removed from the end of the score', () => {
+    const score = etude();
+    const [first] = cursorSelection(score, at(3, 0)).voice!.beats;
+    apply(score, edits.deleteCursorBeat(score, at(3, 1)));
+    expect(first!.nextBeat).toBeNull();
+    // Inside the score the kit relinks to the next bar.
+    apply(score, edits.deleteCursorBeat(score, at(2, 7)));
+    expect(cursorSelection(score, at(2, 6)).beat!.nextBeat).toBe(first);
+  });
 });
 
 const TWO_TRACKS_34 = [

@@ -189,6 +189,9 @@ export function deleteCursorBeat(score: Score | null, cursor: EditCursor): EditR
   const { voice, beat } = cursorSelection(score, cursor);
   if (!voice || !beat || voice.beats.length <= 1) return null;
   voice.beats.splice(cursor.beat, 1);
+  // finish() relinks beats forward but keeps a last beat's link into the beat just removed.
+  const last = voice.beats[voice.beats.length - 1];
+  if (last?.nextBeat === beat) last.nextBeat = null;
   return { cursor: { ...cursor, beat: Math.max(0, cursor.beat - 1) }, firstChangedMasterBar: cursor.bar };
 }
 
