@@ -159,6 +159,7 @@ test('attaching hands both files to the page, which lists them in the manifest',
 });
 
 test('the playback controls drive the player and keep their settings', async () => {
+  const plainMidi = await download('Download .mid');
   const play = page.getByRole('button', { name: 'Play Score' });
   await play.click();
   const pause = page.getByRole('button', { name: 'Pause' });
@@ -173,6 +174,8 @@ test('the playback controls drive the player and keep their settings', async () 
   await page.getByRole('combobox', { name: 'Speed' }).selectOption('0.75');
   assert.equal(await metronome.getAttribute('aria-pressed'), 'true');
   assert.equal(await loop.getAttribute('aria-pressed'), 'true');
+  // The MIDI export is the score alone: speed, metronome and loop leave it unchanged.
+  assert.deepEqual((await download('Download .mid')).bytes, plainMidi.bytes);
   // Another score keeps the playback settings.
   await page.getByRole('button', { name: 'Blank 4-Bar Tab' }).click();
   await page.getByText(/^Loaded "New Guitar Tab"/).waitFor();
