@@ -1,9 +1,9 @@
 // The notation editor in the real shell: the kit's worker, music font and SoundFont all come from
 // the embedded asset table, the first template is drawn and the engine reports no error.
-import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
 
-import { launchApp, sleep } from "./support.mjs";
+import { launchApp, sleep } from './support.mjs';
 
 let app;
 before(async () => {
@@ -13,68 +13,69 @@ after(async () => {
   await app?.dispose();
 });
 
-const LOADED =
-  'Loaded "Heritage Fingerstyle Etude" \u00b7 4 bars \u2014 click any note/tab to edit';
+const LOADED = 'Loaded "Heritage Fingerstyle Etude" \u00b7 4 bars \u2014 click any note/tab to edit';
 
-test("the editor draws the first template with its cursor box and plays it", async () => {
-  await app.waitFor(
-    () => document.querySelector("[data-testid=highlight-box]") !== null,
-    {
-      what: "the first template drawn and the cursor box placed",
-    },
-  );
+test('the editor draws the first template with its cursor box and plays it', async () => {
+  await app.waitFor(() => document.querySelector('[data-testid=highlight-box]') !== null, {
+    what: 'the first template drawn and the cursor box placed',
+  });
   // The kit draws the staff systems once they come into view.
   await app.execute(() =>
-    document
-      .querySelector("[data-testid=score-container]")
-      .scrollIntoView({ block: "center" }),
+    document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'center' }),
   );
   await app.waitFor(
     () =>
-      [
-        ...document.querySelectorAll("[data-testid=score-container] svg text"),
-      ].some((t) => t.textContent === "Heritage Fingerstyle Etude"),
-    { what: "the score title drawn" },
+      [...document.querySelectorAll('[data-testid=score-container] svg text')].some(
+        (t) => t.textContent === 'Heritage Fingerstyle Etude',
+      ),
+    { what: 'the score title drawn' },
   );
   const drawn = await app.execute(() => {
-    const container = document.querySelector("[data-testid=score-container]");
-    const texts = [...container.querySelectorAll("svg text")].map((t) =>
-      t.textContent.trim(),
-    );
+    const container = document.querySelector('[data-testid=score-container]');
+    const texts = [...container.querySelectorAll('svg text')].map((t) => t.textContent.trim());
     return {
-      title: texts.includes("Heritage Fingerstyle Etude"),
+      title: texts.includes('Heritage Fingerstyle Etude'),
       frets: texts.filter((t) => /^\d+$/.test(t)).length,
-      readout: document.querySelector("[data-testid=cursor-readout]")
-        .textContent,
+      readout: document.querySelector('[data-testid=cursor-readout]').textContent,
     };
   });
   assert.deepEqual(drawn, {
     title: true,
     frets: 8 * 3 + 1 + 4,
-    readout: "Bar 1/4 \u00b7 Beat 1/8 \u00b7 String 1 (E4)",
+    readout: 'Bar 1/4 \u00b7 Beat 1/8 \u00b7 String 1 (E4)',
   });
 
   // Playing needs the synthesizer worker and the SoundFont; a failure to load either shows up as
   // an engine notice in the status line.
-  await app.click(await app.findByText("Play Score", "button"));
+  await app.click(await app.findByText('Play Score', 'button'));
   const playing = await app.waitFor(
     () =>
-      document
-        .querySelector("[data-testid=editor-status]")
-        .textContent.startsWith("Engine notice") ||
-      [...document.querySelectorAll("button")].some(
-        (b) => b.textContent === "Pause",
-      ),
-    { what: "playback to start", timeoutMs: 30000 },
+      document.querySelector('[data-testid=editor-status]').textContent.startsWith('Engine notice') ||
+      [...document.querySelectorAll('button')].some((b) => b.textContent === 'Pause'),
+    { what: 'playback to start', timeoutMs: 30000 },
   );
   assert.ok(playing);
   await sleep(500);
   assert.equal(
-    await app.execute(
-      () => document.querySelector("[data-testid=editor-status]").textContent,
-    ),
+    await app.execute(() => document.querySelector('[data-testid=editor-status]').textContent),
     LOADED,
   );
-  await app.click(await app.findByText("Stop", "button"));
-  await app.screenshot("editor-template");
+  await app.click(await app.findByText('Stop', 'button'));
+  await app.screenshot('editor-template');
+});
+
+test('a Fretboard fret is written, redrawn and sounded in the shell', async () => {
+  await app.click(await app.findElement('[title="String 1 Fret 7 (B4)"]'));
+  await app.waitFor(
+    () =>
+      [...document.querySelectorAll('[data-testid=score-container] svg text')].some(
+        (t) => t.textContent === '7',
+      ),
+    { what: 'the new fret drawn' },
+  );
+  const after = await app.execute(() => ({
+    readout: document.querySelector('[data-testid=cursor-readout]').textContent,
+    status: document.querySelector('[data-testid=editor-status]').textContent,
+  }));
+  assert.deepEqual(after, { readout: 'Bar 1/4 \u00b7 Beat 2/8 \u00b7 String 1 (E4)', status: LOADED });
 });
