@@ -49,4 +49,8 @@ bool opensExternally(std::string_view uri) noexcept {
            startsWithIgnoringCase(uri, "mailto:");
 }
 
+bool grantsCapture(const CaptureRequest& request, std::string_view pageUri) noexcept {
+    return request.audio && !request.video && !request.display && isAppOrigin(pageUri);
+}
+
 } // namespace cantora::origin

@@ -20,4 +20,14 @@ bool mayNavigate(std::string_view uri) noexcept;
 // Addresses that are handed to the system browser instead of replacing the app page.
 bool opensExternally(std::string_view uri) noexcept;
 
+// What a capture request asks for.
+struct CaptureRequest {
+    bool audio = false;
+    bool video = false;
+    bool display = false;
+};
+
+// Capture is granted for audio inputs alone, to the app page only; cameras and screens never.
+bool grantsCapture(const CaptureRequest& request, std::string_view pageUri) noexcept;
+
 } // namespace cantora::origin

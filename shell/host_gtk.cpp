@@ -80,6 +80,10 @@ void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
     const GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(stream.get(), size)};
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     webkit_uri_scheme_response_set_content_type(response.get(), answer->contentType.c_str());
+    // The content type alone does not become a header that the page can read; set it as one.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", answer->contentType.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -172,11 +176,13 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
     const char* uri = webkit_web_view_get_uri(view);
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && uri != nullptr && origin::isAppOrigin(uri)) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
         auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        if (webkit_user_media_permission_is_for_audio_device(media) &&
-            !webkit_user_media_permission_is_for_video_device(media) &&
-            !webkit_user_media_permission_is_for_display_device(media)) {
+        if (origin::grantsCapture(
+                {.audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                 .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                 .display = webkit_user_media_permission_is_for_display_device(media) != FALSE},
+                uri != nullptr ? uri : "")) {
             webkit_permission_request_allow(request);
             return TRUE;
         }

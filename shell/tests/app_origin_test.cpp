@@ -56,4 +56,16 @@ TEST(AppOrigin, ClassifiesAddresses) {
     }
 }
 
+TEST(AppOrigin, GrantsAudioCaptureToTheAppPageOnly) {
+    const std::string_view app = "cantora://app/index.html";
+    EXPECT_TRUE(grantsCapture({.audio = true}, app));
+    EXPECT_FALSE(grantsCapture({.audio = true}, "cantora://app.evil/index.html"));
+    EXPECT_FALSE(grantsCapture({.audio = true}, "about:blank"));
+    EXPECT_FALSE(grantsCapture({.audio = true}, ""));
+    EXPECT_FALSE(grantsCapture({.audio = true, .video = true}, app));
+    EXPECT_FALSE(grantsCapture({.video = true}, app));
+    EXPECT_FALSE(grantsCapture({.audio = true, .display = true}, app));
+    EXPECT_FALSE(grantsCapture({}, app));
+}
+
 } // namespace
