@@ -404,6 +404,11 @@ export class App {
     return Number((await readFile(path.join(this.dir, 'app.pid'), 'utf8')).trim());
   }
 
+  /** When the application process was started, in milliseconds since the epoch. */
+  async startedAt() {
+    return Number(BigInt((await readFile(path.join(this.dir, 'app.started'), 'utf8')).trim()) / 1000n) / 1000;
+  }
+
   /** The stdout/stderr of the application so far (page console lines appear here in test builds). */
   log() {
     return readFile(this.logFile, 'utf8').catch(() => '');
@@ -466,6 +471,7 @@ function scriptBody(script) {
 // Runs the application, records its pid and, when it ends, its exit status; passes TERM/INT on so the
 // application (not only this wrapper) gets the driver's stop signal.
 const WRAPPER = `#!/bin/sh
+date +%s%N > "$CANTORA_E2E_DIR/app.started"
 "$CANTORA_E2E_APP" "$@" &
 child=$!
 echo "$child" > "$CANTORA_E2E_DIR/app.pid"

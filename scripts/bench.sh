@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the test configuration and runs every benchmark; each prints its figures and asserts nothing.
+# Usage: scripts/bench.sh [start-up runs]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+build="${CANTORA_BUILD_DIR:-$here/build/test}"
+
+(cd frontend && npm run --silent build)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCANTORA_TEST_HOOKS=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+
+for bench in "$build"/bench/bench_*; do
+  [ -x "$bench" ] || continue
+  echo "== $(basename "$bench")"
+  "$bench"
+done
+
+echo "== shell start-up and memory"
+CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup.mjs "${1:-3}"
