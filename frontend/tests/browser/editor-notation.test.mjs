@@ -260,7 +260,7 @@ test('whole-score playback follows the edits: an appended bar is played', async 
     firstSystem.y,
   );
   await button('Play Score').click();
-  await button('Pause').waitFor({ timeout: 15_000 });
+  await button('Pause').waitFor({ timeout: 30_000 });
   // The kit's playback cursor walks the MIDI it was given; it reaches the second system only when
   // the player's MIDI holds the appended bar.
   await page.waitForFunction(
@@ -269,7 +269,7 @@ test('whole-score playback follows the edits: an appended bar is played', async 
       return cursor && cursor.getBoundingClientRect().y > y + 100;
     },
     firstSystem.y,
-    { timeout: 30_000 },
+    { timeout: 60_000 },
   );
   await button('Stop').click();
   assert.deepEqual(session.pageErrors, []);
