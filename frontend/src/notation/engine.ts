@@ -234,6 +234,13 @@ export class NotationEngine {
   }
 
   private guardPlayer(): void {
+    // The kit picks its audio-worklet output by this rule, else a script-processor output whose
+    // start is immediate and needs no guard.
+    const usesWorklet =
+      window.isSecureContext &&
+      'AudioWorkletNode' in window &&
+      this.api.settings.player.outputMode === alphaTab.PlayerOutputMode.WebAudioAudioWorklets;
+    if (!usesWorklet) return;
     guardSynthOutput(this.api.player?.output as unknown as SynthOutput | undefined);
   }
 
