@@ -279,6 +279,27 @@ describe('process life', () => {
     }
   });
 
+  test('a second start opens a second, independent window; each ends with status 0', async () => {
+    const dir = await tempDir();
+    try {
+      const env = { ...process.env, HOME: dir };
+      const first = runDirect(appBinary, { env, cwd: dir });
+      assert.ok(await waitForWindow('Cantora Studio'), 'the first window appears');
+      const second = runDirect(appBinary, { env, cwd: dir });
+      assert.ok(
+        await waitForWindow('Cantora Studio', 30000, 2),
+        'the second window appears beside the first',
+      );
+      for (const run of [second, first]) {
+        run.child.kill('SIGTERM');
+        const { code, signal } = await run.exit;
+        assert.deepEqual({ code, signal }, { code: 0, signal: null });
+      }
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
+  });
+
   test('without a display the start fails with status 101 and one line on standard error', async () => {
     const env = { ...process.env };
     delete env.DISPLAY;

@@ -144,17 +144,12 @@ export function runDirect(binary = appBinary, { env = process.env, cwd } = {}) {
   return { child, exit };
 }
 
-/** Waits until an X window titled `title` is mapped (xdotool); true when it appeared in time. */
-export async function waitForWindow(title, timeoutMs = 30000) {
+/** Waits until `count` X windows titled `title` are mapped (xdotool); true when they appeared in time. */
+export async function waitForWindow(title, timeoutMs = 30000, count = 1) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    if (
-      await xdotool('search', '--onlyvisible', '--name', `^${title}$`).then(
-        () => true,
-        () => false,
-      )
-    )
-      return true;
+    const found = await xdotool('search', '--onlyvisible', '--name', `^${title}$`).catch(() => '');
+    if (found.split('\n').filter(Boolean).length >= count) return true;
     await sleep(200);
   }
   return false;
