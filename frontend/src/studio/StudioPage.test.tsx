@@ -416,6 +416,20 @@ describe('browser takes', () => {
     expect(getUserMedia).toHaveBeenCalledTimes(2);
   });
 
+  it('going away releases the running capture stream and the preview address', async () => {
+    const { unmount } = render(<StudioPage />);
+    await press();
+    await press();
+    await waitFor(() => expect(screen.queryByLabelText('Take preview')).not.toBeNull());
+    const preview = screen.getByLabelText('Take preview').getAttribute('src')!;
+    await press();
+    expect(recordButton().textContent).toBe('Stop Capture (00:00)');
+    expect(tracks[1]!.stop).not.toHaveBeenCalled();
+    unmount();
+    expect(tracks[1]!.stop).toHaveBeenCalled();
+    expect(revoked).toContain(preview);
+  });
+
   it('a refused capture stream leaves the panel idle and the line unchanged', async () => {
     getUserMedia.mockRejectedValueOnce(new DOMException('denied', 'NotAllowedError'));
     render(<StudioPage />);
