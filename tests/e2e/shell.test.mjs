@@ -263,17 +263,24 @@ describe('the application started alone from a folder holding only its executabl
 });
 
 describe('process life', () => {
-  test('SIGTERM closes the window and the process exits with status 0', async () => {
+  test('SIGTERM closes the window and the process exits with status 0; browsing data is kept per application', async () => {
     const dir = await tempDir();
     try {
-      const run = runDirect(appBinary, {
-        env: { ...process.env, HOME: dir },
-        cwd: dir,
-      });
+      const env = {
+        ...process.env,
+        HOME: dir,
+        XDG_DATA_HOME: path.join(dir, 'data'),
+        XDG_CACHE_HOME: path.join(dir, 'cache'),
+      };
+      const run = runDirect(appBinary, { env, cwd: dir });
       assert.ok(await waitForWindow('Cantora Studio'), 'the window appears');
       run.child.kill('SIGTERM');
       const { code, signal } = await run.exit;
       assert.deepEqual({ code, signal }, { code: 0, signal: null });
+      assert.ok(
+        (await readdir(path.join(dir, 'data/app.cantora.studio'))).length > 0,
+        'the web view wrote its data folder',
+      );
     } finally {
       await rm(dir, { recursive: true, force: true });
     }
