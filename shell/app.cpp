@@ -23,7 +23,8 @@ int run(const LaunchOptions& options) {
                               std::string_view argsJson) { return dispatcher.dispatch(command, argsJson); },
         .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
     };
-    const auto ran = runMainWindow(services, HostOptions{.automation = options.automation});
+    const auto ran = runMainWindow(
+        services, HostOptions{.automation = options.automation, .pageScript = options.pageScript});
     if (!ran) {
         std::fprintf(stderr, "error while running %s: %s\n", std::string{config::productName}.c_str(),
                      ran.error().c_str());

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
+
 namespace cantora::shell {
 
 struct LaunchOptions {
     // Test builds only: started by WebDriver ("--automation").
     bool automation = false;
+    // Test builds only: a script to run in the page after it loaded.
+    std::string pageScript;
 };
 
 // The start routine: registers the shared state and the command dispatcher, opens the main window on

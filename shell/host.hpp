@@ -22,6 +22,9 @@ struct HostServices {
 struct HostOptions {
     // Test builds only: the view is handed to a WebDriver automation session.
     bool automation = false;
+    // Test builds only: a script run in the page once the start page has loaded, for what a WebDriver
+    // session cannot drive.
+    std::string pageScript;
 };
 
 // Creates the main window and runs the event loop until the window closes. Fails, before any window

@@ -250,6 +250,15 @@ gboolean onTerminationSignal(gpointer data) {
 }
 
 #ifdef CANTORA_TEST_HOOKS
+void runPageScriptOnce(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    const auto* script = static_cast<const std::string*>(data);
+    webkit_web_view_evaluate_javascript(view, script->c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(runPageScriptOnce), data);
+}
+
 WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data) {
     return static_cast<Host*>(data)->view;
 }
@@ -352,6 +361,11 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     const guint termSource = g_unix_signal_add(SIGTERM, onTerminationSignal, &host);
     const guint intSource = g_unix_signal_add(SIGINT, onTerminationSignal, &host);
 
+#ifdef CANTORA_TEST_HOOKS
+    if (!options.pageScript.empty())
+        g_signal_connect(host.view, "load-changed", G_CALLBACK(runPageScriptOnce),
+                         const_cast<std::string*>(&options.pageScript));
+#endif
     webkit_web_view_load_uri(host.view, str(config::startPageUri).c_str());
     gtk_window_present(host.window);
     gtk_widget_grab_focus(viewWidget);

@@ -1,13 +1,17 @@
 #include "shell/app.hpp"
 
 #ifdef CANTORA_TEST_HOOKS
+#include <cstdlib>
 #include <string_view>
 
 int main(int argc, char** argv) {
-    // Test builds only: WebDriver starts the program with "--automation".
+    // Test builds only: WebDriver starts the program with "--automation"; end-to-end tests may hand
+    // the page a script through CANTORA_TEST_PAGE_SCRIPT.
     cantora::shell::LaunchOptions options;
     for (int i = 1; i < argc; ++i)
         options.automation = options.automation || std::string_view{argv[i]} == "--automation";
+    if (const char* script = std::getenv("CANTORA_TEST_PAGE_SCRIPT"); script != nullptr)
+        options.pageScript = script;
     return cantora::shell::run(options);
 }
 #else

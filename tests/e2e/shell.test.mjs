@@ -1,11 +1,13 @@
 // The real shell: window, page from the embedded asset table, command bridge, policies, exit statuses.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { chmod, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
   APP_ORIGIN,
+  repoRoot,
   appBinary,
   isolatedBinary,
   Keys,
@@ -15,6 +17,8 @@ import {
   tempDir,
   waitForWindow,
 } from './support.mjs';
+
+const pulseScript = path.join(repoRoot, 'scripts/pulse-test-server.sh');
 
 const RUNTIME_KEYS = [
   'basicPitchAvailable',
@@ -262,6 +266,62 @@ describe('the application started alone from a folder holding only its executabl
   });
 });
 
+describe('audio capture from the page', () => {
+  let pulseDir;
+  let pulseServer;
+
+  before(async () => {
+    pulseDir = await tempDir('cantora-pulse-');
+    const devices = path.join(pulseDir, 'devices.pa');
+    await writeFile(
+      devices,
+      'load-module module-null-source source_name=mic format=float32le rate=48000 channels=1 description="Studio Mic"\n' +
+        'set-default-source mic\n',
+    );
+    pulseServer = (await runTool('bash', [pulseScript, 'start', pulseDir, devices])).trim();
+  });
+
+  after(async () => {
+    if (!pulseDir) return;
+    await runTool('bash', [pulseScript, 'stop', pulseDir]).catch(() => {});
+    await rm(pulseDir, { recursive: true, force: true });
+  });
+
+  // A page under WebDriver automation stops answering once it asks for capture, so the test build's
+  // start-up page script asks instead and reports through a download.
+  test('the app page is granted the microphone without a prompt', async () => {
+    const dir = await tempDir();
+    const script = `const report = (text) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([text]));
+        link.download = 'capture.txt';
+        document.body.append(link);
+        link.click();
+      };
+      navigator.mediaDevices.getUserMedia({ audio: true }).then(
+        (stream) => { report('granted ' + stream.getAudioTracks().map((t) => t.label).join());
+                      stream.getTracks().forEach((t) => t.stop()); },
+        (error) => report(error.name));`;
+    const run = runDirect(appBinary, {
+      env: { ...process.env, HOME: dir, PULSE_SERVER: pulseServer, CANTORA_TEST_PAGE_SCRIPT: script },
+      cwd: dir,
+    });
+    try {
+      let answer = '';
+      const deadline = Date.now() + 40000;
+      while (!answer && Date.now() < deadline) {
+        answer = await readFile(path.join(dir, 'Downloads/capture.txt'), 'utf8').catch(() => '');
+        await sleep(200);
+      }
+      assert.equal(answer, 'granted Studio Mic');
+    } finally {
+      run.child.kill('SIGTERM');
+      await run.exit;
+      await rm(dir, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('process life', () => {
   test('SIGTERM closes the window and the process exits with status 0; browsing data is kept per application', async () => {
     const dir = await tempDir();
@@ -318,6 +378,20 @@ describe('process life', () => {
     assert.match(lines[0], /^error while running Cantora Studio: \S/);
   });
 });
+
+function runTool(command, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (err += chunk));
+    child.on('error', reject);
+    child.on('close', (code) =>
+      code === 0 ? resolve(out) : reject(new Error(`${command} ${args.join(' ')}: ${err}`)),
+    );
+  });
+}
 
 // Registers `browser` as the handler of web addresses for GIO under the given home folder.
 async function installFakeBrowser(home, browser) {
