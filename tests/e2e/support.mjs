@@ -13,8 +13,8 @@
 //
 // Known limits of WebKitGTK 2.50's automation on GTK 4: every WebDriver input command answers
 // "unsupported operation", so clicks and keys go through the X server (xdotool); and a page under
-// automation that calls getUserMedia stops answering scripts (outside automation the same call works),
-// so capture from the web view cannot be driven from here. Under automation the view uses an
+// automation that calls getUserMedia stops answering scripts (outside automation the same call works):
+// drive capture with runDirect() and CANTORA_TEST_PAGE_SCRIPT instead (see shell.test.mjs). Under automation the view uses an
 // ephemeral network session: nothing persists between launches.
 import { spawn } from 'node:child_process';
 import { chmod, copyFile, mkdir, mkdtemp, open, readFile, rm, writeFile } from 'node:fs/promises';
