@@ -35,9 +35,44 @@ function kitAssetsPlugin(): Plugin {
   };
 }
 
+// Every module of the kit, its .min.mjs ones included, imports the unminified core. Pointing the
+// package and its core at the minified files halves the worker and worklet scripts, which the
+// build bundles without minifying, and trims the page's. The worker builds take their plugins
+// from `worker.plugins`, so the plugin is listed there as well.
+function minifiedKitPlugin(): Plugin {
+  const minified = new Map([
+    ['@coderline/alphatab', join(alphaTabDist, 'alphaTab.min.mjs')],
+    ['./alphaTab.core.mjs', join(alphaTabDist, 'alphaTab.core.min.mjs')],
+  ]);
+  return {
+    name: 'cantora-minified-kit',
+    apply: 'build',
+    enforce: 'pre',
+    resolveId(source, importer) {
+      const target = minified.get(source);
+      if (target === undefined) return null;
+      // The relative core import is only redirected from the kit's own files.
+      if (source.startsWith('.') && (importer === undefined || dirname(importer) !== alphaTabDist))
+        return null;
+      return target;
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), alphaTab({ assetOutputDir: false }), kitAssetsPlugin()],
-  worker: { format: 'es' },
+  plugins: [
+    minifiedKitPlugin(),
+    react(),
+    tailwindcss(),
+    alphaTab({ assetOutputDir: false }),
+    kitAssetsPlugin(),
+  ],
+  worker: {
+    format: 'es',
+    plugins: () => [minifiedKitPlugin()],
+    // Worker bundles are otherwise printed with whitespace, even from the minified core.
+    rolldownOptions: { output: { minify: true } },
+  },
   define: {
     // The maker's web host: the artist cabinet and the legal declaration pages live there.
     __CANTORA_WEB_HOST__: JSON.stringify(process.env.CANTORA_WEB_HOST ?? 'https://cantora.example'),
