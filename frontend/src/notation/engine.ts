@@ -2,6 +2,7 @@
 // and the Node-safe model helpers (parsing, constructors, exports) all live here, so the rest of the
 // editor works on plain model objects and this module's small surface.
 import * as alphaTab from '@coderline/alphatab';
+import { playbackOnlyScroll } from './playbackScroll';
 
 export type Score = alphaTab.model.Score;
 export type Track = alphaTab.model.Track;
@@ -217,6 +218,7 @@ export class NotationEngine {
   ) {
     this.container = container;
     this.api = new alphaTab.AlphaTabApi(container, engineSettings(profile));
+    this.api.customScrollHandler = playbackOnlyScroll(this.api);
     // Subscribed before the first tex(): scoreLoaded is raised inside that call. The kit calls a
     // handler at once when its event already happened, so none of these may unsubscribe itself.
     this.guardPlayer();

@@ -66,6 +66,40 @@ async function waitForTabNumber(page, text, count = 1) {
   );
 }
 
+test('drawing the score leaves the page where it is', async () => {
+  // At the app window's size the score starts below the fold; its drawing must not pull the page
+  // down to it (the kit scrolls to its player's beat after a render unless told otherwise).
+  const page = await session.context.newPage();
+  try {
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await page.addInitScript(() => {
+      window.__scrollRequests = [];
+      for (const [owner, name] of [
+        [Element.prototype, 'scrollTo'],
+        [Element.prototype, 'scroll'],
+        [Element.prototype, 'scrollIntoView'],
+        [window, 'scrollTo'],
+        [window, 'scroll'],
+      ]) {
+        const original = owner[name];
+        owner[name] = function (...args) {
+          window.__scrollRequests.push(name);
+          return original.apply(this, args);
+        };
+      }
+    });
+    await page.goto(server.url);
+    await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
+    // The kit asks for its scroll in the animation frame after the render; two frames later any
+    // such request has been made.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.deepEqual(await page.evaluate(() => window.__scrollRequests), []);
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+  } finally {
+    await page.close();
+  }
+});
+
 test('the first template is drawn with the cursor box over its first beat', async () => {
   const page = await openEditor();
   assert.equal(
@@ -204,10 +238,11 @@ test('template buttons switch scores and profile buttons change the drawing', as
   }, scoreTabHeight);
   // The cursor stays and its box follows the beat into the new drawing.
   assert.equal(await readout(page).textContent(), 'Bar 1/4 \u00b7 Beat 1/8 \u00b7 String 1 (E4)');
-  await page.waitForFunction(
-    (h) => document.querySelector('[data-testid=highlight-box]').getBoundingClientRect().height < h,
-    firstBox.height,
-  );
+  await page.waitForFunction((h) => {
+    // The box is left out while a redraw has no bounds for the cursor beat yet.
+    const box = document.querySelector('[data-testid=highlight-box]')?.getBoundingClientRect();
+    return box !== undefined && box.height < h;
+  }, firstBox.height);
   const first = (await tabNumbers(page)).filter((n) => n.text === '0').reduce((a, b) => (b.x < a.x ? b : a));
   assert.ok(covers(await boxRect(page), first));
 
@@ -255,10 +290,11 @@ test('whole-score playback follows the edits: an appended bar is played', async 
   const firstSystem = await boxRect(page);
   await button('+ Bar').click();
   // The new bar starts a second staff system below the first.
-  await page.waitForFunction(
-    (y) => document.querySelector('[data-testid=highlight-box]').getBoundingClientRect().y > y + 100,
-    firstSystem.y,
-  );
+  await page.waitForFunction((y) => {
+    // The box is left out until the redraw gives the new bar its bounds.
+    const box = document.querySelector('[data-testid=highlight-box]')?.getBoundingClientRect();
+    return box !== undefined && box.y > y + 100;
+  }, firstSystem.y);
   await button('Play Score').click();
   await button('Pause').waitFor({ timeout: 30_000 });
   // The kit's playback cursor walks the MIDI it was given; it reaches the second system only when
