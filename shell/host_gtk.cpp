@@ -13,6 +13,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/app_origin.hpp"
+#include "shell/audio_output_pulse.hpp"
 #include "shell/bridge_call.hpp"
 #include "shell/bridge_scripts.hpp"
 #include "shell/download_names.hpp"
@@ -322,7 +323,9 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
 
     const GObjectPtr<WebKitSettings> settings{webkit_settings_new()};
     webkit_settings_set_enable_media_stream(settings.get(), TRUE);
-    webkit_settings_set_enable_webaudio(settings.get(), TRUE);
+    // Web Audio stays off when the sound server has no output: its output would wait for a device
+    // forever and stop the page's scripts with it. The editor then reports playback as unavailable.
+    webkit_settings_set_enable_webaudio(settings.get(), pulse_server_lacks_output() ? FALSE : TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 #ifdef CANTORA_TEST_HOOKS
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);

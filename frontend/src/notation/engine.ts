@@ -130,12 +130,25 @@ export interface CommitOptions {
   firstChangedMasterBar?: number;
 }
 
-function engineSettings(profile: StaveProfile): KitSettings {
+/** The status line's answer to a play request when the page has no audio output. */
+export const PLAYBACK_UNAVAILABLE = 'Playback unavailable: no audio output device.';
+
+/**
+ * Whether the page can sound anything. The desktop shell turns Web Audio off when the sound server
+ * has no output device, since the output would otherwise wait for one and stop the page.
+ */
+export function webAudioAvailable(): boolean {
+  return 'AudioContext' in window || 'webkitAudioContext' in window;
+}
+
+function engineSettings(profile: StaveProfile, playback: boolean): KitSettings {
   const settings = new alphaTab.Settings();
   settings.core.fontDirectory = FONT_DIRECTORY;
   settings.core.useWorkers = true;
   settings.core.includeNoteBounds = true;
-  settings.player.playerMode = alphaTab.PlayerMode.EnabledSynthesizer;
+  settings.player.playerMode = playback
+    ? alphaTab.PlayerMode.EnabledSynthesizer
+    : alphaTab.PlayerMode.Disabled;
   settings.player.enableCursor = true;
   settings.player.enableUserInteraction = true;
   settings.player.soundFont = SOUNDFONT_URL;
@@ -207,6 +220,8 @@ function guardSynthOutput(output: SynthOutput | null | undefined): void {
 export class NotationEngine {
   readonly container: HTMLElement;
   readonly api: alphaTab.AlphaTabApi;
+  /** False when there is no audio output: drawing and editing work, play requests do nothing. */
+  readonly playbackAvailable: boolean;
   private readonly removers: Array<() => void>;
   private destroyed = false;
 
@@ -217,7 +232,8 @@ export class NotationEngine {
     profile: StaveProfile = StaveProfile.ScoreTab,
   ) {
     this.container = container;
-    this.api = new alphaTab.AlphaTabApi(container, engineSettings(profile));
+    this.playbackAvailable = webAudioAvailable();
+    this.api = new alphaTab.AlphaTabApi(container, engineSettings(profile, this.playbackAvailable));
     this.api.customScrollHandler = playbackOnlyScroll(this.api);
     // Subscribed before the first tex(): scoreLoaded is raised inside that call. The kit calls a
     // handler at once when its event already happened, so none of these may unsubscribe itself.

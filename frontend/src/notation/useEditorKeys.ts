@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
 import { DIGIT_JOIN_MS, joinDigit } from './digitEntry';
 import { editorKeyOutcome } from './editorKeys';
+import { PLAYBACK_UNAVAILABLE } from './engine';
 import type { NotationEditorController } from './useNotationEditor';
 
 /**
@@ -64,7 +65,9 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
           actions.clearNote();
           break;
         case 'playPause':
-          engineRef.current?.playPause();
+          if (engineRef.current && !engineRef.current.playbackAvailable)
+            update({ editorStatus: PLAYBACK_UNAVAILABLE });
+          else engineRef.current?.playPause();
           break;
         case 'digit': {
           if (digitTimer.current !== null) clearTimeout(digitTimer.current);

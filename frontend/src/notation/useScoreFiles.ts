@@ -1,6 +1,7 @@
 // Score files and whole-score playback: import, the two downloads, the attach action and the
 // playback controls' writes to the engine.
 import { useCallback, useMemo } from 'react';
+import { PLAYBACK_UNAVAILABLE } from './engine';
 import {
   attachSummaryOf,
   buildGpFile,
@@ -70,7 +71,11 @@ export function useScoreFiles(
         onAttachSources(gp, mid, attachSummaryOf(score));
         setStatus('Attached .gp and .mid files to submission.');
       },
-      playPause: () => engineRef.current?.playPause(),
+      playPause: () => {
+        const engine = engineRef.current;
+        if (engine && !engine.playbackAvailable) setStatus(PLAYBACK_UNAVAILABLE);
+        else engine?.playPause();
+      },
       stop: () => engineRef.current?.stop(),
       setMetronome: (on) => {
         update({ metronomeOn: on });
