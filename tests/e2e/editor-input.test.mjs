@@ -25,21 +25,30 @@ after(async () => {
 
 /**
  * Viewport centre of the lowest tab number in the first beat column, after scrolling the score into
- * view (the kit draws parts of the score only once they are visible); null until it is drawn.
+ * view (the kit draws parts of the score only once they are visible); null until it is drawn and has
+ * stayed put since the previous call: the kit fills the drawing in a piece at a time, so a point
+ * read mid-way may not be where the note ends up.
  */
 function firstBeatLowestNote() {
   const container = document.querySelector('[data-testid=score-container]');
   container.scrollIntoView({ block: 'center' });
+  const previous = window.__lastFirstBeatProbe;
+  window.__lastFirstBeatProbe = null;
   const numbers = [...container.querySelectorAll('text')]
     .filter((t) => /^\d+$/.test(t.textContent))
     .map((t) => t.getBoundingClientRect());
   if (numbers.length === 0) return null;
   const left = Math.min(...numbers.map((b) => b.x));
   const column = numbers.filter((b) => b.x - left < 4).sort((a, b) => b.y - a.y);
-  return {
+  const probe = JSON.stringify({
     x: column[0].x + column[0].width / 2,
     y: column[0].y + column[0].height / 2,
-  };
+    texts: numbers.length,
+    renders: container.dataset.renders,
+    scrollY: window.scrollY,
+  });
+  window.__lastFirstBeatProbe = probe;
+  return probe === previous ? JSON.parse(probe) : null;
 }
 
 test('a click on the drawn score opens the Fret popover and a typed digit changes the tab', async () => {
@@ -65,6 +74,8 @@ test('a click on the drawn score opens the Fret popover and a typed digit change
     return column[0]?.text === '3' ? column.length : null;
   };
   assert.equal(await app.waitFor(lowestInFirstColumn, { what: 'the tab number 3 in the first beat' }), 1);
+  // Neither the click, the key nor the redraw moved the page under the pointer.
+  assert.equal(await app.execute(() => window.scrollY), point.scrollY);
   await app.screenshot('editor-input-fret');
 });
 
