@@ -5,6 +5,8 @@
 export async function openEditor(page, url) {
   await page.goto(url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30000 });
+  // The kit draws the score only once it is in view, and the page does not scroll to it by itself.
+  await page.getByTestId('score-container').scrollIntoViewIfNeeded();
   await waitForTabNumbers(page, 1);
   await waitForSteadyTab(page);
   return page.getByTestId('score-container');
