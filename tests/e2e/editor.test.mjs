@@ -23,12 +23,16 @@ test('the editor draws the first template with its cursor box and plays it', asy
   await app.execute(() =>
     document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'center' }),
   );
+  // The title and the staff system arrive as separate pieces: wait for both.
   await app.waitFor(
-    () =>
-      [...document.querySelectorAll('[data-testid=score-container] svg text')].some(
-        (t) => t.textContent === 'Heritage Fingerstyle Etude',
-      ),
-    { what: 'the score title drawn' },
+    () => {
+      const texts = [...document.querySelectorAll('[data-testid=score-container] svg text')];
+      return (
+        texts.some((t) => t.textContent === 'Heritage Fingerstyle Etude') &&
+        texts.some((t) => /^\d+$/.test(t.textContent.trim()))
+      );
+    },
+    { what: 'the score title and its staff system drawn' },
   );
   const drawn = await app.execute(() => {
     const container = document.querySelector('[data-testid=score-container]');
