@@ -2,6 +2,7 @@
 // choice between alphaTex text and the kit's byte importers.
 
 import { titleSlug } from '../capture/titleSlug';
+import { downloadBlob } from '../files/downloadBlob';
 import type { Score } from './engine';
 
 /** File types offered by the import chooser. */
@@ -113,10 +114,5 @@ function bytesToFile(bytes: Uint8Array, name: string, type: string): File {
 
 /** Hands a file to the browser's download handling under its own name. */
 export function downloadFile(file: File): void {
-  const address = URL.createObjectURL(file);
-  const link = document.createElement('a');
-  link.href = address;
-  link.download = file.name;
-  link.click();
-  URL.revokeObjectURL(address);
+  downloadBlob(file, file.name);
 }

@@ -3,7 +3,7 @@ import { hasNativeBridge, invoke } from '../bridge/bridge';
 import { TakeCapturePanel } from '../capture/TakeCapturePanel';
 import { useTakeCapture } from '../capture/useTakeCapture';
 import { NotationEditor } from '../notation/NotationEditor';
-import { downloadBlob } from '../provenance/downloadFile';
+import { downloadBlob } from '../files/downloadBlob';
 import { MANIFEST_FILE_NAME, buildManifest, manifestBlob } from '../provenance/manifest';
 import { ProvenanceForm } from '../provenance/ProvenanceForm';
 import {
