@@ -12,7 +12,7 @@ import { launchApp, sleep, startPulseServer, tempDir } from "./support.mjs";
 const DEVICES = `load-module module-null-source source_name=desk format=float32le rate=48000 channels=2 description="Desk Line"
 load-module module-null-source source_name=booth format=s16le rate=44100 channels=1 description="Booth Mic"
 set-default-source booth
-# The web view's audio output blocks the page when the server has no sink at all.
+# A performer's machine has an output too; without one the shell turns the page's Web Audio off.
 load-module module-null-sink sink_name=speakers
 `;
 
