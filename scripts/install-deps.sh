@@ -8,8 +8,10 @@ mode="${1:-test}" # run | test
 build_pkgs=(build-essential cmake ninja-build pkg-config nodejs npm
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libbrotli-dev libssl-dev libpulse-dev
   librsvg2-bin)
+# TuxGuitar re-reads exported Guitar Pro files (its GP7 importer needs commons-compress); its
+# reader harness runs in Java's source-file mode, which needs the compiler.
 test_pkgs=(libgtest-dev xvfb xauth imagemagick xdotool webkit2gtk-driver chromium
-  pulseaudio pulseaudio-utils sox)
+  pulseaudio pulseaudio-utils sox tuxguitar libcommons-compress-java default-jdk-headless)
 
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -94,9 +94,57 @@ export function newTempoAutomation(bpm: number): alphaTab.model.Automation {
   return automation;
 }
 
-/** The bytes of a Guitar Pro 7 file of the whole score (the exporter works on a copy). */
+/**
+ * The kit's Guitar Pro 7 writer as it is. Percussion notes and notes without a usable string come
+ * out in a form other readers drop; gpExport.ts prepares the score for it.
+ */
 export function exportGp7(score: Score, settings: KitSettings): Uint8Array {
   return new alphaTab.exporter.Gp7Exporter().export(score, settings);
+}
+
+/** A deep copy of a score, finished, that can be changed without touching the original. */
+export function cloneScore(score: Score, settings: KitSettings): Score {
+  return alphaTab.model.JsonConverter.jsObjectToScore(
+    alphaTab.model.JsonConverter.scoreToJsObject(score),
+    settings,
+  );
+}
+
+export type PercussionArticulation = alphaTab.model.InstrumentArticulation;
+
+/** An articulation of the kit's own: played as `outputMidiNumber`, known by `id`. */
+export function newPercussionArticulation(id: number, outputMidiNumber: number): PercussionArticulation {
+  const articulation = new alphaTab.model.InstrumentArticulation();
+  articulation.id = id;
+  articulation.outputMidiNumber = outputMidiNumber;
+  articulation.elementType = 'Percussion';
+  return articulation;
+}
+
+let defaultKit: Map<number, PercussionArticulation> | null = null;
+
+/**
+ * The kit's built-in drum articulations by id. A percussion note whose index lies past its track's
+ * own list names one of these by id (Guitar Pro 3-5 imports leave the track list empty). The kit
+ * does not publish the table, but its Guitar Pro 7 writer lists all of it for such a track, so one
+ * round trip of an empty drum track reads it back.
+ */
+export function defaultPercussionArticulations(): Map<number, PercussionArticulation> {
+  if (defaultKit) return defaultKit;
+  const settings = defaultSettings();
+  const score = parseTex('. r.1', settings);
+  score.tracks[0]!.staves[0]!.isPercussion = true;
+  const back = parseScoreBytes(exportGp7(score, settings), settings);
+  defaultKit = new Map(back.tracks[0]!.percussionArticulations.map((a) => [a.id, a]));
+  return defaultKit;
+}
+
+/** The articulation a percussion note sounds with, as the kit's MIDI generator resolves it. */
+export function articulationOf(note: Note): PercussionArticulation | null {
+  const index = note.percussionArticulation;
+  if (index < 0) return null;
+  const own = note.beat.voice.bar.staff.track.percussionArticulations;
+  return index < own.length ? own[index]! : (defaultPercussionArticulations().get(index) ?? null);
 }
 
 /** The bytes of a Standard MIDI File (format 0, 960 ticks) of every track, repeats played through. */
@@ -104,7 +152,24 @@ export function exportMidi(score: Score, settings: KitSettings): Uint8Array {
   const file = new alphaTab.midi.MidiFile();
   const handler = new alphaTab.midi.AlphaSynthMidiFileHandler(file, true);
   new alphaTab.midi.MidiFileGenerator(score, settings, handler).generate();
+  endTracksAfterLastEvent(file);
   return file.toBinary();
+}
+
+/**
+ * The generator ends a track at the nominal end of its last bar. A bar holding more than its time
+ * signature (common in imported files) has notes after that point, and a strict reader stops at
+ * the first End-of-Track; so every track gets exactly one, after its last event.
+ */
+function endTracksAfterLastEvent(file: alphaTab.midi.MidiFile): void {
+  file.tracks.forEach((track, index) => {
+    const events = track.events.filter((e) => e.type !== alphaTab.midi.MidiEventType.EndOfTrack);
+    const lastTick = events.reduce((tick, e) => Math.max(tick, e.tick), 0);
+    events.push(new alphaTab.midi.EndOfTrackEvent(index, lastTick));
+    // The list is the track's own (read-only only in its type): refill it in place.
+    track.events.length = 0;
+    for (const event of events) track.events.push(event);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -397,14 +462,6 @@ export class NotationEngine {
 
   setPlaybackSpeed(factor: number): void {
     this.api.playbackSpeed = factor;
-  }
-
-  exportGp7(score: Score): Uint8Array {
-    return exportGp7(score, this.settings);
-  }
-
-  exportMidi(score: Score): Uint8Array {
-    return exportMidi(score, this.settings);
   }
 
   /** Unsubscribes, stops the player and workers and lets go of the container. */

@@ -7,15 +7,7 @@ import {
   mxlBytes,
   songTex,
 } from '../../tests/fixtures/scoreFixtures.mjs';
-import {
-  defaultSettings,
-  exportGp7,
-  exportMidi,
-  newNote,
-  parseScoreBytes,
-  parseTex,
-  type Score,
-} from './engine';
+import { defaultSettings, newNote, parseScoreBytes, parseTex, type Score } from './engine';
 import {
   attachSummaryOf,
   bpmFieldTempo,
@@ -23,17 +15,14 @@ import {
   buildMidiFile,
   importScore,
   isAlphaTexFileName,
+  scoreExporter,
   scoreFileStem,
-  type ScoreExporter,
   type ScoreImportTarget,
 } from './scoreFiles';
 import { TEMPLATES } from './templates';
 
 const settings = defaultSettings();
-const exporter: ScoreExporter = {
-  exportGp7: (score) => exportGp7(score, settings),
-  exportMidi: (score) => exportMidi(score, settings),
-};
+const exporter = scoreExporter(settings);
 
 function firstTemplate(): Score {
   return parseTex(TEMPLATES[0]!.tex, settings);

@@ -3,7 +3,8 @@
 
 import { titleSlug } from '../capture/titleSlug';
 import { downloadBlob } from '../files/downloadBlob';
-import type { Score } from './engine';
+import { exportMidi, type KitSettings, type Score } from './engine';
+import { exportReadableGp7 } from './gpExport';
 
 /** File types offered by the import chooser. */
 export const SCORE_FILE_TYPES = '.gp,.gp3,.gp4,.gp5,.gpx,.xml,.musicxml,.mxl,.capx,.tex,.alphatex';
@@ -85,10 +86,18 @@ export function attachSummaryOf(score: Score): string {
   return attachSummary(score.masterBars.length, score.tempo);
 }
 
-/** The exporters that buildGpFile and buildMidiFile use (the engine's). */
+/** The exporters that buildGpFile and buildMidiFile use. */
 export interface ScoreExporter {
   exportGp7(score: Score): Uint8Array;
   exportMidi(score: Score): Uint8Array;
+}
+
+/** The exporters with the engine's settings, writing files other readers take. */
+export function scoreExporter(settings: KitSettings): ScoreExporter {
+  return {
+    exportGp7: (score) => exportReadableGp7(score, settings),
+    exportMidi: (score) => exportMidi(score, settings),
+  };
 }
 
 /** The score as a Guitar Pro 7 file named after `stem`, or null without exporter or score. */

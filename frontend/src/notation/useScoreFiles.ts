@@ -8,7 +8,9 @@ import {
   buildMidiFile,
   downloadFile,
   importScore,
+  scoreExporter,
   scoreFileStem,
+  type ScoreExporter,
   type ScoreImportTarget,
 } from './scoreFiles';
 import type { NotationEditorController } from './useNotationEditor';
@@ -33,13 +35,17 @@ export function useScoreFiles(
   const { engineRef, scoreRef, update, setStatus } = editor;
 
   const stem = useCallback(() => scoreFileStem(trackTitle, scoreRef.current?.title), [trackTitle, scoreRef]);
+  const exporter = useCallback((): ScoreExporter | null => {
+    const engine = engineRef.current;
+    return engine ? scoreExporter(engine.settings) : null;
+  }, [engineRef]);
   const gpFile = useCallback(
-    () => buildGpFile(engineRef.current, scoreRef.current, stem()),
-    [engineRef, scoreRef, stem],
+    () => buildGpFile(exporter(), scoreRef.current, stem()),
+    [exporter, scoreRef, stem],
   );
   const midiFile = useCallback(
-    () => buildMidiFile(engineRef.current, scoreRef.current, stem()),
-    [engineRef, scoreRef, stem],
+    () => buildMidiFile(exporter(), scoreRef.current, stem()),
+    [exporter, scoreRef, stem],
   );
 
   return useMemo<ScoreFileActions>(() => {
