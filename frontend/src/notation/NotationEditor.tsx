@@ -9,7 +9,7 @@ import { cursorOf } from './editorState';
 import { useNotationEditor } from './useNotationEditor';
 import { FretPopover } from './FretPopover';
 import { PlaybackControls } from './PlaybackControls';
-import { ScoreExportButtons, ScoreImportButton } from './ScoreFileControls';
+import { ScoreExportButtons, ScoreImportButton, ScoreImportProgress } from './ScoreFileControls';
 import { useEditorKeys } from './useEditorKeys';
 import { useScoreClick } from './useScoreClick';
 import { useScoreFiles } from './useScoreFiles';
@@ -37,7 +37,14 @@ export function NotationEditor(props: NotationEditorProps) {
     >
       <EditorHeader
         onTemplate={actions.loadTex}
-        importControl={<ScoreImportButton onFile={files.importFile} />}
+        importControl={
+          <>
+            <ScoreImportButton onFile={files.importFile} />
+            {files.importProgress && (
+              <ScoreImportProgress progress={files.importProgress} onCancel={files.cancelImport} />
+            )}
+          </>
+        }
       />
       <ControlRow
         playback={

@@ -1,6 +1,7 @@
 // The score file controls: the import button with its chooser, and the footer's download and
 // attach buttons.
 import { SCORE_FILE_TYPES } from './scoreFiles';
+import type { ImportProgress } from './useScoreFiles';
 import { pillClass } from './styles';
 
 export function ScoreImportButton({ onFile }: { onFile(file: File | undefined): void }) {
@@ -15,6 +16,25 @@ export function ScoreImportButton({ onFile }: { onFile(file: File | undefined): 
         onChange={(e) => onFile(e.target.files?.[0])}
       />
     </label>
+  );
+}
+
+const PHASE_TEXT = { unpacking: 'unpacking', parsing: 'reading the score' } as const;
+
+/** A running import that takes a while: what it is doing, and a way to stop it. */
+export function ScoreImportProgress({ progress, onCancel }: { progress: ImportProgress; onCancel(): void }) {
+  const label = `Importing ${progress.name}`;
+  return (
+    <div role="status" className="flex items-center gap-2 text-xs" data-testid="import-progress">
+      <progress aria-label={label} className="h-1.5 w-20 accent-ink" />
+      <span>
+        {label}
+        {progress.phase ? `: ${PHASE_TEXT[progress.phase]}` : ''}…
+      </span>
+      <button type="button" className={pillClass()} onClick={onCancel}>
+        Cancel import
+      </button>
+    </div>
   );
 }
 

@@ -56,6 +56,18 @@ export function parseScoreBytes(bytes: Uint8Array, settings: KitSettings = defau
   return alphaTab.importer.ScoreLoader.loadScoreFromBytes(bytes, settings);
 }
 
+/** A score in the kit's own serialised form: plain data that can be posted between threads. */
+export type SerialisedScore = unknown;
+
+export function serialiseScore(score: Score): SerialisedScore {
+  return alphaTab.model.JsonConverter.scoreToJsObject(score);
+}
+
+/** The score a serialised score describes, finished with the given settings. */
+export function deserialiseScore(data: SerialisedScore, settings: KitSettings): Score {
+  return alphaTab.model.JsonConverter.jsObjectToScore(data, settings);
+}
+
 export function newNote(kitString: number, fret: number): Note {
   const note = new alphaTab.model.Note();
   // String and fret go in before the note joins a beat: the beat files it by string on addNote.
@@ -104,10 +116,7 @@ export function exportGp7(score: Score, settings: KitSettings): Uint8Array {
 
 /** A deep copy of a score, finished, that can be changed without touching the original. */
 export function cloneScore(score: Score, settings: KitSettings): Score {
-  return alphaTab.model.JsonConverter.jsObjectToScore(
-    alphaTab.model.JsonConverter.scoreToJsObject(score),
-    settings,
-  );
+  return deserialiseScore(serialiseScore(score), settings);
 }
 
 export type PercussionArticulation = alphaTab.model.InstrumentArticulation;
@@ -341,9 +350,9 @@ export class NotationEngine {
     this.api.tex(text);
   }
 
-  /** Shows a score file's bytes; true when an importer accepted them. */
-  load(bytes: Uint8Array, trackIndexes: number[] = [0]): boolean {
-    return this.api.load(bytes, trackIndexes);
+  /** Shows a score parsed elsewhere (the import worker); it is announced before this returns. */
+  show(score: Score): void {
+    this.api.renderScore(score, [0]);
   }
 
   /** Draws a score already announced again with one track; no new scoreLoaded. */

@@ -7,18 +7,22 @@ import {
   mxlBytes,
   songTex,
 } from '../../tests/fixtures/scoreFixtures.mjs';
-import { defaultSettings, newNote, parseScoreBytes, parseTex, type Score } from './engine';
+import { lyingSizesMxl } from '../../tests/fixtures/faultCorpus.mjs';
+import { defaultSettings, deserialiseScore, newNote, parseScoreBytes, parseTex, type Score } from './engine';
 import {
   attachSummaryOf,
   bpmFieldTempo,
   buildGpFile,
   buildMidiFile,
+  importMessage,
   importScore,
   isAlphaTexFileName,
   scoreExporter,
   scoreFileStem,
+  type LoadOutcome,
   type ScoreImportTarget,
 } from './scoreFiles';
+import { MAX_SCORE_FILE_BYTES, parseScoreFile } from './scoreParsing';
 import { TEMPLATES } from './templates';
 
 const settings = defaultSettings();
@@ -90,9 +94,10 @@ describe('isAlphaTexFileName', () => {
 });
 
 /**
- * The engine's import surface over the kit's real importers: an accepted score is announced (the
- * editor's scoreLoaded handler writes its message) before the call returns; a refusal goes to the
- * error handler. The browser engine itself needs a DOM; the browser tests cover it.
+ * The editor's import surface over the real parse path without its worker: the limits, the kit's
+ * importers and the serialised hand-over. An accepted score is announced (the editor's
+ * scoreLoaded handler writes its message) before load resolves. The worker itself and the engine
+ * need a browser; the browser tests cover them.
  */
 function importTarget(): ScoreImportTarget & { status: string; score: Score; calls: string[] } {
   const target = {
@@ -111,15 +116,12 @@ function importTarget(): ScoreImportTarget & { status: string; score: Score; cal
         target.status = `Engine notice: ${(e as Error).message}`;
       }
     },
-    load(bytes: Uint8Array) {
+    async load(bytes: ArrayBuffer): Promise<LoadOutcome> {
       target.calls.push('load');
-      try {
-        target.announce(parseScoreBytes(bytes, settings));
-        return true;
-      } catch (e) {
-        target.status = `Engine notice: ${(e as Error).message}`;
-        return false;
-      }
+      const result = await parseScoreFile(new Uint8Array(bytes));
+      if (result.kind !== 'score') return result.kind;
+      target.announce(deserialiseScore(result.score, settings));
+      return 'loaded';
     },
     currentScore: () => target.score,
     setStatus(message: string) {
@@ -162,6 +164,41 @@ describe('importScore', () => {
     await importScore(new File(['\\title "x" . 3.3.4 | {{{ ]]]'], 'broken.tex'), target);
     expect(target.status).toMatch(/^Engine notice: /);
     expect(target.score).toBe(before);
+  });
+
+  it('refuses a file over the size limit before reading it', async () => {
+    const target = importTarget();
+    const before = target.score;
+    const huge = new File([], 'huge.gp');
+    Object.defineProperty(huge, 'size', { value: MAX_SCORE_FILE_BYTES + 1 });
+    Object.defineProperty(huge, 'arrayBuffer', { value: () => Promise.reject(new Error('read')) });
+    await importScore(huge, target);
+    expect(target.status).toBe('Could not import huge.gp: the file is larger than 64 MB.');
+    expect(target.calls).toEqual([]);
+    expect(target.score).toBe(before);
+  });
+
+  it('refuses compressed MusicXML whose entries unpack past the limit, whatever they declare', async () => {
+    const target = importTarget();
+    const before = target.score;
+    await importScore(new File([lyingSizesMxl(MAX_SCORE_FILE_BYTES + 1024)], 'lying.mxl'), target);
+    expect(target.status).toBe('Could not import lying.mxl: it unpacks to more than 64 MB.');
+    expect(target.score).toBe(before);
+  });
+
+  it('reads compressed MusicXML whose declared sizes lie but which stays under the limit', async () => {
+    const target = importTarget();
+    await importScore(new File([lyingSizesMxl(1024 * 1024)], 'padded.mxl'), target);
+    expect(target.status).toBe('Loaded padded.mxl');
+    expect(target.score.title).toBe('Harbour');
+  });
+
+  it.each([
+    ['cancelled', 'Import of a.gp cancelled.'],
+    ['superseded', null],
+    ['refused', 'Could not parse a.gp'],
+  ] as const)('says %s as %j', (outcome, message) => {
+    expect(importMessage(outcome, 'a.gp')).toBe(message);
   });
 
   it('does nothing without a file, without an engine, or when the file cannot be read', async () => {

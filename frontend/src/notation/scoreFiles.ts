@@ -5,6 +5,7 @@ import { titleSlug } from '../capture/titleSlug';
 import { downloadBlob } from '../files/downloadBlob';
 import { exportMidi, type KitSettings, type Score } from './engine';
 import { exportReadableGp7 } from './gpExport';
+import { MAX_SCORE_FILE_BYTES } from './scoreParsing';
 
 /** File types offered by the import chooser. */
 export const SCORE_FILE_TYPES = '.gp,.gp3,.gp4,.gp5,.gpx,.xml,.musicxml,.mxl,.capx,.tex,.alphatex';
@@ -39,27 +40,55 @@ export function bpmFieldTempo(text: string): number {
   return Number.isFinite(value) && value !== 0 ? value : DEFAULT_BPM;
 }
 
+/** How handing a file's bytes to the importers ended. */
+export type LoadOutcome = 'loaded' | 'refused' | 'tooLarge' | 'unpacksTooLarge' | 'cancelled' | 'superseded';
+
 /** What importScore needs from the editor and its engine. */
 export interface ScoreImportTarget {
   /** Parses alphaTex; a score that parses is announced before this returns. */
   tex(text: string): void;
-  /** Hands a file's bytes to the kit's importers; true when one accepted them. */
-  load(bytes: Uint8Array): boolean;
+  /** Parses a file's bytes off the page's thread and shows the score when one came out. */
+  load(bytes: ArrayBuffer): Promise<LoadOutcome>;
   /** The score last announced by the engine. */
   currentScore(): unknown;
   setStatus(message: string): void;
 }
 
+const LIMIT_TEXT = `${String(MAX_SCORE_FILE_BYTES / (1024 * 1024))} MB`;
+
+/** The status line after an import of the named file, or null when it should not change. */
+export function importMessage(outcome: LoadOutcome, name: string): string | null {
+  switch (outcome) {
+    case 'loaded':
+      return `Loaded ${name}`;
+    case 'refused':
+      return `Could not parse ${name}`;
+    case 'tooLarge':
+      return `Could not import ${name}: the file is larger than ${LIMIT_TEXT}.`;
+    case 'unpacksTooLarge':
+      return `Could not import ${name}: it unpacks to more than ${LIMIT_TEXT}.`;
+    case 'cancelled':
+      return `Import of ${name} cancelled.`;
+    case 'superseded':
+      return null;
+  }
+}
+
 /**
- * Reads a chosen score file into the engine and reports the outcome in the status line. A file that
- * cannot be read changes nothing. An alphaTex file that fails to parse leaves the engine's own
- * notice in place, so a failure never reads as an import.
+ * Reads a chosen score file into the engine and reports the outcome in the status line. A file
+ * over the size limit is refused before it is read; one that cannot be read changes nothing. An
+ * alphaTex file that fails to parse leaves the engine's own notice in place, so a failure never
+ * reads as an import.
  */
 export async function importScore(
   file: File | undefined,
   target: ScoreImportTarget | undefined,
 ): Promise<void> {
   if (!file || !target) return;
+  if (file.size > MAX_SCORE_FILE_BYTES) {
+    target.setStatus(importMessage('tooLarge', file.name)!);
+    return;
+  }
   if (isAlphaTexFileName(file.name)) {
     let text: string;
     try {
@@ -72,13 +101,14 @@ export async function importScore(
     if (target.currentScore() !== before) target.setStatus(`Imported alphaTex: ${file.name}`);
     return;
   }
-  let bytes: Uint8Array;
+  let bytes: ArrayBuffer;
   try {
-    bytes = new Uint8Array(await file.arrayBuffer());
+    bytes = await file.arrayBuffer();
   } catch {
     return;
   }
-  target.setStatus(target.load(bytes) ? `Loaded ${file.name}` : `Could not parse ${file.name}`);
+  const message = importMessage(await target.load(bytes), file.name);
+  if (message !== null) target.setStatus(message);
 }
 
 /** The attach summary of a score: its master bars and opening tempo. */

@@ -1,7 +1,7 @@
 // Score files and whole-score playback: import, the two downloads, the attach action and the
 // playback controls' writes to the engine.
-import { useCallback, useMemo } from 'react';
-import { PLAYBACK_UNAVAILABLE } from './engine';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { deserialiseScore, PLAYBACK_UNAVAILABLE } from './engine';
 import {
   attachSummaryOf,
   buildGpFile,
@@ -11,12 +11,26 @@ import {
   scoreExporter,
   scoreFileStem,
   type ScoreExporter,
+  type LoadOutcome,
   type ScoreImportTarget,
 } from './scoreFiles';
+import type { ParsePhase } from './scoreParsing';
+import { ScoreImportWorker, type RunningParse } from './scoreImportWorker';
 import type { NotationEditorController } from './useNotationEditor';
+
+/** Imports that end sooner than this show no progress. */
+export const PROGRESS_DELAY_MS = 200;
+
+/** A running import, as the progress display shows it. */
+export interface ImportProgress {
+  name: string;
+  phase: ParsePhase | null;
+}
 
 export interface ScoreFileActions {
   importFile(file: File | undefined): void;
+  /** Stops the running import; the shown score stays. */
+  cancelImport(): void;
   downloadGp(): void;
   downloadMidi(): void;
   attach(): void;
@@ -31,8 +45,19 @@ export function useScoreFiles(
   editor: NotationEditorController,
   trackTitle: string,
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void,
-): ScoreFileActions {
+): ScoreFileActions & { importProgress: ImportProgress | null } {
   const { engineRef, scoreRef, update, setStatus } = editor;
+  const [importProgress, setImportProgress] = useState<ImportProgress | null>(null);
+  const parser = useRef<ScoreImportWorker | null>(null);
+  // The import whose outcome still counts; a newer one or a cancel replaces it.
+  const currentImport = useRef<{ parse: RunningParse | null } | null>(null);
+  useEffect(
+    () => () => {
+      parser.current?.destroy();
+      parser.current = null;
+    },
+    [],
+  );
 
   const stem = useCallback(() => scoreFileStem(trackTitle, scoreRef.current?.title), [trackTitle, scoreRef]);
   const exporter = useCallback((): ScoreExporter | null => {
@@ -48,19 +73,52 @@ export function useScoreFiles(
     [exporter, scoreRef, stem],
   );
 
-  return useMemo<ScoreFileActions>(() => {
-    const target = (): ScoreImportTarget | undefined => {
-      const engine = engineRef.current;
-      if (!engine) return undefined;
+  const actions = useMemo<ScoreFileActions>(() => {
+    const target = (run: { parse: RunningParse | null }): ScoreImportTarget | undefined => {
+      if (!engineRef.current) return undefined;
       return {
-        tex: (text) => engine.tex(text),
-        load: (bytes) => engine.load(bytes, [0]),
+        tex: (text) => engineRef.current?.tex(text),
+        load: async (bytes): Promise<LoadOutcome> => {
+          parser.current ??= new ScoreImportWorker();
+          run.parse = parser.current.parse(bytes, (phase) => {
+            if (currentImport.current === run)
+              setImportProgress((shown) => (shown ? { ...shown, phase } : shown));
+          });
+          const outcome = await run.parse.done;
+          if (currentImport.current !== run) return 'superseded';
+          if (outcome.kind !== 'score') return outcome.kind;
+          const engine = engineRef.current;
+          if (!engine) return 'superseded';
+          try {
+            engine.show(deserialiseScore(outcome.score, engine.settings));
+          } catch {
+            return 'refused';
+          }
+          return 'loaded';
+        },
         currentScore: () => scoreRef.current,
         setStatus,
       };
     };
+    const importFile = (file: File | undefined) => {
+      if (!file) return;
+      currentImport.current?.parse?.cancel();
+      const run = { parse: null as RunningParse | null };
+      currentImport.current = run;
+      setImportProgress(null);
+      const timer = setTimeout(() => {
+        if (currentImport.current === run) setImportProgress({ name: file.name, phase: null });
+      }, PROGRESS_DELAY_MS);
+      void importScore(file, target(run)).finally(() => {
+        clearTimeout(timer);
+        if (currentImport.current !== run) return;
+        currentImport.current = null;
+        setImportProgress(null);
+      });
+    };
     return {
-      importFile: (file) => void importScore(file, target()),
+      importFile,
+      cancelImport: () => currentImport.current?.parse?.cancel(),
       downloadGp: () => {
         const file = gpFile();
         if (file) downloadFile(file);
@@ -97,4 +155,5 @@ export function useScoreFiles(
       },
     };
   }, [engineRef, scoreRef, update, setStatus, gpFile, midiFile, onAttachSources]);
+  return useMemo(() => ({ ...actions, importProgress }), [actions, importProgress]);
 }
