@@ -18,6 +18,8 @@ import type { ParsePhase } from './scoreParsing';
 import { ScoreImportWorker, type RunningParse } from './scoreImportWorker';
 import type { NotationEditorController } from './useNotationEditor';
 
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /** Imports that end sooner than this show no progress. */
 export const PROGRESS_DELAY_MS = 200;
 
@@ -87,13 +89,21 @@ export function useScoreFiles(
           const outcome = await run.parse.done;
           if (currentImport.current !== run) return 'superseded';
           if (outcome.kind !== 'score') return outcome.kind;
-          const engine = engineRef.current;
+          let engine = engineRef.current;
           if (!engine) return 'superseded';
+          let score;
           try {
-            engine.show(deserialiseScore(outcome.score, engine.settings));
+            score = deserialiseScore(outcome.score, engine.settings);
           } catch {
             return 'refused';
           }
+          // Rebuilding the score and showing it (the kit copies it to its render worker and
+          // builds its MIDI) each take a while for a long score: two tasks hold the page's
+          // thread for half as long as one.
+          await nextTask();
+          engine = engineRef.current;
+          if (currentImport.current !== run || !engine) return 'superseded';
+          engine.show(score);
           return 'loaded';
         },
         currentScore: () => scoreRef.current,

@@ -47,10 +47,35 @@ async function importFile(name, content) {
 }
 
 /**
+ * Waits until the page's thread has run no long task for a second: the page's own start-up (the
+ * kit loading its font and SoundFont, the first drawing) must not count against an import.
+ */
+function waitForQuietThread() {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let timer = setTimeout(done, 1000);
+        const observer = new PerformanceObserver(() => {
+          clearTimeout(timer);
+          timer = setTimeout(done, 1000);
+        });
+        observer.observe({ type: 'longtask' });
+        const giveUp = setTimeout(done, 20000);
+        function done() {
+          observer.disconnect();
+          clearTimeout(giveUp);
+          resolve();
+        }
+      }),
+  );
+}
+
+/**
  * Starts watching the page's thread: a 10 ms timer that counts its firings and records its longest
  * gap, and the browser's record of long tasks (50 ms or more on the page's thread).
  */
-function watchThread() {
+async function watchThread() {
+  await waitForQuietThread();
   return page.evaluate(() => {
     const watch = { start: performance.now(), last: performance.now(), firings: 0, gap: 0, task: 0 };
     watch.timer = setInterval(() => {

@@ -8,10 +8,14 @@ import { chromium } from 'playwright-core';
 
 const chromiumPath = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 
-/** Starts the preview server on a free loopback port; returns { url, close }. */
-export async function startPreview() {
+/**
+ * Starts the preview server on a free loopback port; returns { url, close }. `outDir` serves
+ * another build than dist/ (a path relative to the front end, or absolute).
+ */
+export async function startPreview({ outDir } = {}) {
   const server = await preview({
     root: new URL('../..', import.meta.url).pathname,
+    ...(outDir ? { build: { outDir } } : {}),
     preview: { host: '127.0.0.1', port: 0, strictPort: false, open: false },
     logLevel: 'error',
   });
