@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
+import { gp7Bytes, songTex } from '../../frontend/tests/fixtures/scoreFixtures.mjs';
 import { launchApp, sleep } from './support.mjs';
 
 let app;
@@ -82,4 +83,30 @@ test('a Fretboard fret is written, redrawn and sounded in the shell', async () =
     status: document.querySelector('[data-testid=editor-status]').textContent,
   }));
   assert.deepEqual(after, { readout: 'Bar 1/4 \u00b7 Beat 2/8 \u00b7 String 1 (E4)', status: LOADED });
+});
+
+test('a score file is imported through the import worker in the shell', async () => {
+  // The file goes to the chooser the way the page receives a picked file; input commands are not
+  // available through the shell's WebDriver.
+  const bytes = Buffer.from(gp7Bytes(songTex)).toString('base64');
+  await app.execute((base64) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const input = document.querySelector('[data-testid=score-import]');
+    const files = new DataTransfer();
+    files.items.add(new File([data], 'shore.gp'));
+    input.files = files.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, bytes);
+  const status = await app.waitFor(
+    () => {
+      const text = document.querySelector('[data-testid=editor-status]').textContent;
+      return text === 'Loaded shore.gp' || text.startsWith('Could not') ? text : null;
+    },
+    { what: 'the imported file loaded', timeoutMs: 30000 },
+  );
+  assert.equal(status, 'Loaded shore.gp');
+  assert.match(
+    await app.execute(() => document.querySelector('[data-testid=cursor-readout]').textContent),
+    /^Bar 1\/2 · Beat 1\//,
+  );
 });
