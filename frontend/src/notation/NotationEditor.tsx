@@ -13,6 +13,7 @@ import { ScoreExportButtons, ScoreImportButton, ScoreImportProgress } from './Sc
 import { useEditorKeys } from './useEditorKeys';
 import { useScoreClick } from './useScoreClick';
 import { useScoreFiles } from './useScoreFiles';
+import { useScoreImport } from './useScoreImport';
 
 export interface NotationEditorProps {
   /** The work title; names the score files. */
@@ -27,6 +28,7 @@ export function NotationEditor(props: NotationEditorProps) {
   const onScoreClick = useScoreClick(editor);
   const onKeyDown = useEditorKeys(editor);
   const files = useScoreFiles(editor, props.trackTitle, props.onAttachSources);
+  const imports = useScoreImport(editor);
   return (
     <section
       ref={editor.sectionRef}
@@ -39,9 +41,9 @@ export function NotationEditor(props: NotationEditorProps) {
         onTemplate={actions.loadTex}
         importControl={
           <>
-            <ScoreImportButton onFile={files.importFile} />
-            {files.importProgress && (
-              <ScoreImportProgress progress={files.importProgress} onCancel={files.cancelImport} />
+            <ScoreImportButton onFile={imports.importFile} />
+            {imports.importProgress && (
+              <ScoreImportProgress progress={imports.importProgress} onCancel={imports.cancelImport} />
             )}
           </>
         }

@@ -1,7 +1,7 @@
 // The score file controls: the import button with its chooser, and the footer's download and
 // attach buttons.
 import { SCORE_FILE_TYPES } from './scoreFiles';
-import type { ImportProgress } from './useScoreFiles';
+import type { ImportProgress } from './useScoreImport';
 import { pillClass } from './styles';
 
 export function ScoreImportButton({ onFile }: { onFile(file: File | undefined): void }) {

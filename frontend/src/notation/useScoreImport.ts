@@ -1,0 +1,118 @@
+// Importing a chosen score file: alphaTex through the engine, every other format parsed in the
+// import worker and then shown by the engine; progress after a short while, and cancel.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { deserialiseScore } from './engine';
+import { importScore, type LoadOutcome, type ScoreImportTarget } from './scoreFiles';
+import type { ParsePhase } from './scoreParsing';
+import { ScoreImportWorker, type RunningParse } from './scoreImportWorker';
+import type { NotationEditorController } from './useNotationEditor';
+
+/** Imports that end sooner than this show no progress. */
+export const PROGRESS_DELAY_MS = 200;
+
+/** A running import, as the progress display shows it. */
+export interface ImportProgress {
+  name: string;
+  phase: ParsePhase | null;
+}
+
+export interface ScoreImport {
+  importFile(file: File | undefined): void;
+  /** Stops the running import; the shown score stays. */
+  cancelImport(): void;
+  /** The running import once it has taken longer than PROGRESS_DELAY_MS, else null. */
+  importProgress: ImportProgress | null;
+}
+
+/** One import: its parse once started, and the step it last reported. */
+interface ImportRun {
+  name: string;
+  parse: RunningParse | null;
+  phase: ParsePhase | null;
+}
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+export function useScoreImport(editor: NotationEditorController): ScoreImport {
+  const { engineRef, scoreRef, setStatus } = editor;
+  const [importProgress, setImportProgress] = useState<ImportProgress | null>(null);
+  const parser = useRef<ScoreImportWorker | null>(null);
+  // The import whose outcome still counts; a newer one replaces it.
+  const current = useRef<ImportRun | null>(null);
+  // The progress line is shown once an import has run for PROGRESS_DELAY_MS.
+  const shown = useRef<ImportRun | null>(null);
+  useEffect(
+    () => () => {
+      parser.current?.destroy();
+      parser.current = null;
+    },
+    [],
+  );
+
+  const actions = useMemo(() => {
+    const showProgress = (run: ImportRun) => {
+      if (current.current !== run) return;
+      shown.current = run;
+      setImportProgress({ name: run.name, phase: run.phase });
+    };
+
+    const load = async (run: ImportRun, bytes: ArrayBuffer): Promise<LoadOutcome> => {
+      parser.current ??= new ScoreImportWorker();
+      run.parse = parser.current.parse(bytes, (phase) => {
+        run.phase = phase;
+        if (shown.current === run) showProgress(run);
+      });
+      const outcome = await run.parse.done;
+      if (current.current !== run) return 'superseded';
+      if (outcome.kind !== 'score') return outcome.kind;
+      let engine = engineRef.current;
+      if (!engine) return 'superseded';
+      let score;
+      try {
+        score = deserialiseScore(outcome.score, engine.settings);
+      } catch {
+        return 'refused';
+      }
+      // Rebuilding the score and showing it (the kit copies it to its render worker and builds
+      // its MIDI) each take a while for a long score: two tasks hold the page's thread for half
+      // as long as one.
+      await nextTask();
+      engine = engineRef.current;
+      if (current.current !== run || !engine) return 'superseded';
+      engine.show(score);
+      return 'loaded';
+    };
+
+    const target = (run: ImportRun): ScoreImportTarget | undefined =>
+      engineRef.current
+        ? {
+            tex: (text) => engineRef.current?.tex(text),
+            load: (bytes) => load(run, bytes),
+            currentScore: () => scoreRef.current,
+            setStatus,
+          }
+        : undefined;
+
+    return {
+      importFile: (file: File | undefined) => {
+        if (!file) return;
+        current.current?.parse?.cancel();
+        const run: ImportRun = { name: file.name, parse: null, phase: null };
+        current.current = run;
+        shown.current = null;
+        setImportProgress(null);
+        const timer = setTimeout(() => showProgress(run), PROGRESS_DELAY_MS);
+        void importScore(file, target(run)).finally(() => {
+          clearTimeout(timer);
+          if (current.current !== run) return;
+          current.current = null;
+          shown.current = null;
+          setImportProgress(null);
+        });
+      },
+      cancelImport: () => current.current?.parse?.cancel(),
+    };
+  }, [engineRef, scoreRef, setStatus]);
+
+  return useMemo(() => ({ ...actions, importProgress }), [actions, importProgress]);
+}
