@@ -31,6 +31,8 @@ std::string expectedType(const std::string& key) {
         return "application/font-sfnt";
     if (key.ends_with(".txt"))
         return "text/plain";
+    if (key.ends_with(".sf2") || key.ends_with(".md") || key.ends_with("/LICENSE"))
+        return "application/octet-stream";
     return {};
 }
 
