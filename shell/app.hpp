@@ -9,6 +9,8 @@ struct LaunchOptions {
     bool automation = false;
     // Test builds only: a script to run in the page after it loaded.
     std::string pageScript;
+    // Test builds only: a script run in the page world before the page's own scripts, on every load.
+    std::string startScript;
 };
 
 // The start routine: registers the shared state and the command dispatcher, opens the main window on

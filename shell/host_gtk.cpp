@@ -18,6 +18,7 @@
 #include "shell/bridge_scripts.hpp"
 #include "shell/download_names.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/response_headers.hpp"
 
 namespace cantora::shell {
 namespace {
@@ -45,47 +46,57 @@ struct Host {
 
 // --- asset scheme ---------------------------------------------------------------------------------
 
-void finishWithError(WebKitURISchemeRequest* request, const std::string& message) {
-    const GErrorPtr error{g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str())};
-    webkit_uri_scheme_request_finish_error(request, error.get());
+// Answers with `status`, the body's type as a real Content-Type header (the content type alone does
+// not become one the page can read) and the security headers that every answer carries.
+void respond(WebKitURISchemeRequest* request, guint status, const char* reason,
+             std::vector<std::uint8_t> body, const std::string& contentType) {
+    // The buffer moves into the GBytes and is freed with it, without a copy.
+    auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(body));
+    const auto size = static_cast<gint64>(owned->size());
+    const void* bytesData = owned->data();
+    const gsize bytesSize = owned->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        bytesData, bytesSize,
+        [](gpointer buffer) {
+            std::unique_ptr<std::vector<std::uint8_t>>{static_cast<std::vector<std::uint8_t>*>(buffer)};
+        },
+        owned.release());
+    const GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes)};
+    g_bytes_unref(bytes);
+
+    const GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(stream.get(), size)};
+    webkit_uri_scheme_response_set_status(response.get(), status, reason);
+    webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", contentType.c_str());
+    for (const auto& header : assets::securityHeaders())
+        soup_message_headers_append(headers, str(header.name).c_str(), str(header.value).c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void respondNotFound(WebKitURISchemeRequest* request, const std::string& message) {
+    respond(request, 404, "Not Found", {message.begin(), message.end()}, "text/plain; charset=utf-8");
 }
 
 void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* host = static_cast<const Host*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (uri == nullptr || !origin::isAppOrigin(uri)) {
-        finishWithError(request, "unknown address: " + std::string{uri != nullptr ? uri : ""});
+        respondNotFound(request, "unknown address: " + std::string{uri != nullptr ? uri : ""});
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto answer = host->services.asset(path != nullptr ? path : "/");
     if (!answer) {
-        finishWithError(request, answer.error());
+        respondNotFound(request, answer.error());
         return;
     }
-
-    // The decompressed buffer moves into the GBytes and is freed with it, without a copy.
-    auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer->body));
-    const auto size = static_cast<gint64>(body->size());
-    const void* bytesData = body->data();
-    const gsize bytesSize = body->size();
-    GBytes* bytes = g_bytes_new_with_free_func(
-        bytesData, bytesSize,
-        [](gpointer owned) {
-            std::unique_ptr<std::vector<std::uint8_t>>{static_cast<std::vector<std::uint8_t>*>(owned)};
-        },
-        body.release());
-    const GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes)};
-    g_bytes_unref(bytes);
-
-    const GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(stream.get(), size)};
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), answer->contentType.c_str());
-    // The content type alone does not become a header that the page can read; set it as one.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", answer->contentType.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+#ifdef CANTORA_TEST_HOOKS
+    // What the page really fetched: the content policy refuses a load before its request is made.
+    g_print("served %s\n", path != nullptr ? path : "/");
+#endif
+    respond(request, 200, "OK", std::move(answer->body), answer->contentType);
 }
 
 // --- bridge -----------------------------------------------------------------------------------------
@@ -118,9 +129,21 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     return TRUE;
 }
 
+// Scripts the shell adds go to app pages only.
+const std::string& appPages() {
+    static const std::string pages = str(config::appOrigin) + "/*";
+    return pages;
+}
+
+// A script in the page world, top frame, app pages, before the page's own scripts.
+WebKitUserScript* newPageScript(const std::string& source) {
+    const char* const allowList[] = {appPages().c_str(), nullptr};
+    return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+}
+
 void installBridge(WebKitUserContentManager* content, const Host& host) {
-    const std::string appPages = str(config::appOrigin) + "/*";
-    const char* const allowList[] = {appPages.c_str(), nullptr};
+    const char* const allowList[] = {appPages().c_str(), nullptr};
     const std::string world = str(bridge::worldName);
     const std::string handler = str(bridge::handlerName);
 
@@ -136,10 +159,7 @@ void installBridge(WebKitUserContentManager* content, const Host& host) {
     webkit_user_content_manager_add_script(content, relayScript);
     webkit_user_script_unref(relayScript);
 
-    const std::string page = str(bridge::pageWorldScript());
-    WebKitUserScript* pageScript =
-        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    WebKitUserScript* pageScript = newPageScript(str(bridge::pageWorldScript()));
     webkit_user_content_manager_add_script(content, pageScript);
     webkit_user_script_unref(pageScript);
 }
@@ -333,6 +353,13 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
 
     const GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};
     installBridge(content.get(), host);
+#ifdef CANTORA_TEST_HOOKS
+    if (!options.startScript.empty()) {
+        WebKitUserScript* startScript = newPageScript(options.startScript);
+        webkit_user_content_manager_add_script(content.get(), startScript);
+        webkit_user_script_unref(startScript);
+    }
+#endif
 
     const GObjectPtr<WebKitWebsitePolicies> policies{
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)};

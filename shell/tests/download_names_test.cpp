@@ -38,7 +38,9 @@ TEST(DownloadNames, KeepsOnlyTheBaseName) {
         {"...", "download"},
         {"take.v2..wav", "take.v2..wav"},
         // Controls: C0, DEL and C1 (U+0085, U+009B as UTF-8), whatever their position.
-        {"\ta\x7f\x01" "b.txt", "ab.txt"},
+        {"\ta\x7f\x01"
+         "b.txt",
+         "ab.txt"},
         {"na\xC2\x85me\xC2\x9B.gp", "name.gp"},
         // Bidirectional controls: an override that makes "exe.txt" read as "txt.exe", embeddings,
         // isolates and the directional marks. Other characters of the same blocks stay.

@@ -144,41 +144,32 @@ describe('the application started alone from a folder holding only its executabl
     );
   });
 
-  test('a frame of another origin cannot reach the bridge', async () => {
+  test('a frame cannot run script in the app page, so none can reach the bridge', async () => {
+    // A sandboxed frame of its own (opaque) origin whose script tries to send a call through the
+    // parent. The policy allows no frames and no inline script, so it never runs.
     const seen = await app.executeAsync(
       () =>
         new Promise((resolve) => {
           const frame = document.createElement('iframe');
           frame.sandbox = 'allow-scripts';
           frame.srcdoc = `<script>
-            const report = { origin: String(origin), bridge: typeof window.__cantoraBridge,
-                             handlers: typeof (window.webkit && window.webkit.messageHandlers &&
-                                               window.webkit.messageHandlers.cantoraBridge) };
             try { parent.document.dispatchEvent(new CustomEvent('cantora-bridge-request',
-                    { detail: JSON.stringify({ id: 1, command: 'check_cpu_ai_runtimes', args: {} }) })); report.parent = 'reached'; }
-            catch (error) { report.parent = error.name; }
-            parent.postMessage(report, '*');
+                    { detail: JSON.stringify({ id: 1, command: 'check_cpu_ai_runtimes', args: {} }) })); }
+            catch (error) {}
+            parent.postMessage('frame script ran', '*');
           </script>`;
           let answered = false;
+          let message = null;
           document.addEventListener('cantora-bridge-response', () => (answered = true));
-          window.addEventListener('message', (event) => {
-            if (event.source !== frame.contentWindow) return;
-            // Give a stray answer time to arrive before reporting.
-            setTimeout(() => {
-              frame.remove();
-              resolve({ ...event.data, answered });
-            }, 500);
-          });
+          window.addEventListener('message', (event) => (message = event.data));
           document.body.append(frame);
+          setTimeout(() => {
+            frame.remove();
+            resolve({ message, answered });
+          }, 1500);
         }),
     );
-    assert.deepEqual(seen, {
-      origin: 'null',
-      bridge: 'undefined',
-      handlers: 'undefined',
-      parent: 'SecurityError',
-      answered: false,
-    });
+    assert.deepEqual(seen, { message: null, answered: false });
     // The page itself sees only the bridge object, never the native handler.
     assert.deepEqual(
       await app.execute(() => [
