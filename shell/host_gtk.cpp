@@ -16,6 +16,7 @@
 #include "shell/audio_output_pulse.hpp"
 #include "shell/bridge_call.hpp"
 #include "shell/bridge_scripts.hpp"
+#include "shell/context_menu_items.hpp"
 #include "shell/download_names.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/response_headers.hpp"
@@ -27,6 +28,11 @@ using gtk::GCharPtr;
 using gtk::GErrorPtr;
 using gtk::GObjectPtr;
 
+struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const noexcept { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
 std::string str(std::string_view view) {
     return std::string{view};
 }
@@ -37,6 +43,9 @@ struct Host {
     GMainLoop* loop = nullptr;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    // The flag script for the one load that follows a crash of the web process; null otherwise.
+    UserScriptPtr crashReload{};
 
     bool onAppPage() const {
         const char* uri = webkit_web_view_get_uri(view);
@@ -251,6 +260,93 @@ void keepZoomAtOne(WebKitWebView* view, GParamSpec*, gpointer) {
         webkit_web_view_set_zoom_level(view, 1.0);
 }
 
+// --- page lifecycle ---------------------------------------------------------------------------------
+
+menu::MenuItem menuItemOf(WebKitContextMenuItem* item) {
+    using menu::MenuItem;
+    if (webkit_context_menu_item_is_separator(item))
+        return MenuItem::Separator;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        return MenuItem::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        return MenuItem::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        return MenuItem::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        return MenuItem::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        return MenuItem::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        return MenuItem::SelectAll;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+        return MenuItem::SpellingGuess;
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+        return MenuItem::NoGuessesFound;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+        return MenuItem::IgnoreSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+        return MenuItem::LearnSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+        return MenuItem::IgnoreGrammar;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+        return MenuItem::InputMethods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+        return MenuItem::Unicode;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+        return MenuItem::InsertEmoji;
+    default:
+        return MenuItem::Other;
+    }
+}
+
+// Leaves only the entries that edit or copy text; shows no menu when none is left. The same in every
+// build: test builds only also log what stayed.
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* contextMenu, WebKitHitTestResult*, gpointer) {
+    std::vector<WebKitContextMenuItem*> entries;
+    std::vector<menu::MenuItem> items;
+    for (GList* node = webkit_context_menu_get_items(contextMenu); node != nullptr; node = node->next) {
+        entries.push_back(static_cast<WebKitContextMenuItem*>(node->data));
+        items.push_back(menuItemOf(entries.back()));
+    }
+    const std::vector<bool> kept = menu::keptItems(items);
+    std::string names;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (kept[i])
+            names += " " + str(menu::itemName(items[i]));
+        else
+            webkit_context_menu_remove(contextMenu, entries[i]);
+    }
+#ifdef CANTORA_TEST_HOOKS
+    g_print("context menu:%s\n", names.c_str());
+#endif
+    return names.empty() ? TRUE : FALSE;
+}
+
+// The page's web process ended on its own (a crash, or the system's memory limit): load the page
+// again, and tell that one load why through a page-world flag. The native side, a running take
+// included, carries on untouched.
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    auto* host = static_cast<Host*>(data);
+    g_warning("the page's web process ended unexpectedly; reloading the page");
+    if (!host->crashReload) {
+        host->crashReload.reset(newPageScript(str(bridge::crashReloadScript())));
+        webkit_user_content_manager_add_script(host->content, host->crashReload.get());
+    }
+    webkit_web_view_load_uri(view, str(config::startPageUri).c_str());
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    // Once the reloaded page has run its start-up, later loads are ordinary again.
+    if (event != WEBKIT_LOAD_FINISHED || !host->crashReload)
+        return;
+    webkit_user_content_manager_remove_script(host->content, host->crashReload.get());
+    host->crashReload.reset();
+}
+
 // --- window and lifetime ----------------------------------------------------------------------------
 
 void onWindowDestroyed(GtkWidget*, gpointer data) {
@@ -352,6 +448,7 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
 #endif
 
     const GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};
+    host.content = content.get();
     installBridge(content.get(), host);
 #ifdef CANTORA_TEST_HOOKS
     if (!options.startScript.empty()) {
@@ -375,6 +472,9 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     g_signal_connect(host.view, "permission-request", G_CALLBACK(onPermissionRequest), &host);
     g_signal_connect(host.view, "notify::zoom-level", G_CALLBACK(keepZoomAtOne), nullptr);
     g_signal_connect(host.view, "close", G_CALLBACK(onViewClose), &host);
+    g_signal_connect(host.view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+    g_signal_connect(host.view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &host);
+    g_signal_connect(host.view, "load-changed", G_CALLBACK(onLoadChanged), &host);
 
     GtkWidget* windowWidget = gtk_window_new();
     host.window = GTK_WINDOW(windowWidget);
