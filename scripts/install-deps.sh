@@ -8,8 +8,9 @@ mode="${1:-test}" # run | test
 build_pkgs=(build-essential cmake ninja-build pkg-config nodejs npm
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libbrotli-dev libssl-dev libpulse-dev
   librsvg2-bin)
+# clang 16 builds the libFuzzer targets: clang 14's C++ library support stops short of std::expected.
 test_pkgs=(libgtest-dev xvfb xauth imagemagick xdotool webkit2gtk-driver chromium
-  pulseaudio pulseaudio-utils sox)
+  pulseaudio pulseaudio-utils sox clang-16 libclang-rt-16-dev)
 
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
