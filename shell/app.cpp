@@ -25,7 +25,8 @@ int run(const LaunchOptions& options) {
     };
     const auto ran = runMainWindow(services, HostOptions{.automation = options.automation,
                                                          .pageScript = options.pageScript,
-                                                         .startScript = options.startScript});
+                                                         .startScript = options.startScript,
+                                                         .developerExtras = options.developerExtras});
     if (!ran) {
         std::fprintf(stderr, "error while running %s: %s\n", std::string{config::productName}.c_str(),
                      ran.error().c_str());

@@ -310,6 +310,19 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* contextMenu, WebKitHit
         items.push_back(menuItemOf(entries.back()));
     }
     const std::vector<bool> kept = menu::keptItems(items);
+#ifdef CANTORA_TEST_HOOKS
+    // What the web view offered (its own action names) and what stayed.
+    std::string offered;
+    GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+    for (WebKitContextMenuItem* entry : entries) {
+        const GEnumValue* action =
+            g_enum_get_value(actions, static_cast<gint>(webkit_context_menu_item_get_stock_action(entry)));
+        offered += std::string(" ") + (webkit_context_menu_item_is_separator(entry) ? "-"
+                                       : action != nullptr                          ? action->value_nick
+                                                                                    : "?");
+    }
+    g_type_class_unref(actions);
+#endif
     std::string names;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (kept[i])
@@ -318,7 +331,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* contextMenu, WebKitHit
             webkit_context_menu_remove(contextMenu, entries[i]);
     }
 #ifdef CANTORA_TEST_HOOKS
-    g_print("context menu:%s\n", names.c_str());
+    g_print("context menu offered:%s; kept:%s\n", offered.c_str(), names.c_str());
 #endif
     return names.empty() ? TRUE : FALSE;
 }
@@ -445,6 +458,8 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 #ifdef CANTORA_TEST_HOOKS
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+    // Offers Inspect in the context menu, as a developer's setting would, so tests can see it removed.
+    webkit_settings_set_enable_developer_extras(settings.get(), options.developerExtras ? TRUE : FALSE);
 #endif
 
     const GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};

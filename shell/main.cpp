@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         options.pageScript = script;
     if (const char* script = std::getenv("CANTORA_TEST_START_SCRIPT"); script != nullptr)
         options.startScript = script;
+    options.developerExtras = std::getenv("CANTORA_TEST_DEVELOPER_EXTRAS") != nullptr;
     return cantora::shell::run(options);
 }
 #else

@@ -33,7 +33,8 @@ describe('the page in the shell', () => {
 
   before(async () => {
     pulse = await startPulseServer(DEVICES);
-    app = await launchApp({ env: { PULSE_SERVER: pulse.address } });
+    // Developer extras on (test builds only): the web view then offers Inspect, which must not stay.
+    app = await launchApp({ env: { PULSE_SERVER: pulse.address, CANTORA_TEST_DEVELOPER_EXTRAS: '1' } });
   });
 
   after(async () => {
@@ -41,36 +42,43 @@ describe('the page in the shell', () => {
     await pulse?.stop();
   });
 
-  // The test build logs what each menu kept; the filtering itself is the same in every build.
+  // The test build logs what the web view offered and what the shell kept; the filtering itself is
+  // the same in every build.
   async function menuAt(x, y) {
     const before = (await app.log()).length;
     await app.clickAt(x, y, 3);
     const deadline = Date.now() + 10000;
-    let line;
-    while (!line && Date.now() < deadline) {
-      line = (await app.log()).slice(before).match(/^context menu:(.*)$/m)?.[1];
+    let found;
+    while (!found && Date.now() < deadline) {
+      found = (await app.log()).slice(before).match(/^context menu offered:(.*); kept:(.*)$/m);
       await sleep(100);
     }
     await app.pressKeys(Keys.Escape);
-    return line?.trim().split(' ').filter(Boolean);
+    assert.ok(found, 'a context menu was asked for');
+    const words = (text) => text.trim().split(' ').filter(Boolean);
+    return { offered: words(found[1]), kept: words(found[2]) };
   }
 
   test('the context menu offers text editing only: no Reload, Back, Forward or Inspect', async () => {
-    // An empty spot of the page: every entry (Back, Forward, Reload …) is navigation, so no menu.
+    // An empty spot of the page: the web view offers navigation and Inspect only, so no menu shows.
     const blank = await app.execute(() => {
       const box = document.querySelector('h1').getBoundingClientRect();
       return { x: box.right + 40, y: box.top + box.height / 2 };
     });
-    assert.deepEqual(await menuAt(blank.x, blank.y), []);
+    const page = await menuAt(blank.x, blank.y);
+    for (const offered of ['go-back', 'go-forward', 'reload', 'inspect-element'])
+      assert.ok(page.offered.includes(offered), `${offered} offered: ${page.offered}`);
+    assert.deepEqual(page.kept, []);
 
-    // A text field keeps its editing entries.
+    // A text field keeps its editing entries, and loses Inspect.
     const field = await app.findElement('input[type="text"]');
     await app.type(field, 'Ballad');
     const centre = await app.centreOf(field);
-    const entries = await menuAt(centre.x, centre.y);
+    const text = await menuAt(centre.x, centre.y);
+    assert.ok(text.offered.includes('inspect-element'), String(text.offered));
     for (const wanted of ['Cut', 'Copy', 'Paste', 'SelectAll'])
-      assert.ok(entries.includes(wanted), String(entries));
-    assert.ok(!entries.includes('Other'), String(entries));
+      assert.ok(text.kept.includes(wanted), String(text.kept));
+    assert.ok(!text.kept.includes('Other'), String(text.kept));
     assert.equal(await app.url(), 'cantora://app/index.html');
   });
 });
