@@ -115,9 +115,39 @@ describe('the application started alone from a folder holding only its executabl
       Object.keys(await window.__cantoraBridge.invoke('check_cpu_ai_runtimes')),
     );
     assert.deepEqual(keys, RUNTIME_KEYS);
-    // The argument object defaults to {}; values that are no object count as no arguments.
+    // The argument object defaults to {}; a command that binds nothing does not read its arguments.
     assert.deepEqual((await app.invoke('check_cpu_ai_runtimes')).value, answer.value);
     assert.deepEqual((await app.invoke('check_cpu_ai_runtimes', 7)).value, answer.value);
+  });
+
+  test('oversized, deeply nested and non-object calls are refused with a clear error', async () => {
+    const refused = await app.executeAsync(async () => {
+      const errorOf = (call) =>
+        call.then(
+          () => 'answered',
+          (error) => String(error),
+        );
+      let deep = 0;
+      for (let i = 0; i < 70; i++) deep = [deep];
+      let fits = 0;
+      for (let i = 0; i < 60; i++) fits = [fits];
+      return {
+        large: await errorOf(
+          window.__cantoraBridge.invoke('check_cpu_ai_runtimes', { file: 'a'.repeat(8 * 1024 * 1024) }),
+        ),
+        deep: await errorOf(window.__cantoraBridge.invoke('check_cpu_ai_runtimes', { deep })),
+        fits: await errorOf(window.__cantoraBridge.invoke('check_cpu_ai_runtimes', { fits })),
+        notObject: await errorOf(window.__cantoraBridge.invoke('start_native_recording', ['Mic'])),
+      };
+    });
+    assert.deepEqual(refused, {
+      large: 'Invalid bridge call: larger than 8 MiB',
+      deep: 'Invalid bridge call: nested deeper than 64 levels',
+      fits: 'answered',
+      notObject:
+        'invalid args `deviceName` for command `start_native_recording`: [json.exception.type_error.302] ' +
+        'type must be object, but is array',
+    });
   });
 
   test('a name that is not a command is rejected with the plain not-found text', async () => {
