@@ -9,9 +9,11 @@ build_pkgs=(build-essential cmake ninja-build pkg-config nodejs npm
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libbrotli-dev libssl-dev libpulse-dev
   librsvg2-bin)
 # TuxGuitar re-reads exported Guitar Pro files (its GP7 importer needs commons-compress); its
-# reader harness runs in Java's source-file mode, which needs the compiler.
+# reader harness runs in Java's source-file mode, which needs the compiler. clang 16 builds the
+# libFuzzer targets: clang 14's C++ library support stops short of std::expected.
 test_pkgs=(libgtest-dev xvfb xauth imagemagick xdotool webkit2gtk-driver chromium
-  pulseaudio pulseaudio-utils sox tuxguitar libcommons-compress-java default-jdk-headless)
+  pulseaudio pulseaudio-utils sox tuxguitar libcommons-compress-java default-jdk-headless
+  clang-16 libclang-rt-16-dev)
 
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")

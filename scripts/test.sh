@@ -5,6 +5,7 @@
 #   3. front-end unit tests (Vitest, in Node)
 #   4. browser tests of the web preview (Playwright driving Debian's Chromium)
 #   5. end-to-end tests of the real shell under Xvfb with a private PulseAudio server
+#   6. the libFuzzer targets (clang, ASan + UBSan), each over its committed corpus once
 # Installs whatever is missing first. Exits non-zero when any tier fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,6 +24,11 @@ cmake --build build/test --parallel "$(nproc)"
 echo "== native: build under ASan + UBSan"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTORA_SANITIZE=ON >/dev/null
 cmake --build build/asan --parallel "$(nproc)"
+
+echo "== fuzz targets: build with clang"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+  -DCMAKE_CXX_COMPILER=clang++-16 -DCANTORA_FUZZ=ON -DCANTORA_BUILD_TESTS=OFF >/dev/null
+cmake --build build/fuzz --target cantora_fuzz_targets --parallel "$(nproc)"
 
 failed=()
 run_tier() {
@@ -43,6 +49,8 @@ if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
   run_tier "real shell end-to-end tests" env CANTORA_BUILD_DIR="$here/build/test" \
     xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 tests/e2e/
 fi
+
+run_tier "fuzz targets over their corpora" ctest --test-dir build/fuzz -L fuzz --output-on-failure
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED tiers: ${failed[*]}" >&2

@@ -23,8 +23,10 @@ int run(const LaunchOptions& options) {
                               std::string_view argsJson) { return dispatcher.dispatch(command, argsJson); },
         .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
     };
-    const auto ran = runMainWindow(
-        services, HostOptions{.automation = options.automation, .pageScript = options.pageScript});
+    const auto ran = runMainWindow(services, HostOptions{.automation = options.automation,
+                                                         .pageScript = options.pageScript,
+                                                         .startScript = options.startScript,
+                                                         .developerExtras = options.developerExtras});
     if (!ran) {
         std::fprintf(stderr, "error while running %s: %s\n", std::string{config::productName}.c_str(),
                      ran.error().c_str());

@@ -9,6 +9,10 @@ struct LaunchOptions {
     bool automation = false;
     // Test builds only: a script to run in the page after it loaded.
     std::string pageScript;
+    // Test builds only: a script run in the page world before the page's own scripts, on every load.
+    std::string startScript;
+    // Test builds only: the web view's developer extras (Inspect) are on.
+    bool developerExtras = false;
 };
 
 // The start routine: registers the shared state and the command dispatcher, opens the main window on

@@ -45,8 +45,7 @@ bool mayNavigate(std::string_view uri) noexcept {
 }
 
 bool opensExternally(std::string_view uri) noexcept {
-    return startsWithIgnoringCase(uri, "https://") || startsWithIgnoringCase(uri, "http://") ||
-           startsWithIgnoringCase(uri, "mailto:");
+    return startsWithIgnoringCase(uri, "https://") || startsWithIgnoringCase(uri, "http://");
 }
 
 bool grantsCapture(const CaptureRequest& request, std::string_view pageUri) noexcept {

@@ -17,7 +17,8 @@ bool isAppBlob(std::string_view uri) noexcept;
 // the empty documents "about:blank" and "about:srcdoc". Everything else is refused.
 bool mayNavigate(std::string_view uri) noexcept;
 
-// Addresses that are handed to the system browser instead of replacing the app page.
+// Addresses that are handed to the system browser instead of replacing the app page: web addresses
+// only.
 bool opensExternally(std::string_view uri) noexcept;
 
 // What a capture request asks for.

@@ -8,6 +8,9 @@ namespace cantora::assets {
 
 namespace {
 
+// Bytes of no known kind: never something a web view would render or run.
+constexpr std::string_view kUnknownType = "application/octet-stream";
+
 using Bytes = std::span<const std::uint8_t>;
 
 // `pattern` at `offset`.
@@ -137,7 +140,7 @@ std::string_view typeByExtension(std::string_view fileName) {
     const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     const auto dot = base.rfind('.');
     if (dot == std::string_view::npos) {
-        return "text/html";
+        return kUnknownType;
     }
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kTypes{{
         {"html", "text/html"},
@@ -159,7 +162,7 @@ std::string_view typeByExtension(std::string_view fileName) {
             return type;
         }
     }
-    return "text/html";
+    return kUnknownType;
 }
 
 std::string contentTypeFor(std::string_view fileName, Bytes content) {

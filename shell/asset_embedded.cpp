@@ -24,4 +24,9 @@ const AssetTable& embeddedTable() {
     return table;
 }
 
+// Here rather than beside lookupIn, so that the lookup logic links without the embedded blob.
+std::expected<AssetResponse, std::string> lookup(std::string_view requestPath) {
+    return lookupIn(embeddedTable(), requestPath);
+}
+
 } // namespace cantora::assets

@@ -164,8 +164,4 @@ std::expected<AssetResponse, std::string> lookupIn(const AssetTable& table, std:
     return std::unexpected("asset not found: " + std::string(requestPath));
 }
 
-std::expected<AssetResponse, std::string> lookup(std::string_view requestPath) {
-    return lookupIn(embeddedTable(), requestPath);
-}
-
 } // namespace cantora::assets

@@ -102,4 +102,18 @@ std::string_view relayScript() {
 )JS";
 }
 
+std::string_view crashReloadScript() {
+    return R"JS((() => {
+  'use strict';
+  if (window.top !== window) return;
+  Object.defineProperty(window, '__cantoraReloadedAfterCrash', {
+    value: true,
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})();
+)JS";
+}
+
 } // namespace cantora::bridge

@@ -19,4 +19,12 @@ std::string_view pageWorldScript();
 // Relays each call to the native handler and the answer back, in the isolated world.
 std::string_view relayScript();
 
+// Name of the page-world flag that tells the page it was reloaded after its web process ended
+// unexpectedly.
+inline constexpr std::string_view crashReloadFlag = "__cantoraReloadedAfterCrash";
+
+// Sets window.__cantoraReloadedAfterCrash = true, unchangeable, in the page world. The shell adds it
+// for the one load that follows a crash.
+std::string_view crashReloadScript();
+
 } // namespace cantora::bridge

@@ -9,11 +9,25 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Arguments that are not a JSON object bind as if every key were absent.
-Json parseArgs(std::string_view argsJson) {
-    Json args = Json::parse(argsJson, nullptr, /*allow_exceptions=*/false);
+std::string bindingError(std::string_view key, std::string_view command, std::string_view description) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+           "`: " + std::string(description);
+}
+
+// The argument object of a command that binds `key`. Arguments that are not a JSON object fail
+// binding with the decoder's description, rather than being read as if every key were absent.
+std::expected<Json, std::string> parseArgs(std::string_view argsJson, std::string_view key,
+                                           std::string_view command) {
+    Json args;
+    try {
+        args = Json::parse(argsJson);
+    } catch (const Json::exception& e) {
+        return std::unexpected(bindingError(key, command, e.what()));
+    }
     if (!args.is_object()) {
-        return Json::object();
+        const auto mismatch = Json::type_error::create(
+            302, "type must be object, but is " + std::string(args.type_name()), &args);
+        return std::unexpected(bindingError(key, command, mismatch.what()));
     }
     return args;
 }
@@ -27,8 +41,7 @@ bindOptionalString(const Json& args, std::string_view key, std::string_view comm
     try {
         return found->get<std::string>();
     } catch (const Json::exception& e) {
-        return std::unexpected("invalid args `" + std::string(key) + "` for command `" +
-                               std::string(command) + "`: " + e.what());
+        return std::unexpected(bindingError(key, command, e.what()));
     }
 }
 
@@ -56,7 +69,11 @@ CommandAnswer CommandDispatcher::dispatch(std::string_view command,
             return encode(handlers_.listAudioInputs());
         }
         if (command == "start_native_recording" && handlers_.startNativeRecording) {
-            auto deviceName = bindOptionalString(parseArgs(argsJson), "deviceName", command);
+            const auto args = parseArgs(argsJson, "deviceName", command);
+            if (!args) {
+                return {false, args.error()};
+            }
+            auto deviceName = bindOptionalString(*args, "deviceName", command);
             if (!deviceName) {
                 return {false, std::move(deviceName.error())};
             }

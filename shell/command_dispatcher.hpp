@@ -36,7 +36,7 @@ class CommandDispatcher {
     CommandDispatcher(StudioState& state, CommandHandlers handlers);
 
     // Answers exactly once and never throws: an exception from a command becomes its error text.
-    // argsJson that is not a JSON object leaves every argument absent.
+    // A command that binds arguments refuses argsJson that is not a JSON object with its binding error.
     CommandAnswer dispatch(std::string_view command, std::string_view argsJson) const noexcept;
 
   private:

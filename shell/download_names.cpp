@@ -1,5 +1,6 @@
 #include "shell/download_names.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,66 @@
 
 namespace cantora::downloads {
 
+namespace {
+
+// Length of the UTF-8 sequence that starts with `lead`; 1 for bytes that start none, so that a
+// stray byte is carried as itself.
+std::size_t sequenceLength(unsigned char lead) noexcept {
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    return 1;
+}
+
+// Control characters (C0, DEL, C1) and the invisible marks that reorder text: bidirectional
+// embeddings, overrides and isolates, and the directional marks. They can make "exe.txt" read as
+// "txt.exe" in a file manager, or hide parts of a name.
+bool isUnwanted(std::string_view sequence) noexcept {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    if (sequence.size() == 1)
+        return byte(0) < 0x20 || byte(0) == 0x7F;
+    if (sequence.size() == 2)
+        return (byte(0) == 0xC2 && byte(1) <= 0x9F) || (byte(0) == 0xD8 && byte(1) == 0x9C); // C1, U+061C
+    if (sequence.size() == 3 && byte(0) == 0xE2 && byte(1) == 0x80)
+        return byte(2) == 0x8E || byte(2) == 0x8F ||
+               (byte(2) >= 0xAA && byte(2) <= 0xAE); // U+200E-F, U+202A-E
+    if (sequence.size() == 3 && byte(0) == 0xE2 && byte(1) == 0x81)
+        return byte(2) >= 0xA6 && byte(2) <= 0xA9; // U+2066-9
+    return false;
+}
+
+// The longest prefix of `text` of at most `limit` bytes that does not end inside a UTF-8 sequence.
+std::string_view prefixWithin(std::string_view text, std::size_t limit) noexcept {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t length =
+            std::min(sequenceLength(static_cast<unsigned char>(text[end])), text.size() - end);
+        if (end + length > limit)
+            break;
+        end += length;
+    }
+    return text.substr(0, end);
+}
+
+// Where the extension starts, or npos when the name has none (a dot that leads the name starts none).
+std::size_t extensionStart(std::string_view name) noexcept {
+    const auto dot = name.find_last_of('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : dot;
+}
+
+// `stem` shortened so that stem + tail fits the limit, then the tail. Extensions longer than a third
+// of the limit are not worth keeping whole: the name is then cut as one piece.
+std::string fitted(std::string_view stem, std::string_view tail) {
+    if (tail.size() > maxFileNameBytes / 3)
+        return std::string{prefixWithin(std::string{stem} + std::string{tail}, maxFileNameBytes)};
+    return std::string{prefixWithin(stem, maxFileNameBytes - tail.size())} + std::string{tail};
+}
+
+} // namespace
+
 std::string safeFileName(std::string_view suggested) {
     // Both separators count: a name offered by a web page may come from any platform.
     const auto slash = suggested.find_last_of("/\\");
@@ -15,27 +76,33 @@ std::string safeFileName(std::string_view suggested) {
 
     std::string name;
     name.reserve(base.size());
-    for (const char c : base) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f)
-            name += c;
+    for (std::size_t i = 0; i < base.size();) {
+        const std::size_t length =
+            std::min(sequenceLength(static_cast<unsigned char>(base[i])), base.size() - i);
+        const std::string_view sequence = base.substr(i, length);
+        if (!isUnwanted(sequence))
+            name += sequence;
+        i += length;
     }
-    const auto first = name.find_first_not_of(' ');
+    // Leading dots would hide the file (and "." or ".." name no file at all); blanks at either end
+    // are easy to miss.
+    const auto first = name.find_first_not_of(". ");
     const auto last = name.find_last_not_of(' ');
     name = first == std::string::npos ? std::string{} : name.substr(first, last - first + 1);
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty())
         return "download";
-    return name;
+    const auto dot = extensionStart(name);
+    if (dot == std::string::npos)
+        return fitted(name, {});
+    return fitted(std::string_view{name}.substr(0, dot), std::string_view{name}.substr(dot));
 }
 
 std::string numberedName(std::string_view fileName, unsigned n) {
-    if (n == 0)
-        return std::string{fileName};
-    const std::string suffix = " (" + std::to_string(n) + ")";
-    const auto dot = fileName.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return std::string{fileName} + suffix;
-    return std::string{fileName.substr(0, dot)} + suffix + std::string{fileName.substr(dot)};
+    const std::string suffix = n == 0 ? std::string{} : " (" + std::to_string(n) + ")";
+    const auto dot = extensionStart(fileName);
+    if (dot == std::string_view::npos)
+        return fitted(fileName, suffix);
+    return fitted(fileName.substr(0, dot), suffix + std::string{fileName.substr(dot)});
 }
 
 std::expected<std::filesystem::path, std::string> claimDownloadPath(const std::filesystem::path& folder,

@@ -25,6 +25,11 @@ struct HostOptions {
     // Test builds only: a script run in the page once the start page has loaded, for what a WebDriver
     // session cannot drive.
     std::string pageScript;
+    // Test builds only: a script run in the page world before the page's own scripts, on every load
+    // (e.g. to watch for what happens while the page starts).
+    std::string startScript;
+    // Test builds only: the web view's developer extras (Inspect in the context menu) are on.
+    bool developerExtras = false;
 };
 
 // Creates the main window and runs the event loop until the window closes. Fails, before any window

@@ -16,8 +16,10 @@
 #include "shell/audio_output_pulse.hpp"
 #include "shell/bridge_call.hpp"
 #include "shell/bridge_scripts.hpp"
+#include "shell/context_menu_items.hpp"
 #include "shell/download_names.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/response_headers.hpp"
 
 namespace cantora::shell {
 namespace {
@@ -25,6 +27,11 @@ namespace {
 using gtk::GCharPtr;
 using gtk::GErrorPtr;
 using gtk::GObjectPtr;
+
+struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const noexcept { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
 std::string str(std::string_view view) {
     return std::string{view};
@@ -36,6 +43,9 @@ struct Host {
     GMainLoop* loop = nullptr;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    // The flag script for the one load that follows a crash of the web process; null otherwise.
+    UserScriptPtr crashReload{};
 
     bool onAppPage() const {
         const char* uri = webkit_web_view_get_uri(view);
@@ -45,47 +55,57 @@ struct Host {
 
 // --- asset scheme ---------------------------------------------------------------------------------
 
-void finishWithError(WebKitURISchemeRequest* request, const std::string& message) {
-    const GErrorPtr error{g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str())};
-    webkit_uri_scheme_request_finish_error(request, error.get());
+// Answers with `status`, the body's type as a real Content-Type header (the content type alone does
+// not become one the page can read) and the security headers that every answer carries.
+void respond(WebKitURISchemeRequest* request, guint status, const char* reason,
+             std::vector<std::uint8_t> body, const std::string& contentType) {
+    // The buffer moves into the GBytes and is freed with it, without a copy.
+    auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(body));
+    const auto size = static_cast<gint64>(owned->size());
+    const void* bytesData = owned->data();
+    const gsize bytesSize = owned->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        bytesData, bytesSize,
+        [](gpointer buffer) {
+            std::unique_ptr<std::vector<std::uint8_t>>{static_cast<std::vector<std::uint8_t>*>(buffer)};
+        },
+        owned.release());
+    const GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes)};
+    g_bytes_unref(bytes);
+
+    const GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(stream.get(), size)};
+    webkit_uri_scheme_response_set_status(response.get(), status, reason);
+    webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", contentType.c_str());
+    for (const auto& header : assets::securityHeaders())
+        soup_message_headers_append(headers, str(header.name).c_str(), str(header.value).c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void respondNotFound(WebKitURISchemeRequest* request, const std::string& message) {
+    respond(request, 404, "Not Found", {message.begin(), message.end()}, "text/plain; charset=utf-8");
 }
 
 void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* host = static_cast<const Host*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (uri == nullptr || !origin::isAppOrigin(uri)) {
-        finishWithError(request, "unknown address: " + std::string{uri != nullptr ? uri : ""});
+        respondNotFound(request, "unknown address: " + std::string{uri != nullptr ? uri : ""});
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto answer = host->services.asset(path != nullptr ? path : "/");
     if (!answer) {
-        finishWithError(request, answer.error());
+        respondNotFound(request, answer.error());
         return;
     }
-
-    // The decompressed buffer moves into the GBytes and is freed with it, without a copy.
-    auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer->body));
-    const auto size = static_cast<gint64>(body->size());
-    const void* bytesData = body->data();
-    const gsize bytesSize = body->size();
-    GBytes* bytes = g_bytes_new_with_free_func(
-        bytesData, bytesSize,
-        [](gpointer owned) {
-            std::unique_ptr<std::vector<std::uint8_t>>{static_cast<std::vector<std::uint8_t>*>(owned)};
-        },
-        body.release());
-    const GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes)};
-    g_bytes_unref(bytes);
-
-    const GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(stream.get(), size)};
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), answer->contentType.c_str());
-    // The content type alone does not become a header that the page can read; set it as one.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", answer->contentType.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+#ifdef CANTORA_TEST_HOOKS
+    // What the page really fetched: the content policy refuses a load before its request is made.
+    g_print("served %s\n", path != nullptr ? path : "/");
+#endif
+    respond(request, 200, "OK", std::move(answer->body), answer->contentType);
 }
 
 // --- bridge -----------------------------------------------------------------------------------------
@@ -118,9 +138,21 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     return TRUE;
 }
 
+// Scripts the shell adds go to app pages only.
+const std::string& appPages() {
+    static const std::string pages = str(config::appOrigin) + "/*";
+    return pages;
+}
+
+// A script in the page world, top frame, app pages, before the page's own scripts.
+WebKitUserScript* newPageScript(const std::string& source) {
+    const char* const allowList[] = {appPages().c_str(), nullptr};
+    return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+}
+
 void installBridge(WebKitUserContentManager* content, const Host& host) {
-    const std::string appPages = str(config::appOrigin) + "/*";
-    const char* const allowList[] = {appPages.c_str(), nullptr};
+    const char* const allowList[] = {appPages().c_str(), nullptr};
     const std::string world = str(bridge::worldName);
     const std::string handler = str(bridge::handlerName);
 
@@ -136,10 +168,7 @@ void installBridge(WebKitUserContentManager* content, const Host& host) {
     webkit_user_content_manager_add_script(content, relayScript);
     webkit_user_script_unref(relayScript);
 
-    const std::string page = str(bridge::pageWorldScript());
-    WebKitUserScript* pageScript =
-        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    WebKitUserScript* pageScript = newPageScript(str(bridge::pageWorldScript()));
     webkit_user_content_manager_add_script(content, pageScript);
     webkit_user_script_unref(pageScript);
 }
@@ -229,6 +258,106 @@ void keepZoomAtOne(WebKitWebView* view, GParamSpec*, gpointer) {
     // Page zoom by shortcut or gesture is off: the page always draws at its own scale.
     if (webkit_web_view_get_zoom_level(view) != 1.0)
         webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+// --- page lifecycle ---------------------------------------------------------------------------------
+
+menu::MenuItem menuItemOf(WebKitContextMenuItem* item) {
+    using menu::MenuItem;
+    if (webkit_context_menu_item_is_separator(item))
+        return MenuItem::Separator;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        return MenuItem::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        return MenuItem::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        return MenuItem::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        return MenuItem::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        return MenuItem::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        return MenuItem::SelectAll;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+        return MenuItem::SpellingGuess;
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+        return MenuItem::NoGuessesFound;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+        return MenuItem::IgnoreSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+        return MenuItem::LearnSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+        return MenuItem::IgnoreGrammar;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+        return MenuItem::InputMethods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+        return MenuItem::Unicode;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+        return MenuItem::InsertEmoji;
+    default:
+        return MenuItem::Other;
+    }
+}
+
+// Leaves only the entries that edit or copy text; shows no menu when none is left. The same in every
+// build: test builds only also log what stayed.
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* contextMenu, WebKitHitTestResult*, gpointer) {
+    std::vector<WebKitContextMenuItem*> entries;
+    std::vector<menu::MenuItem> items;
+    for (GList* node = webkit_context_menu_get_items(contextMenu); node != nullptr; node = node->next) {
+        entries.push_back(static_cast<WebKitContextMenuItem*>(node->data));
+        items.push_back(menuItemOf(entries.back()));
+    }
+    const std::vector<bool> kept = menu::keptItems(items);
+#ifdef CANTORA_TEST_HOOKS
+    // What the web view offered (its own action names) and what stayed.
+    std::string offered;
+    GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+    for (WebKitContextMenuItem* entry : entries) {
+        const GEnumValue* action =
+            g_enum_get_value(actions, static_cast<gint>(webkit_context_menu_item_get_stock_action(entry)));
+        offered += std::string(" ") + (webkit_context_menu_item_is_separator(entry) ? "-"
+                                       : action != nullptr                          ? action->value_nick
+                                                                                    : "?");
+    }
+    g_type_class_unref(actions);
+#endif
+    std::string names;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (kept[i])
+            names += " " + str(menu::itemName(items[i]));
+        else
+            webkit_context_menu_remove(contextMenu, entries[i]);
+    }
+#ifdef CANTORA_TEST_HOOKS
+    g_print("context menu offered:%s; kept:%s\n", offered.c_str(), names.c_str());
+#endif
+    return names.empty() ? TRUE : FALSE;
+}
+
+// The page's web process ended on its own (a crash, or the system's memory limit): load the page
+// again, and tell that one load why through a page-world flag. The native side, a running take
+// included, carries on untouched.
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    auto* host = static_cast<Host*>(data);
+    g_warning("the page's web process ended unexpectedly; reloading the page");
+    if (!host->crashReload) {
+        host->crashReload.reset(newPageScript(str(bridge::crashReloadScript())));
+        webkit_user_content_manager_add_script(host->content, host->crashReload.get());
+    }
+    webkit_web_view_load_uri(view, str(config::startPageUri).c_str());
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    // Once the reloaded page has run its start-up, later loads are ordinary again.
+    if (event != WEBKIT_LOAD_FINISHED || !host->crashReload)
+        return;
+    webkit_user_content_manager_remove_script(host->content, host->crashReload.get());
+    host->crashReload.reset();
 }
 
 // --- window and lifetime ----------------------------------------------------------------------------
@@ -329,10 +458,20 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 #ifdef CANTORA_TEST_HOOKS
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+    // Offers Inspect in the context menu, as a developer's setting would, so tests can see it removed.
+    webkit_settings_set_enable_developer_extras(settings.get(), options.developerExtras ? TRUE : FALSE);
 #endif
 
     const GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};
+    host.content = content.get();
     installBridge(content.get(), host);
+#ifdef CANTORA_TEST_HOOKS
+    if (!options.startScript.empty()) {
+        WebKitUserScript* startScript = newPageScript(options.startScript);
+        webkit_user_content_manager_add_script(content.get(), startScript);
+        webkit_user_script_unref(startScript);
+    }
+#endif
 
     const GObjectPtr<WebKitWebsitePolicies> policies{
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)};
@@ -348,6 +487,9 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     g_signal_connect(host.view, "permission-request", G_CALLBACK(onPermissionRequest), &host);
     g_signal_connect(host.view, "notify::zoom-level", G_CALLBACK(keepZoomAtOne), nullptr);
     g_signal_connect(host.view, "close", G_CALLBACK(onViewClose), &host);
+    g_signal_connect(host.view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+    g_signal_connect(host.view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &host);
+    g_signal_connect(host.view, "load-changed", G_CALLBACK(onLoadChanged), &host);
 
     GtkWidget* windowWidget = gtk_window_new();
     host.window = GTK_WINDOW(windowWidget);

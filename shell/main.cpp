@@ -6,12 +6,16 @@
 
 int main(int argc, char** argv) {
     // Test builds only: WebDriver starts the program with "--automation"; end-to-end tests may hand
-    // the page a script through CANTORA_TEST_PAGE_SCRIPT.
+    // the page a script through CANTORA_TEST_PAGE_SCRIPT (after loading) and CANTORA_TEST_START_SCRIPT
+    // (before the page's own scripts).
     cantora::shell::LaunchOptions options;
     for (int i = 1; i < argc; ++i)
         options.automation = options.automation || std::string_view{argv[i]} == "--automation";
     if (const char* script = std::getenv("CANTORA_TEST_PAGE_SCRIPT"); script != nullptr)
         options.pageScript = script;
+    if (const char* script = std::getenv("CANTORA_TEST_START_SCRIPT"); script != nullptr)
+        options.startScript = script;
+    options.developerExtras = std::getenv("CANTORA_TEST_DEVELOPER_EXTRAS") != nullptr;
     return cantora::shell::run(options);
 }
 #else

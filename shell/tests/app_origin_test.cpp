@@ -37,7 +37,9 @@ TEST(AppOrigin, ClassifiesAddresses) {
         {"https://app/", false, false, true},
         {"https://cantora.app/artist", false, false, true},
         {"http://example.org/?cantora://app/", false, false, true},
-        {"mailto:someone@example.org", false, false, true},
+        // The page has no mail link: mail addresses are neither loaded nor handed on.
+        {"mailto:someone@example.org", false, false, false},
+        {"MAILTO:someone@example.org", false, false, false},
         {"blob:cantora://app/0b1f-77", false, true, false},
         {"blob:cantora://app.evil/0b1f-77", false, false, false},
         {"blob:https://example.org/0b1f", false, false, false},

@@ -31,6 +31,8 @@ std::string expectedType(const std::string& key) {
         return "application/font-sfnt";
     if (key.ends_with(".txt"))
         return "text/plain";
+    if (key.ends_with(".sf2") || key.ends_with(".md") || key.ends_with("/LICENSE"))
+        return "application/octet-stream";
     return {};
 }
 
@@ -71,6 +73,23 @@ TEST(EmbeddedAssets, StartPageNamesKeysTheTableHolds) {
         EXPECT_TRUE(embeddedTable().find((*it)[1].str()).has_value()) << (*it)[1].str();
     }
     EXPECT_GE(references, 2) << "the script bundle and the style sheet";
+}
+
+// The content policy allows scripts from the app's files only: the built start page must carry none
+// inline, neither as a script element's text nor as an event handler attribute.
+TEST(EmbeddedAssets, StartPageHasNoInlineScript) {
+    const auto start = lookup("/").value();
+    const std::string html(start.body.begin(), start.body.end());
+    const std::regex scriptTag(R"(<script\b([^>]*)>([\s\S]*?)</script>)", std::regex::icase);
+    int scripts = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), scriptTag); it != std::sregex_iterator();
+         ++it) {
+        ++scripts;
+        EXPECT_NE((*it)[1].str().find("src="), std::string::npos) << (*it)[0].str();
+        EXPECT_TRUE((*it)[2].str().empty()) << (*it)[0].str();
+    }
+    EXPECT_GE(scripts, 1);
+    EXPECT_FALSE(std::regex_search(html, std::regex(R"(\son[a-z]+\s*=)", std::regex::icase)));
 }
 
 TEST(EmbeddedAssets, ScriptDigestListHasOneSourcePerScript) {

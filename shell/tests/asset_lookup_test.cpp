@@ -104,20 +104,21 @@ TEST(AssetLookup, FindsEntriesByTheRequestPathRules) {
         {"/../etc/passwd", start, "text/html"},
         {"/%2E%2E/%2E%2E/etc/passwd", start, "text/html"},
         {"/assets/../index.html", start, "text/html"},
-        {"/etc/passwd", "a table entry, not the system file", "text/html"},
+        {"/etc/passwd", "a table entry, not the system file", "application/octet-stream"},
         // Damaged entries count as absent.
         {"/broken.js", start, "text/html"},
         {"/short.js", start, "text/html"},
         {"/huge.js", start, "text/html"},
         {"/empty.txt", "", "text/plain"},
-        // Content types: signature first, ".svg" by name, then the extension, unlisted gives text/html.
+        // Content types: signature first, ".svg" by name, then the extension; unlisted extensions and
+        // names without one are plain bytes, never a page.
         {"/logo.jpg", kPng, "image/png"},
         {"/drawing.svg", "GIF89a but named svg", "image/svg+xml"},
         {"/alphatab/font/Bravura.otf", "OTTO font data", "application/font-sfnt"},
         {"/notes.txt", "BM is not a bitmap here", "text/plain"},
-        {"/history/world-land.geojson", "{\"type\":\"FeatureCollection\"}", "text/html"},
-        {"/LICENSE", "licence text", "text/html"},
-        {"/alphatab/soundfont/sonivox.sf2", std::string(kSoundFont), "text/html"},
+        {"/history/world-land.geojson", "{\"type\":\"FeatureCollection\"}", "application/octet-stream"},
+        {"/LICENSE", "licence text", "application/octet-stream"},
+        {"/alphatab/soundfont/sonivox.sf2", std::string(kSoundFont), "application/octet-stream"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path));
@@ -212,9 +213,14 @@ TEST(ContentType, SignaturesBeforeExtensions) {
         {"a.css", "", "text/css"},
         {"a.png", "not really", "image/png"},
         {"a.jpg", "not really", "image/jpeg"},
-        {"dir.d/noext", "x", "text/html"},
-        {"a.JS", "x", "text/html"},
-        {"a.eot", "x", "text/html"},
+        // Unknown: no extension, an unlisted one, a listed one in other letters, a dot only in a folder.
+        {"dir.d/noext", "<script>x</script>", "application/octet-stream"},
+        {"LICENSE", "<html>", "application/octet-stream"},
+        {"a.JS", "x", "application/octet-stream"},
+        {"a.eot", "x", "application/octet-stream"},
+        {"a.sf2", std::string(kSoundFont), "application/octet-stream"},
+        {"README.md", "# readme", "application/octet-stream"},
+        {"a.", "x", "application/octet-stream"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));

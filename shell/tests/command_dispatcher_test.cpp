@@ -66,29 +66,45 @@ TEST(CommandDispatcher, BindsArgumentsAndEncodesAnswers) {
          true,
          R"({"basicPitchAvailable":false,"openFretAvailable":true})",
          {"check_cpu_ai_runtimes"}},
-        // deviceName: absent, null and non-object arguments all mean "no device named".
+        // deviceName: absent and null both mean "no device named".
         {"start_native_recording", "{}", true, R"("/tmp/cantora-take-1.wav")", {"start_native_recording"}},
         {"start_native_recording",
          R"({"deviceName":null})",
          true,
          R"("/tmp/cantora-take-1.wav")",
          {"start_native_recording"}},
+        // Arguments that are not an object fail binding; the body does not run.
         {"start_native_recording",
          "[\"USB\"]",
-         true,
-         R"("/tmp/cantora-take-1.wav")",
-         {"start_native_recording"}},
+         false,
+         "invalid args `deviceName` for command `start_native_recording`: [json.exception.type_error.302] "
+         "type must be object, but is array",
+         {}},
         {"start_native_recording",
          "\"USB\"",
-         true,
-         R"("/tmp/cantora-take-1.wav")",
-         {"start_native_recording"}},
+         false,
+         "invalid args `deviceName` for command `start_native_recording`: [json.exception.type_error.302] "
+         "type must be object, but is string",
+         {}},
+        {"start_native_recording",
+         "null",
+         false,
+         "invalid args `deviceName` for command `start_native_recording`: [json.exception.type_error.302] "
+         "type must be object, but is null",
+         {}},
         {"start_native_recording",
          "not json",
+         false,
+         "invalid args `deviceName` for command `start_native_recording`: [json.exception.parse_error.101] "
+         "parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: "
+         "'no'",
+         {}},
+        // Commands that bind nothing do not read their arguments.
+        {"check_cpu_ai_runtimes",
+         "7",
          true,
-         R"("/tmp/cantora-take-1.wav")",
-         {"start_native_recording"}},
-        {"start_native_recording", "", true, R"("/tmp/cantora-take-1.wav")", {"start_native_recording"}},
+         R"({"basicPitchAvailable":false,"openFretAvailable":true})",
+         {"check_cpu_ai_runtimes"}},
         // A string passes unchanged, blanks included; extra members are ignored.
         {"start_native_recording",
          R"({"deviceName":"  USB Mic ","gain":3})",

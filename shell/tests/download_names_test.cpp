@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,11 +30,100 @@ TEST(DownloadNames, KeepsOnlyTheBaseName) {
         {"  ", "download"},
         {"line\nbreak.txt", "linebreak.txt"},
         {"Lied über die Berge.mid", "Lied über die Berge.mid"},
+        // Leading dots would hide the file; blanks around them go too.
+        {".bashrc", "bashrc"},
+        {"...hidden.json", "hidden.json"},
+        {" . .config", "config"},
+        {"dir/.profile", "profile"},
+        {"...", "download"},
+        {"take.v2..wav", "take.v2..wav"},
+        // Controls: C0, DEL and C1 (U+0085, U+009B as UTF-8), whatever their position.
+        {"\ta\x7f\x01"
+         "b.txt",
+         "ab.txt"},
+        {"na\xC2\x85me\xC2\x9B.gp", "name.gp"},
+        // Bidirectional controls: an override that makes "exe.txt" read as "txt.exe", embeddings,
+        // isolates and the directional marks. Other characters of the same blocks stay.
+        {"invoice\u202Etxt.exe", "invoicetxt.exe"},
+        {"\u202A\u202B\u202C\u202Dx\u2066\u2067\u2068\u2069\u200E\u200F\u061C.mid", "x.mid"},
+        {"en\u2013dash\u2026\u2070.gp", "en\u2013dash\u2026\u2070.gp"},
+        {"\u202E.secret", "secret"},
     };
     for (const auto& [suggested, expected] : cases) {
         SCOPED_TRACE(suggested);
         EXPECT_EQ(safeFileName(suggested), expected);
     }
+}
+
+TEST(DownloadNames, CapsNamesAt255BytesWithoutCuttingACharacter) {
+    const auto isUtf8Prefix = [](const std::string& name) {
+        // A cut inside a sequence leaves a lead byte without all its continuation bytes at the end.
+        std::size_t i = name.size();
+        std::size_t continuation = 0;
+        while (i > 0 && (static_cast<unsigned char>(name[i - 1]) & 0xC0) == 0x80) {
+            --i;
+            ++continuation;
+        }
+        if (i == 0)
+            return continuation == 0;
+        const auto lead = static_cast<unsigned char>(name[i - 1]);
+        const std::size_t expected = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+        return continuation == expected;
+    };
+    struct Case {
+        std::string suggested;
+        std::string expected;
+    };
+    const std::string ue = "\u00FC";       // 2 bytes
+    const std::string clef = "\U0001D11E"; // 4 bytes
+    const std::vector<Case> cases = {
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(256, 'a'), std::string(255, 'a')},
+        // The extension is kept; the name before it is cut.
+        {std::string(300, 'a') + ".json", std::string(250, 'a') + ".json"},
+        // A cut never splits a character: 2-byte and 4-byte characters that would cross the limit go.
+        {"a" +
+             [&] {
+                 std::string t;
+                 for (int i = 0; i < 200; ++i)
+                     t += ue;
+                 return t;
+             }() +
+             ".gp",
+         "a" +
+             [&] {
+                 std::string t;
+                 for (int i = 0; i < 125; ++i)
+                     t += ue;
+                 return t;
+             }() +
+             ".gp"},
+        {[&] {
+             std::string t;
+             for (int i = 0; i < 70; ++i)
+                 t += clef;
+             return t;
+         }(),
+         [&] {
+             std::string t;
+             for (int i = 0; i < 63; ++i)
+                 t += clef;
+             return t;
+         }()},
+        // An extension too long to be worth keeping is cut with the rest.
+        {"x." + std::string(300, 'e'), "x." + std::string(253, 'e')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suggested.size());
+        const std::string name = safeFileName(c.suggested);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_LE(name.size(), maxFileNameBytes);
+        EXPECT_TRUE(isUtf8Prefix(name));
+    }
+    // The number of a taken name fits as well, before the extension.
+    const std::string longest = safeFileName(std::string(300, 'a') + ".json");
+    EXPECT_EQ(numberedName(longest, 12), std::string(245, 'a') + " (12).json");
+    EXPECT_EQ(numberedName(std::string(255, 'b'), 3), std::string(251, 'b') + " (3)");
 }
 
 TEST(DownloadNames, NumbersBeforeTheExtension) {
@@ -91,6 +181,17 @@ TEST_F(ClaimDownloadPath, ReportsAFolderThatCannotBeMade) {
     const auto claimed = claimDownloadPath(root_ / "plain" / "Downloads", "x.gp");
     ASSERT_FALSE(claimed.has_value());
     EXPECT_EQ(claimed.error(), "Not a directory (os error 20)");
+}
+
+TEST_F(ClaimDownloadPath, LongNamesAreCutToWhatTheFileSystemTakes) {
+    const fs::path folder = root_ / "Downloads";
+    const std::string suggested = std::string(400, 'n') + ".json";
+    const auto first = claimDownloadPath(folder, suggested);
+    const auto second = claimDownloadPath(folder, suggested);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_EQ(first->filename().string().size(), maxFileNameBytes);
+    EXPECT_EQ(second->filename().string(), std::string(246, 'n') + " (1).json");
 }
 
 } // namespace

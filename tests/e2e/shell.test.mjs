@@ -115,9 +115,39 @@ describe('the application started alone from a folder holding only its executabl
       Object.keys(await window.__cantoraBridge.invoke('check_cpu_ai_runtimes')),
     );
     assert.deepEqual(keys, RUNTIME_KEYS);
-    // The argument object defaults to {}; values that are no object count as no arguments.
+    // The argument object defaults to {}; a command that binds nothing does not read its arguments.
     assert.deepEqual((await app.invoke('check_cpu_ai_runtimes')).value, answer.value);
     assert.deepEqual((await app.invoke('check_cpu_ai_runtimes', 7)).value, answer.value);
+  });
+
+  test('oversized, deeply nested and non-object calls are refused with a clear error', async () => {
+    const refused = await app.executeAsync(async () => {
+      const errorOf = (call) =>
+        call.then(
+          () => 'answered',
+          (error) => String(error),
+        );
+      let deep = 0;
+      for (let i = 0; i < 70; i++) deep = [deep];
+      let fits = 0;
+      for (let i = 0; i < 60; i++) fits = [fits];
+      return {
+        large: await errorOf(
+          window.__cantoraBridge.invoke('check_cpu_ai_runtimes', { file: 'a'.repeat(8 * 1024 * 1024) }),
+        ),
+        deep: await errorOf(window.__cantoraBridge.invoke('check_cpu_ai_runtimes', { deep })),
+        fits: await errorOf(window.__cantoraBridge.invoke('check_cpu_ai_runtimes', { fits })),
+        notObject: await errorOf(window.__cantoraBridge.invoke('start_native_recording', ['Mic'])),
+      };
+    });
+    assert.deepEqual(refused, {
+      large: 'Invalid bridge call: larger than 8 MiB',
+      deep: 'Invalid bridge call: nested deeper than 64 levels',
+      fits: 'answered',
+      notObject:
+        'invalid args `deviceName` for command `start_native_recording`: [json.exception.type_error.302] ' +
+        'type must be object, but is array',
+    });
   });
 
   test('a name that is not a command is rejected with the plain not-found text', async () => {
@@ -144,41 +174,32 @@ describe('the application started alone from a folder holding only its executabl
     );
   });
 
-  test('a frame of another origin cannot reach the bridge', async () => {
+  test('a frame cannot run script in the app page, so none can reach the bridge', async () => {
+    // A sandboxed frame of its own (opaque) origin whose script tries to send a call through the
+    // parent. The policy allows no frames and no inline script, so it never runs.
     const seen = await app.executeAsync(
       () =>
         new Promise((resolve) => {
           const frame = document.createElement('iframe');
           frame.sandbox = 'allow-scripts';
           frame.srcdoc = `<script>
-            const report = { origin: String(origin), bridge: typeof window.__cantoraBridge,
-                             handlers: typeof (window.webkit && window.webkit.messageHandlers &&
-                                               window.webkit.messageHandlers.cantoraBridge) };
             try { parent.document.dispatchEvent(new CustomEvent('cantora-bridge-request',
-                    { detail: JSON.stringify({ id: 1, command: 'check_cpu_ai_runtimes', args: {} }) })); report.parent = 'reached'; }
-            catch (error) { report.parent = error.name; }
-            parent.postMessage(report, '*');
+                    { detail: JSON.stringify({ id: 1, command: 'check_cpu_ai_runtimes', args: {} }) })); }
+            catch (error) {}
+            parent.postMessage('frame script ran', '*');
           </script>`;
           let answered = false;
+          let message = null;
           document.addEventListener('cantora-bridge-response', () => (answered = true));
-          window.addEventListener('message', (event) => {
-            if (event.source !== frame.contentWindow) return;
-            // Give a stray answer time to arrive before reporting.
-            setTimeout(() => {
-              frame.remove();
-              resolve({ ...event.data, answered });
-            }, 500);
-          });
+          window.addEventListener('message', (event) => (message = event.data));
           document.body.append(frame);
+          setTimeout(() => {
+            frame.remove();
+            resolve({ message, answered });
+          }, 1500);
         }),
     );
-    assert.deepEqual(seen, {
-      origin: 'null',
-      bridge: 'undefined',
-      handlers: 'undefined',
-      parent: 'SecurityError',
-      answered: false,
-    });
+    assert.deepEqual(seen, { message: null, answered: false });
     // The page itself sees only the bridge object, never the native handler.
     assert.deepEqual(
       await app.execute(() => [

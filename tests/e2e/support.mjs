@@ -17,7 +17,7 @@
 // drive capture with runDirect() and CANTORA_TEST_PAGE_SCRIPT instead (see shell.test.mjs). Under automation the view uses an
 // ephemeral network session: nothing persists between launches.
 import { spawn } from 'node:child_process';
-import { chmod, copyFile, mkdir, mkdtemp, open, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, mkdtemp, open, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -406,6 +406,11 @@ export class App {
     return Number((await readFile(path.join(this.dir, 'app.pid'), 'utf8')).trim());
   }
 
+  /** Process ids of the application's web processes (its descendants named WebKitWebProcess). */
+  async webProcessPids() {
+    return webProcessPidsOf(await this.pid());
+  }
+
   /** When the application process was started, in milliseconds since the epoch. */
   async startedAt() {
     return Number(BigInt((await readFile(path.join(this.dir, 'app.started'), 'utf8')).trim()) / 1000n) / 1000;
@@ -460,6 +465,37 @@ export class App {
         retryDelay: 200,
       });
   }
+}
+
+/** Process ids of the web processes below the application process `pid`. */
+export function webProcessPidsOf(pid) {
+  return descendants(pid, (comm) => comm.startsWith('WebKitWebProces'));
+}
+
+// Descendants of `root` (through the sandbox's own processes) whose command name passes `accept`.
+async function descendants(root, accept) {
+  const children = new Map();
+  const names = new Map();
+  for (const entry of await readdir('/proc').catch(() => [])) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    // "pid (comm) state ppid …"; the name may hold spaces and parentheses, so split at the last ")".
+    const close = stat.lastIndexOf(')');
+    if (close < 0) continue;
+    const comm = stat.slice(stat.indexOf('(') + 1, close);
+    const ppid = Number(stat.slice(close + 2).split(' ')[1]);
+    names.set(Number(entry), comm);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  const found = [];
+  const queue = [...(children.get(root) ?? [])];
+  while (queue.length > 0) {
+    const pid = queue.shift();
+    if (accept(names.get(pid))) found.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return found;
 }
 
 function elementArg(element) {

@@ -11,6 +11,17 @@ function bridgeOf(win: object): Bridge | undefined {
   return (win as Record<string, Bridge | undefined>)[BRIDGE_NAME];
 }
 
+// Set by the shell on the one load that follows an unexpected end of the page's web process.
+export const CRASH_RELOAD_FLAG = '__cantoraReloadedAfterCrash';
+
+/** True when the shell has just reloaded this page because its previous one stopped unexpectedly. */
+export function reloadedAfterCrash(): boolean {
+  return (
+    typeof window !== 'undefined' &&
+    (window as unknown as Record<string, unknown>)[CRASH_RELOAD_FLAG] === true
+  );
+}
+
 /** True when the page runs inside the desktop shell (the bridge object is a property of window). */
 export function hasNativeBridge(): boolean {
   return typeof window !== 'undefined' && BRIDGE_NAME in window;

@@ -210,6 +210,18 @@ describe('start-up', () => {
     expect(chipTexts()).toEqual(ALL_OPTIONAL);
     expect(status()).toBe('');
   });
+
+  it('after the shell reloaded the page from a crash, the status line says so', async () => {
+    const calls = installBridge({ list_audio_inputs: () => [], check_cpu_ai_runtimes: () => ({}) });
+    (window as unknown as Record<string, unknown>).__cantoraReloadedAfterCrash = true;
+    try {
+      render(<StudioPage />);
+      await waitFor(() => expect(calls).toHaveLength(2));
+      expect(status()).toBe('The page stopped unexpectedly and was reloaded.');
+    } finally {
+      delete (window as unknown as Record<string, unknown>).__cantoraReloadedAfterCrash;
+    }
+  });
 });
 
 describe('native takes', () => {

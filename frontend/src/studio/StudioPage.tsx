@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { hasNativeBridge, invoke } from '../bridge/bridge';
+import { hasNativeBridge, invoke, reloadedAfterCrash } from '../bridge/bridge';
 import { TakeCapturePanel } from '../capture/TakeCapturePanel';
 import { useTakeCapture } from '../capture/useTakeCapture';
 import { NotationEditor } from '../notation/NotationEditor';
@@ -17,6 +17,7 @@ import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nat
 import { ARTIST_CABINET_URL } from './webHost';
 
 const NATIVE_MARKER = '(Native Desktop)';
+export const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 const WEB_PREVIEW_MARKER = '(Web Preview)';
 
 /** The one view of the application: header, capture row, notation editor and provenance form. */
@@ -45,6 +46,7 @@ export function StudioPage() {
     const native = hasNativeBridge();
     setIsNative(native);
     if (!native) return;
+    if (reloadedAfterCrash()) setStatusMessage(PAGE_RELOADED_MESSAGE);
     invoke<AudioInput[]>('list_audio_inputs').then(
       (inputs) => {
         setAudioInputs(inputs);

@@ -1,0 +1,49 @@
+// Argument binding of the command dispatcher. The first input byte picks a command, the rest is the
+// argument text. Command bodies are stand-ins that check what binding gave them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "audio/studio_state.hpp"
+#include "shell/command_dispatcher.hpp"
+
+namespace {
+
+using cantora::CommandOutcome;
+using cantora::StudioState;
+
+cantora::CommandHandlers standIns() {
+    cantora::CommandHandlers h;
+    h.listAudioInputs = []() -> CommandOutcome { return nlohmann::ordered_json::array(); };
+    h.startNativeRecording = [](StudioState&, std::optional<std::string> deviceName) -> CommandOutcome {
+        // Device names come back as the answer: bytes that are not UTF-8 must be replaced, not fatal.
+        return nlohmann::ordered_json(deviceName.value_or("default"));
+    };
+    h.stopNativeRecording = [](StudioState&) -> CommandOutcome {
+        return std::unexpected(std::string{"No active recording"});
+    };
+    h.checkCpuAiRuntimes = []() -> CommandOutcome { return nlohmann::ordered_json::object(); };
+    return h;
+}
+
+constexpr std::string_view kCommands[] = {"start_native_recording", "list_audio_inputs",
+                                          "stop_native_recording", "check_cpu_ai_runtimes",
+                                          "no_such_command"};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static StudioState state;
+    static const cantora::CommandDispatcher dispatcher(state, standIns());
+    if (size == 0)
+        return 0;
+    const std::string_view command = kCommands[data[0] % std::size(kCommands)];
+    const std::string_view args(reinterpret_cast<const char*>(data + 1), size - 1);
+    const cantora::CommandAnswer answer = dispatcher.dispatch(command, args);
+    if (answer.ok && !nlohmann::json::accept(answer.text))
+        std::abort();
+    return 0;
+}
