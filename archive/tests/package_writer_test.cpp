@@ -250,7 +250,7 @@ TEST_F(PackageWriter, RefusesWhatItMayNotOrCannotPackage) {
          "Two files of the archive package have the same name: chakrulo.gp"},
         {"take twice", [](PackageRequest& r) { r.takeIdentifiers.push_back("take-1"); },
          "Two files of the archive package have the same name: cantora-take-1772874000.wav"},
-        {"metadata not JSON", [](PackageRequest& r) { r.crateMetadata = "{"; },
+        {"metadata not JSON", [](PackageRequest& r) { r.crateMetadata = R"({"@graph": )"; },
          "The crate metadata cannot be completed: the crate metadata is not a JSON object"},
         {"metadata without root", [](PackageRequest& r) { r.crateMetadata = R"({"@graph": []})"; },
          "The crate metadata cannot be completed: the crate metadata has no root dataset"},
