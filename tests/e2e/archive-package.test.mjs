@@ -24,15 +24,17 @@ async function validateCrate(text, files) {
     require.resolve("ro-crate/lib/context.json"),
     "utf8",
   );
-  const { validate } = require("ro-crate/lib/validator");
-  // The driver's own requests use fetch too: the stand-in lives only while the validator runs.
+  // The validator keeps the fetch it finds when first loaded, so it is loaded under the stand-in; the
+  // driver's own requests use fetch too, so the stand-in lives only that long.
   const realFetch = globalThis.fetch;
   globalThis.fetch = async () => new Response(context, { status: 200 });
+  let validate;
   try {
-    return await validate(text, files);
+    ({ validate } = require("ro-crate/lib/validator"));
   } finally {
     globalThis.fetch = realFetch;
   }
+  return validate(text, files);
 }
 
 describe("the archive package in the desktop shell", () => {
