@@ -63,8 +63,7 @@ std::expected<std::string, std::string> modificationTime(const fs::path& path) {
 // A payload name must be a plain file name, so the page cannot place a file outside data/ or over the
 // crate's own metadata.
 bool isPlainFileName(const std::string& name) {
-    return !name.empty() && downloads::safeFileName(name) == name && name != kCrateMetadataName &&
-           name.front() != ' ';
+    return downloads::safeFileName(name) == name && name != kCrateMetadataName;
 }
 
 std::expected<void, std::string> syncFolder(const fs::path& folder) {
