@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../bridge/bridge';
 import { hashFile } from './hashFile';
+import { nativeTakeFromStop, type NativeTake } from './nativeTakes';
 import { browserTakeFileName } from './titleSlug';
 import {
   NO_CAPTURE_API,
@@ -30,6 +31,8 @@ export interface TakeCapture {
   previewUrl: string | null;
   browserTake: BrowserTake | null;
   masterSha256: string | null;
+  /** Every native take finished in this run, oldest first. */
+  nativeTakes: NativeTake[];
   /** The record button: starts a take when idle, stops it while recording, ignored otherwise. */
   press: () => void;
 }
@@ -53,6 +56,7 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   const [previewUrl, setPreviewUrl] = useState<string | null>(null);
   const [browserTake, setBrowserTake] = useState<BrowserTake | null>(null);
   const [masterSha256, setMasterSha256] = useState<string | null>(null);
+  const [nativeTakes, setNativeTakes] = useState<NativeTake[]>([]);
 
   const latest = useRef(inputs);
   latest.current = inputs;
@@ -191,6 +195,8 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
       nativeTakePath.current = null;
       try {
         const sha256 = await invoke<string>('stop_native_recording');
+        const take = nativeTakeFromStop(path, sha256);
+        if (take) setNativeTakes((takes) => [...takes, take]);
         setMasterSha256(sha256);
         setStatus(nativeSavedMessage(path, sha256));
         phase.current = 'idle';
@@ -240,5 +246,5 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     [],
   );
 
-  return { isRecording, elapsedSeconds, previewUrl, browserTake, masterSha256, press };
+  return { isRecording, elapsedSeconds, previewUrl, browserTake, masterSha256, nativeTakes, press };
 }

@@ -5,7 +5,7 @@ import { LICENCE_CHOICES } from './licences';
 import type { ProvenanceFields } from './provenanceFields';
 
 type TextField =
-  'workTitle' | 'walletAddress' | 'culturalOrigin' | 'performanceContext' | 'recordingLocation';
+  'workTitle' | 'performer' | 'walletAddress' | 'culturalOrigin' | 'performanceContext' | 'recordingLocation';
 
 export interface ProvenanceFormProps {
   fields: ProvenanceFields;
@@ -13,6 +13,9 @@ export interface ProvenanceFormProps {
   attachedGpName: string | null;
   attachedMidiName: string | null;
   onExport: () => void;
+  onExportArchive: () => void;
+  /** True while a package is being written: the package button waits for it. */
+  archiveBusy: boolean;
   /** The page's Status line, drawn as the form's last line. */
   statusMessage: string | null;
 }
@@ -25,6 +28,7 @@ const TEXT_FIELDS: readonly [field: TextField, placeholder: string, className?: 
   ['culturalOrigin', 'Cultural origin (e.g. Georgian polyphonic tradition)'],
   ['performanceContext', 'Performance context (e.g. Solo acoustic session)'],
   ['recordingLocation', 'Recording location (city / studio)'],
+  ['performer', 'Performer (optional)'],
 ];
 
 function Confirmation(props: {
@@ -45,13 +49,15 @@ function Confirmation(props: {
   );
 }
 
-/** Provenance facts, licence, era symbol and the two confirmations behind the manifest export. */
+/** Provenance facts, licence, era symbol and the two confirmations behind the manifest and package exports. */
 export function ProvenanceForm({
   fields,
   onChange,
   attachedGpName,
   attachedMidiName,
   onExport,
+  onExportArchive,
+  archiveBusy,
   statusMessage,
 }: ProvenanceFormProps) {
   return (
@@ -129,6 +135,9 @@ export function ProvenanceForm({
       <div className="flex flex-wrap items-center gap-3">
         <button type="button" className="btn-primary" onClick={onExport}>
           Export RO-Crate 1.2 Manifest (.json)
+        </button>
+        <button type="button" className="btn-primary" onClick={onExportArchive} disabled={archiveBusy}>
+          Export Archive Package
         </button>
         {attachedGpName !== null && <span className="text-xs text-muted">Attached: {attachedGpName}</span>}
         {attachedMidiName !== null && (

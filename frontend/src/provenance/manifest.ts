@@ -60,13 +60,24 @@ export interface Manifest {
   ];
 }
 
-function factOrNull(text: string): string | null {
+/** A stated fact trimmed, or null when nothing is left. */
+export function factOrNull(text: string): string | null {
   const trimmed = text.trim();
   return trimmed === '' ? null : trimmed;
 }
 
+/** The work's name: the title trimmed, or the fallback name when that is empty. */
+export function workName(workTitle: string): string {
+  return workTitle.trim() || FALLBACK_WORK_NAME;
+}
+
+/** The dataset's description, naming the work. */
+export function workDescription(name: string): string {
+  return `Studio take, scores and provenance of the work \u201C${name}\u201D.`;
+}
+
 export function buildManifest(input: ManifestInput): Manifest {
-  const name = input.workTitle.trim() || FALLBACK_WORK_NAME;
+  const name = workName(input.workTitle);
   const hasPart: ManifestPart[] = [];
   if (input.take) {
     hasPart.push({ '@id': input.take.name, '@type': 'File', sha256: input.take.sha256 });
@@ -87,7 +98,7 @@ export function buildManifest(input: ManifestInput): Manifest {
         '@id': './',
         '@type': 'Dataset',
         name,
-        description: `Studio take, scores and provenance of the work \u201C${name}\u201D.`,
+        description: workDescription(name),
         datePublished: input.exportedAt.toISOString(),
         license: input.license,
         legalDeclarationUrl: LEGAL_DECLARATION_URL,

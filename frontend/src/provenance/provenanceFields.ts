@@ -5,6 +5,8 @@ import { DEFAULT_LICENCE } from './licences';
 /** What the performer states in the provenance form. */
 export interface ProvenanceFields {
   workTitle: string;
+  /** Who performs the take; the archive package's author and source organisation. */
+  performer: string;
   walletAddress: string;
   culturalOrigin: string;
   performanceContext: string;
@@ -17,6 +19,7 @@ export interface ProvenanceFields {
 
 export const INITIAL_PROVENANCE: ProvenanceFields = {
   workTitle: 'Untitled Heritage Session',
+  performer: '',
   walletAddress: '',
   culturalOrigin: '',
   performanceContext: '',

@@ -486,3 +486,96 @@ describe('attach-sources handler and export', () => {
     expect(status()).toBe('Exported RO-Crate 1.2 archival provenance manifest.');
   });
 });
+
+describe('archive package export', () => {
+  const TAKE_PATH = '/tmp/cantora-take-1765000000.wav';
+  const FOLDER = '/home/performer/Downloads/untitled-heritage-session-archive';
+
+  async function nativeTakeAndScores(exportAnswer: Handler) {
+    const calls = installBridge({
+      list_audio_inputs: () => [{ name: 'Mic A', isDefault: true }],
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () => TAKE_PATH,
+      stop_native_recording: () => NATIVE_SHA,
+      export_archive_package: exportAnswer,
+    });
+    render(<StudioPage />);
+    await screen.findByRole('combobox', { name: 'Audio input' });
+    await press();
+    await press();
+    act(() =>
+      editorProps[0]!.onAttachSources(
+        new File(['GP bytes'], 'untitled-heritage-session.gp', { type: 'application/octet-stream' }),
+        new File(['MThd'], 'untitled-heritage-session.mid', { type: 'audio/midi' }),
+        '4 bars',
+      ),
+    );
+    fireEvent.change(screen.getByPlaceholderText('Performer (optional)'), { target: { value: ' Nino ' } });
+    return calls;
+  }
+
+  const packageButton = () => screen.getByRole('button', { name: 'Export Archive Package' });
+
+  async function exportPackage() {
+    await act(async () => {
+      fireEvent.click(packageButton());
+    });
+    await waitFor(() => expect(packageButton()).not.toHaveProperty('disabled', true));
+  }
+
+  it('hands the shell the crate, the page files and the native take by identifier', async () => {
+    const calls = await nativeTakeAndScores(() => ({ folder: FOLDER, payloadBytes: 1, payloadFiles: 4 }));
+    await exportPackage();
+    expect(status()).toBe(
+      'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.',
+    );
+    expect(calls.map(([command]) => command)).not.toContain('export_archive_package');
+
+    fireEvent.click(screen.getByText(/original author/));
+    fireEvent.click(screen.getByText(/no unauthorized AI/));
+    await exportPackage();
+    expect(status()).toBe(`Exported archive package to ${FOLDER}.`);
+    const [command, args] = calls.at(-1)!;
+    expect(command).toBe('export_archive_package');
+    expect(Object.keys(args)).toEqual([
+      'folderName',
+      'externalDescription',
+      'sourceOrganization',
+      'crateMetadata',
+      'files',
+      'takes',
+    ]);
+    expect(args.folderName).toBe('untitled-heritage-session-archive');
+    expect(args.externalDescription).toBe('Untitled Heritage Session');
+    expect(args.sourceOrganization).toBe('Nino');
+    expect(args.takes).toEqual([TAKE_PATH]);
+    const files = args.files as { name: string; base64: string }[];
+    expect(files.map((f) => [f.name, Buffer.from(f.base64, 'base64').toString()])).toEqual([
+      ['untitled-heritage-session.gp', 'GP bytes'],
+      ['untitled-heritage-session.mid', 'MThd'],
+    ]);
+    // The page describes its own files; the shell adds the native take from its copy.
+    const graph = JSON.parse(args.crateMetadata as string)['@graph'] as Record<string, unknown>[];
+    expect(graph[1]!.hasPart).toEqual([
+      { '@id': 'untitled-heritage-session.gp' },
+      { '@id': 'untitled-heritage-session.mid' },
+    ]);
+    const gp = graph.find((entity) => entity['@id'] === 'untitled-heritage-session.gp')!;
+    expect([gp.contentSize, gp.sha256]).toEqual(['8', createHash('sha256').update('GP bytes').digest('hex')]);
+    expect(graph.find((entity) => entity['@id'] === '#performer')).toEqual({
+      '@id': '#performer',
+      '@type': 'Person',
+      name: 'Nino',
+    });
+  });
+
+  it('shows what failed when the shell refuses the package', async () => {
+    await nativeTakeAndScores(() => {
+      throw `Take changed since it was recorded: ${TAKE_PATH}`;
+    });
+    fireEvent.click(screen.getByText(/original author/));
+    fireEvent.click(screen.getByText(/no unauthorized AI/));
+    await exportPackage();
+    expect(status()).toBe(`Archive package not exported: Take changed since it was recorded: ${TAKE_PATH}`);
+  });
+});

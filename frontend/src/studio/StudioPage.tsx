@@ -7,6 +7,14 @@ import { downloadBlob } from '../files/downloadBlob';
 import { MANIFEST_FILE_NAME, buildManifest, manifestBlob } from '../provenance/manifest';
 import { ProvenanceForm } from '../provenance/ProvenanceForm';
 import {
+  ARCHIVE_WRITING_MESSAGE,
+  archiveExportedMessage,
+  archiveFailedMessage,
+  exportNativePackage,
+  webPackageZip,
+  type ArchiveSources,
+} from '../provenance/archivePackage';
+import {
   CONFIRMATIONS_MISSING_MESSAGE,
   INITIAL_PROVENANCE,
   MANIFEST_EXPORTED_MESSAGE,
@@ -15,6 +23,7 @@ import {
 import { RuntimeChips } from './RuntimeChips';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nativeTypes';
 import { ARTIST_CABINET_URL } from './webHost';
+import { errorText } from '../capture/messages';
 
 const NATIVE_MARKER = '(Native Desktop)';
 export const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
@@ -30,6 +39,7 @@ export function StudioPage() {
   const [attachedGpFile, setAttachedGpFile] = useState<File | null>(null);
   const [attachedMidiFile, setAttachedMidiFile] = useState<File | null>(null);
   const [statusMessage, setStatusMessage] = useState<string | null>(null);
+  const [archiveBusy, setArchiveBusy] = useState(false);
 
   const capture = useTakeCapture({
     isNative,
@@ -86,6 +96,35 @@ export function StudioPage() {
     setStatusMessage(MANIFEST_EXPORTED_MESSAGE);
   };
 
+  const exportArchivePackage = async () => {
+    if (!fields.authorshipConfirmed || !fields.zeroTimberAccepted) {
+      setStatusMessage(CONFIRMATIONS_MISSING_MESSAGE);
+      return;
+    }
+    const sources: ArchiveSources = {
+      fields,
+      files: [capture.browserTake?.file ?? null, attachedGpFile, attachedMidiFile],
+      nativeTakeIds: isNative ? capture.nativeTakes.map((take) => take.id) : [],
+      exportedAt: new Date(),
+    };
+    setArchiveBusy(true);
+    setStatusMessage(ARCHIVE_WRITING_MESSAGE);
+    try {
+      if (isNative) {
+        const folder = await exportNativePackage(sources);
+        setStatusMessage(archiveExportedMessage(`to ${folder}`));
+      } else {
+        const zip = await webPackageZip(sources);
+        downloadBlob(zip.blob, zip.name);
+        setStatusMessage(archiveExportedMessage(zip.name));
+      }
+    } catch (error) {
+      setStatusMessage(archiveFailedMessage(errorText(error)));
+    } finally {
+      setArchiveBusy(false);
+    }
+  };
+
   return (
     <main className="min-h-screen bg-paper px-4 py-6 text-ink sm:px-8">
       <div className="mx-auto flex max-w-[72rem] flex-col gap-6">
@@ -128,6 +167,8 @@ export function StudioPage() {
           attachedGpName={attachedGpFile?.name ?? null}
           attachedMidiName={attachedMidiFile?.name ?? null}
           onExport={exportManifest}
+          onExportArchive={() => void exportArchivePackage()}
+          archiveBusy={archiveBusy}
           statusMessage={statusMessage}
         />
       </div>

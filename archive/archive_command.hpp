@@ -1,0 +1,35 @@
+#pragma once
+
+#include "archive/known_takes.hpp"
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace cantora::archive {
+
+inline constexpr std::string_view kExportArchivePackageCommand = "export_archive_package";
+
+// export_archive_package: writes the archive package into the download folder.
+//
+// Arguments (a JSON object):
+//   folderName           text: suggested folder name, e.g. "chakrulo-archive"
+//   externalDescription  text: bag-info External-Description
+//   sourceOrganization   text or null: bag-info Source-Organization
+//   crateMetadata        text: ro-crate-metadata.json as the page built it (without the native takes)
+//   files                list of {"name": plain file name, "base64": its bytes}: browser take and scores
+//   takes                list of take identifiers the native side gave the page
+// Answer: {"folder": absolute path, "payloadBytes": n, "payloadFiles": n}. Errors: one sentence.
+std::expected<nlohmann::ordered_json, std::string>
+exportArchivePackageCommand(const nlohmann::json& args, const KnownTakes& takes,
+                            const std::filesystem::path& downloadFolder);
+
+// The same with a given clock reading, for tests.
+std::expected<nlohmann::ordered_json, std::string>
+exportArchivePackageCommand(const nlohmann::json& args, const KnownTakes& takes,
+                            const std::filesystem::path& downloadFolder,
+                            std::chrono::system_clock::time_point now);
+
+} // namespace cantora::archive

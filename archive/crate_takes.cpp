@@ -1,0 +1,47 @@
+#include "archive/crate_takes.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace cantora::archive {
+
+std::expected<std::string, std::string> addTakesToCrate(std::string_view metadata,
+                                                        const std::vector<CopiedTake>& takes) {
+    if (takes.empty())
+        return std::string{metadata};
+    auto crate = nlohmann::ordered_json::parse(metadata, nullptr, false);
+    if (crate.is_discarded() || !crate.is_object())
+        return std::unexpected(std::string{"the crate metadata is not a JSON object"});
+    const auto graph = crate.find("@graph");
+    if (graph == crate.end() || !graph->is_array())
+        return std::unexpected(std::string{"the crate metadata has no @graph"});
+
+    nlohmann::ordered_json* root = nullptr;
+    for (auto& entity : *graph) {
+        if (entity.is_object() && entity.value("@id", "") == "./")
+            root = &entity;
+    }
+    if (root == nullptr)
+        return std::unexpected(std::string{"the crate metadata has no root dataset"});
+    auto& hasPart = (*root)["hasPart"];
+    if (hasPart.is_null())
+        hasPart = nlohmann::ordered_json::array();
+    if (!hasPart.is_array())
+        return std::unexpected(std::string{"the root dataset's hasPart is not a list"});
+
+    for (const auto& take : takes) {
+        hasPart.push_back({{"@id", take.name}});
+        graph->push_back({
+            {"@id", take.name},
+            {"@type", "File"},
+            {"name", take.name},
+            {"encodingFormat", kTakeMediaType},
+            {"contentSize", std::to_string(take.size)},
+            {"sha256", take.sha256},
+            {"dateCreated", take.dateCreated},
+        });
+    }
+    // Same layout as the page writes: two-space indentation, no final newline.
+    return crate.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+} // namespace cantora::archive

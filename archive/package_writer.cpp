@@ -1,0 +1,247 @@
+#include "archive/package_writer.hpp"
+
+#include "archive/bag_text.hpp"
+#include "archive/crate_takes.hpp"
+#include "archive/fixity_copy.hpp"
+#include "audio/os_error.hpp"
+#include "shell/download_names.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace cantora::archive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder being built: removed with everything in it unless it was handed over.
+class TemporaryFolder {
+  public:
+    explicit TemporaryFolder(fs::path path) : path_(std::move(path)) {}
+    ~TemporaryFolder() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const fs::path& path() const { return path_; }
+    void release() { path_.clear(); }
+
+  private:
+    fs::path path_;
+};
+
+struct ResolvedTake {
+    KnownTake take;
+    std::string name;
+    std::string dateCreated;
+};
+
+// The moment the take file was last written (when its recording ended), ISO 8601 in UTC with milliseconds.
+std::expected<std::string, std::string> modificationTime(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::unexpected(os_error_text(errno));
+    std::tm parts{};
+    ::gmtime_r(&info.st_mtim.tv_sec, &parts);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &parts);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s.%03ldZ", date, info.st_mtim.tv_nsec / 1000000);
+    return std::string{text};
+}
+
+// A payload name must be a plain file name, so the page cannot place a file outside data/ or over the
+// crate's own metadata.
+bool isPlainFileName(const std::string& name) {
+    return downloads::safeFileName(name) == name && name != kCrateMetadataName;
+}
+
+std::expected<void, std::string> syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error_text(errno));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        return std::unexpected(os_error_text(error));
+    return {};
+}
+
+std::expected<fs::path, std::string> renameToFreeName(const fs::path& from, const fs::path& folder,
+                                                      const std::string& name) {
+    for (unsigned n = 0;; ++n) {
+        const fs::path candidate = folder / downloads::numberedName(name, n);
+        // RENAME_NOREPLACE: a plain rename would silently replace an empty folder of that name.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            return std::unexpected(os_error_text(errno));
+    }
+}
+
+class PackageBuilder {
+  public:
+    PackageBuilder(const fs::path& base) : base_(base) {}
+
+    std::expected<void, std::string> addBytes(const std::string& name, std::string_view bytes) {
+        auto written = writeNewFile(base_ / "data" / name, bytes);
+        if (!written)
+            return std::unexpected(writeError("data/" + name, written.error()));
+        record("data/" + name, *written);
+        return {};
+    }
+
+    std::expected<void, std::string> addTake(const ResolvedTake& take) {
+        const std::string inBag = "data/" + take.name;
+        auto copied = copyWithDigest(take.take.path, base_ / inBag);
+        if (!copied) {
+            const std::string& error = copied.error();
+            if (error.starts_with("read: "))
+                return std::unexpected("Could not read the take " + take.take.path.string() + ": " +
+                                       error.substr(6));
+            return std::unexpected(writeError(inBag, error.substr(error.find(' ') + 1)));
+        }
+        if (copied->sha256 != take.take.sha256)
+            return std::unexpected("Take changed since it was recorded: " + take.take.path.string());
+        record(inBag, *copied);
+        takes_.push_back({take.name, copied->size, copied->sha256, take.dateCreated});
+        return {};
+    }
+
+    const std::vector<CopiedTake>& copiedTakes() const { return takes_; }
+    std::uint64_t payloadBytes() const { return payloadBytes_; }
+    std::uint64_t payloadFiles() const { return payload_.size(); }
+
+    std::expected<void, std::string> addTagFiles(const bagit::BagInfo& info) {
+        const std::pair<std::string, std::string> tagFiles[] = {
+            {"bagit.txt", bagit::bagitDeclaration()},
+            {"bag-info.txt", bagit::bagInfo(info)},
+            {"manifest-sha256.txt", bagit::manifest(payload_)},
+        };
+        std::vector<bagit::ManifestEntry> tags;
+        for (const auto& [name, text] : tagFiles) {
+            auto written = writeNewFile(base_ / name, text);
+            if (!written)
+                return std::unexpected(writeError(name, written.error()));
+            tags.push_back({written->sha256, name});
+        }
+        if (auto written = writeNewFile(base_ / "tagmanifest-sha256.txt", bagit::manifest(tags)); !written)
+            return std::unexpected(writeError("tagmanifest-sha256.txt", written.error()));
+        return {};
+    }
+
+  private:
+    static std::string writeError(const std::string& inBag, const std::string& error) {
+        return "Could not write " + inBag + " in the archive package: " + error;
+    }
+    void record(const std::string& inBag, const WrittenFile& file) {
+        payload_.push_back({file.sha256, inBag});
+        payloadBytes_ += file.size;
+    }
+
+    fs::path base_;
+    std::vector<bagit::ManifestEntry> payload_;
+    std::vector<CopiedTake> takes_;
+    std::uint64_t payloadBytes_ = 0;
+};
+
+// Every name in data/ is checked before anything is written: a refusal leaves the disk untouched.
+std::expected<std::vector<ResolvedTake>, std::string> resolveNames(const PackageRequest& request,
+                                                                   const KnownTakes& known) {
+    std::set<std::string> names;
+    for (const auto& file : request.files) {
+        if (!isPlainFileName(file.name))
+            return std::unexpected("Not a plain file name for the archive package: " + file.name);
+        if (!names.insert(file.name).second)
+            return std::unexpected("Two files of the archive package have the same name: " + file.name);
+    }
+    std::vector<ResolvedTake> takes;
+    for (const auto& identifier : request.takeIdentifiers) {
+        auto take = known.find(identifier);
+        if (!take)
+            return std::unexpected("Not a take recorded or recovered by this program: " + identifier);
+        std::string name = take->path.filename().string();
+        if (!names.insert(name).second)
+            return std::unexpected("Two files of the archive package have the same name: " + name);
+        auto date = modificationTime(take->path);
+        if (!date)
+            return std::unexpected("Could not read the take " + take->path.string() + ": " + date.error());
+        takes.push_back({std::move(*take), std::move(name), std::move(*date)});
+    }
+    return takes;
+}
+
+} // namespace
+
+std::expected<WrittenPackage, std::string> writePackage(const PackageRequest& request,
+                                                        const KnownTakes& known,
+                                                        const fs::path& downloadFolder,
+                                                        std::chrono::system_clock::time_point now) {
+    auto takes = resolveNames(request, known);
+    if (!takes)
+        return std::unexpected(takes.error());
+
+    const auto folderError = [&](const std::string& error) {
+        return "Could not create the archive package in " + downloadFolder.string() + ": " + error;
+    };
+    std::error_code ec;
+    fs::create_directories(downloadFolder, ec);
+    if (ec)
+        return std::unexpected(folderError(os_error_text(ec.value())));
+
+    const std::string finalName = downloads::safeFileName(request.folderName);
+    std::string pattern = (downloadFolder / ("." + finalName + ".partial-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::unexpected(folderError(os_error_text(errno)));
+    TemporaryFolder building{pattern};
+    ::chmod(building.path().c_str(), 0755);
+    if (::mkdir((building.path() / "data").c_str(), 0755) != 0)
+        return std::unexpected(folderError(os_error_text(errno)));
+
+    PackageBuilder bag{building.path()};
+    for (const auto& take : *takes) {
+        if (auto added = bag.addTake(take); !added)
+            return std::unexpected(added.error());
+    }
+    for (const auto& file : request.files) {
+        if (auto added = bag.addBytes(file.name, file.bytes); !added)
+            return std::unexpected(added.error());
+    }
+    auto metadata = addTakesToCrate(request.crateMetadata, bag.copiedTakes());
+    if (!metadata)
+        return std::unexpected("The crate metadata cannot be completed: " + metadata.error());
+    if (auto added = bag.addBytes(std::string{kCrateMetadataName}, *metadata); !added)
+        return std::unexpected(added.error());
+
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const bagit::BagInfo info{bagit::utcDate(seconds), bag.payloadBytes(), bag.payloadFiles(),
+                              request.externalDescription, request.sourceOrganization};
+    if (auto added = bag.addTagFiles(info); !added)
+        return std::unexpected(added.error());
+    for (const auto& folder : {building.path() / "data", building.path()}) {
+        if (auto synced = syncFolder(folder); !synced)
+            return std::unexpected(folderError(synced.error()));
+    }
+
+    auto finalPath = renameToFreeName(building.path(), downloadFolder, finalName);
+    if (!finalPath)
+        return std::unexpected(folderError(finalPath.error()));
+    building.release();
+    // The package is complete under its name; a failing flush of the download folder's entry changes
+    // nothing the performer could act on.
+    (void)syncFolder(downloadFolder);
+    return WrittenPackage{*finalPath, bag.payloadBytes(), bag.payloadFiles()};
+}
+
+} // namespace cantora::archive

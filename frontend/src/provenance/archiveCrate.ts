@@ -1,0 +1,133 @@
+// The RO-Crate 1.2 metadata of the archive package: a flattened graph in which every file is a File
+// entity of its own and the root dataset lists them by reference. Terms RO-Crate has (name, author,
+// license, dateCreated, locationCreated, …) are used as they are; the provenance statements it has no
+// term for are defined in an added context, under this application's own vocabulary.
+//
+// The native takes are not described here: the shell adds their entities from the copies it made, so
+// their sizes and digests are those of the files in the package.
+
+import { LEGAL_DECLARATION_URL, WEB_HOST } from '../studio/webHost';
+import { LICENCE_CHOICES } from './licences';
+import { MANIFEST_FILE_NAME, factOrNull, workDescription, workName, type ManifestInput } from './manifest';
+
+/** This application's vocabulary: each custom term is this address followed by the term's name. */
+export const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
+
+/** The custom terms of the crate, in the order they are defined in its context. */
+export const CUSTOM_TERMS = [
+  'legalDeclarationUrl',
+  'culturalOrigin',
+  'performanceContext',
+  'symbolicContext',
+  'walletAddress',
+  'authorshipConfirmed',
+  'zeroTimberAccepted',
+] as const;
+
+const RO_CRATE_CONTEXT = 'https://w3id.org/ro/crate/1.2/context';
+const RO_CRATE_PROFILE = 'https://w3id.org/ro/crate/1.2';
+const PERFORMER_ID = '#performer';
+const RECORDING_LOCATION_ID = '#recording-location';
+
+/** A file the page puts into the crate, described from its own bytes. */
+export interface CrateFile {
+  name: string;
+  /** Media type; parameters (";codecs=…") are dropped. */
+  mediaType: string;
+  size: number;
+  sha256: string;
+  created: Date;
+}
+
+export interface ArchiveCrateInput extends Pick<
+  ManifestInput,
+  | 'workTitle'
+  | 'culturalOrigin'
+  | 'performanceContext'
+  | 'recordingLocation'
+  | 'walletAddress'
+  | 'eraSymbolSlug'
+  | 'license'
+  | 'exportedAt'
+> {
+  performer: string;
+  /** The browser take and the scores, in this order. */
+  files: CrateFile[];
+}
+
+type Entity = Record<string, unknown>;
+
+export interface ArchiveCrate {
+  '@context': [string, Record<string, string>];
+  '@graph': Entity[];
+}
+
+function mediaTypeEssence(mediaType: string): string {
+  return mediaType.split(';')[0]!.trim().toLowerCase() || 'application/octet-stream';
+}
+
+function licenceName(licence: string): string {
+  return LICENCE_CHOICES.find((choice) => choice.value === licence)?.label ?? licence;
+}
+
+function fileEntity(file: CrateFile): Entity {
+  return {
+    '@id': file.name,
+    '@type': 'File',
+    name: file.name,
+    encodingFormat: mediaTypeEssence(file.mediaType),
+    contentSize: String(file.size),
+    sha256: file.sha256,
+    dateCreated: file.created.toISOString(),
+  };
+}
+
+export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
+  const name = workName(input.workTitle);
+  const performer = factOrNull(input.performer);
+  const location = factOrNull(input.recordingLocation);
+  const context = Object.fromEntries(CUSTOM_TERMS.map((term) => [term, `${VOCABULARY_IRI}${term}`]));
+
+  // Facts left empty are left out: an archive reads a missing statement, not a null one.
+  const root: Entity = {
+    '@id': './',
+    '@type': 'Dataset',
+    name,
+    description: workDescription(name),
+    datePublished: input.exportedAt.toISOString(),
+    license: { '@id': input.license },
+  };
+  if (performer !== null) root.author = { '@id': PERFORMER_ID };
+  if (location !== null) root.locationCreated = { '@id': RECORDING_LOCATION_ID };
+  root.legalDeclarationUrl = LEGAL_DECLARATION_URL;
+  const culturalOrigin = factOrNull(input.culturalOrigin);
+  if (culturalOrigin !== null) root.culturalOrigin = culturalOrigin;
+  const performanceContext = factOrNull(input.performanceContext);
+  if (performanceContext !== null) root.performanceContext = performanceContext;
+  root.symbolicContext = input.eraSymbolSlug;
+  const walletAddress = factOrNull(input.walletAddress);
+  if (walletAddress !== null) root.walletAddress = walletAddress;
+  root.authorshipConfirmed = true;
+  root.zeroTimberAccepted = true;
+  root.hasPart = input.files.map((file) => ({ '@id': file.name }));
+
+  const graph: Entity[] = [
+    {
+      '@id': MANIFEST_FILE_NAME,
+      '@type': 'CreativeWork',
+      conformsTo: { '@id': RO_CRATE_PROFILE },
+      about: { '@id': './' },
+    },
+    root,
+    ...input.files.map(fileEntity),
+    { '@id': input.license, '@type': 'CreativeWork', name: licenceName(input.license) },
+  ];
+  if (performer !== null) graph.push({ '@id': PERFORMER_ID, '@type': 'Person', name: performer });
+  if (location !== null) graph.push({ '@id': RECORDING_LOCATION_ID, '@type': 'Place', name: location });
+  return { '@context': [RO_CRATE_CONTEXT, context], '@graph': graph };
+}
+
+/** Pretty JSON, two-space indentation, no final newline: the layout the shell keeps when it adds takes. */
+export function serialiseArchiveCrate(crate: ArchiveCrate): string {
+  return JSON.stringify(crate, null, 2);
+}

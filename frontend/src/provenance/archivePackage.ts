@@ -1,0 +1,112 @@
+// The "Export Archive Package" action: gathers the page's files, describes them in the crate and either
+// hands everything to the shell, which adds the native takes and writes the bag into the download
+// folder, or (web preview) zips a bag of the page's own files for download.
+
+import { zipSync, type Zippable } from 'fflate';
+import { invoke } from '../bridge/bridge';
+import { hashFile } from '../capture/hashFile';
+import { titleSlug } from '../capture/titleSlug';
+import { buildArchiveCrate, serialiseArchiveCrate, type CrateFile } from './archiveCrate';
+import { buildBag } from './bagit';
+import { MANIFEST_FILE_NAME, workName } from './manifest';
+import type { ProvenanceFields } from './provenanceFields';
+
+export const EXPORT_ARCHIVE_PACKAGE_COMMAND = 'export_archive_package';
+
+export const ARCHIVE_WRITING_MESSAGE = 'Writing the archive package…';
+
+export function archiveExportedMessage(where: string): string {
+  return `Exported archive package ${where}.`;
+}
+
+export function archiveFailedMessage(error: string): string {
+  return `Archive package not exported: ${error}`;
+}
+
+/** What goes into a package besides the form: the page's files and the shell's take identifiers. */
+export interface ArchiveSources {
+  fields: ProvenanceFields;
+  /** The browser take, then the Guitar Pro and MIDI files; absent ones are null. */
+  files: readonly (File | null)[];
+  /** Identifiers of the native takes to include, as the shell gave them. */
+  nativeTakeIds: readonly string[];
+  exportedAt: Date;
+}
+
+/** The package folder's name: the work title's slug, as a take file is named, then "-archive". */
+export function archiveFolderName(workTitle: string): string {
+  return `${titleSlug(workTitle) || 'session'}-archive`;
+}
+
+async function describeFile(file: File): Promise<CrateFile> {
+  return {
+    name: file.name,
+    mediaType: file.type,
+    size: file.size,
+    sha256: await hashFile(file),
+    created: new Date(file.lastModified),
+  };
+}
+
+async function crateText(sources: ArchiveSources, files: readonly File[]): Promise<string> {
+  const described = await Promise.all(files.map(describeFile));
+  return serialiseArchiveCrate(
+    buildArchiveCrate({ ...sources.fields, files: described, exportedAt: sources.exportedAt }),
+  );
+}
+
+function presentFiles(sources: ArchiveSources): File[] {
+  return sources.files.filter((file): file is File => file !== null);
+}
+
+export function bytesToBase64(bytes: Uint8Array): string {
+  let binary = '';
+  // Chunks keep the argument list of fromCharCode within the engine's limits.
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(binary);
+}
+
+/** Asks the shell to write the package; resolves with the folder it wrote. */
+export async function exportNativePackage(sources: ArchiveSources): Promise<string> {
+  const files = presentFiles(sources);
+  const args = {
+    folderName: archiveFolderName(sources.fields.workTitle),
+    externalDescription: workName(sources.fields.workTitle),
+    sourceOrganization: sources.fields.performer.trim() || null,
+    crateMetadata: await crateText(sources, files),
+    files: await Promise.all(
+      files.map(async (file) => ({
+        name: file.name,
+        base64: bytesToBase64(new Uint8Array(await file.arrayBuffer())),
+      })),
+    ),
+    takes: [...sources.nativeTakeIds],
+  };
+  const answer = await invoke<{ folder: string }>(EXPORT_ARCHIVE_PACKAGE_COMMAND, args);
+  return answer.folder;
+}
+
+/** The bag as one .zip whose single top folder is the package folder (web preview). */
+export async function webPackageZip(sources: ArchiveSources): Promise<{ name: string; blob: Blob }> {
+  const files = presentFiles(sources);
+  const payload = await Promise.all(
+    files.map(async (file) => ({ path: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })),
+  );
+  payload.push({
+    path: MANIFEST_FILE_NAME,
+    bytes: new TextEncoder().encode(await crateText(sources, files)),
+  });
+  const bag = await buildBag(payload, {
+    baggingDate: sources.exportedAt.toISOString().slice(0, 10),
+    externalDescription: workName(sources.fields.workTitle),
+    sourceOrganization: sources.fields.performer,
+  });
+  const folder = archiveFolderName(sources.fields.workTitle);
+  const entries: Zippable = {};
+  for (const file of bag) entries[`${folder}/${file.path}`] = [file.bytes, { mtime: sources.exportedAt }];
+  // Stored, not deflated: takes and .gp files are compressed already, and stored entries unpack anywhere.
+  const zipped = zipSync(entries, { level: 0 });
+  return { name: `${folder}.zip`, blob: new Blob([zipped.slice()], { type: 'application/zip' }) };
+}

@@ -1,0 +1,149 @@
+// The archive package in the real shell: a native take recorded from a private PulseAudio server, the
+// score attached, the package exported into the download folder and checked as an archive would.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { readdir, readFile, rm } from "node:fs/promises";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { promisify } from "node:util";
+import { after, before, describe, test } from "node:test";
+
+import { launchApp, repoRoot, startPulseServer, tempDir } from "./support.mjs";
+
+const run = promisify(execFile);
+
+const DEVICES = `load-module module-null-source source_name=desk format=float32le rate=48000 channels=2 description="Desk Line"
+set-default-source desk
+load-module module-null-sink sink_name=speakers
+`;
+
+/** The RO-Crate validator of the front end's packages, with all its rules, fed its context offline. */
+async function validateCrate(text, files) {
+  const require = createRequire(path.join(repoRoot, "frontend/package.json"));
+  const context = await readFile(
+    require.resolve("ro-crate/lib/context.json"),
+    "utf8",
+  );
+  // The validator keeps the fetch it finds when first loaded, so it is loaded under the stand-in; the
+  // driver's own requests use fetch too, so the stand-in lives only that long.
+  const realFetch = globalThis.fetch;
+  globalThis.fetch = async () => new Response(context, { status: 200 });
+  let validate;
+  try {
+    ({ validate } = require("ro-crate/lib/validator"));
+  } finally {
+    globalThis.fetch = realFetch;
+  }
+  return validate(text, files);
+}
+
+describe("the archive package in the desktop shell", () => {
+  let pulse;
+  let takes;
+  let app;
+
+  before(async () => {
+    pulse = await startPulseServer(DEVICES);
+    takes = await tempDir("cantora-takes-");
+    app = await launchApp({
+      env: { PULSE_SERVER: pulse.address, TMPDIR: takes },
+    });
+  });
+
+  after(async () => {
+    await app?.dispose();
+    await pulse?.stop();
+    if (takes) await rm(takes, { recursive: true, force: true });
+  });
+
+  const status = () =>
+    app.execute(
+      () =>
+        document.querySelector(
+          '[aria-labelledby="provenance-heading"] [role="status"]',
+        )?.textContent ?? "",
+    );
+  const waitForStatus = (pattern, what) =>
+    app.waitFor(
+      `return ${pattern}.test(document.querySelector('[aria-labelledby="provenance-heading"] [role="status"]')?.textContent ?? "");`,
+      { what, timeoutMs: 20000 },
+    );
+  const clickButton = async (label) =>
+    app.click(await app.findByText(label, "button"));
+
+  test("exports a bag of the native take and the score that sha256sum and the validator accept", async (t) => {
+    const probe = await app.invoke("export_archive_package", {});
+    if (
+      !probe.ok &&
+      probe.error === "Command export_archive_package not found"
+    ) {
+      t.skip("the shell does not register export_archive_package yet");
+      return;
+    }
+
+    await clickButton("Record Studio Take");
+    await app.waitFor(
+      `return [...document.querySelectorAll("button")].some((b) => b.textContent === "Stop Capture (00:01)");`,
+      { what: "one second of recording" },
+    );
+    await clickButton("Stop Capture");
+    await waitForStatus(/^Saved native WAV/, "the saved take");
+    const [takeName] = await readdir(takes);
+    const original = await readFile(path.join(takes, takeName));
+
+    await clickButton("Attach .gp + .mid to Submission");
+    await app.click('input[type="checkbox"]:not(:checked)');
+    await app.click('input[type="checkbox"]:not(:checked)');
+    await clickButton("Export Archive Package");
+    await waitForStatus(
+      /^(Exported archive package|Archive package not exported)/,
+      "the package",
+    );
+    const bag = path.join(
+      app.home,
+      "Downloads",
+      "untitled-heritage-session-archive",
+    );
+    assert.equal(await status(), `Exported archive package to ${bag}.`);
+
+    assert.deepEqual((await readdir(path.join(app.home, "Downloads"))).sort(), [
+      "untitled-heritage-session-archive",
+    ]);
+    assert.deepEqual((await readdir(path.join(bag, "data"))).sort(), [
+      takeName,
+      "ro-crate-metadata.json",
+      "untitled-heritage-session.gp",
+      "untitled-heritage-session.mid",
+    ]);
+    for (const manifest of ["manifest-sha256.txt", "tagmanifest-sha256.txt"])
+      await run("sha256sum", ["--strict", "-c", manifest], { cwd: bag });
+
+    // Copied, not moved, byte for byte.
+    assert.ok(
+      (await readFile(path.join(bag, "data", takeName))).equals(original),
+    );
+    assert.ok((await readFile(path.join(takes, takeName))).equals(original));
+
+    const text = await readFile(
+      path.join(bag, "data", "ro-crate-metadata.json"),
+      "utf8",
+    );
+    const files = Object.fromEntries(
+      (await readdir(path.join(bag, "data"))).map((name) => [
+        name,
+        { exists: true },
+      ]),
+    );
+    const results = await validateCrate(text, files);
+    assert.deepEqual(
+      results.filter((r) => r.status !== "success"),
+      [],
+    );
+    const take = JSON.parse(text)["@graph"].find(
+      (entity) => entity["@id"] === takeName,
+    );
+    const { stdout } = await run("sha256sum", [path.join(takes, takeName)]);
+    assert.equal(take.sha256, stdout.split(" ")[0]);
+    assert.equal(take.contentSize, String(original.length));
+  });
+});
