@@ -9,29 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Arguments that are not a JSON object bind as if every key were absent.
-Json parseArgs(std::string_view argsJson) {
-    Json args = Json::parse(argsJson, nullptr, /*allow_exceptions=*/false);
-    if (!args.is_object()) {
-        return Json::object();
-    }
-    return args;
-}
-
-std::expected<std::optional<std::string>, std::string>
-bindOptionalString(const Json& args, std::string_view key, std::string_view command) {
-    const auto found = args.find(key);
-    if (found == args.end() || found->is_null()) {
-        return std::nullopt;
-    }
-    try {
-        return found->get<std::string>();
-    } catch (const Json::exception& e) {
-        return std::unexpected("invalid args `" + std::string(key) + "` for command `" +
-                               std::string(command) + "`: " + e.what());
-    }
-}
-
 CommandAnswer encode(const CommandOutcome& outcome) {
     if (!outcome) {
         return {false, outcome.error()};
@@ -46,29 +23,47 @@ CommandAnswer notFound(std::string_view command) {
 
 } // namespace
 
-CommandDispatcher::CommandDispatcher(StudioState& state, CommandHandlers handlers)
-    : state_(state), handlers_(std::move(handlers)) {}
+CommandArgs::CommandArgs(std::string_view command, std::string_view argsJson)
+    : command_(command), args_(Json::parse(argsJson, nullptr, /*allow_exceptions=*/false)) {
+    if (!args_.is_object()) {
+        args_ = Json::object();
+    }
+}
+
+std::expected<std::optional<std::string>, std::string>
+CommandArgs::optional_string(std::string_view key) const {
+    const auto found = args_.find(key);
+    if (found == args_.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    try {
+        return found->get<std::string>();
+    } catch (const Json::exception& e) {
+        return std::unexpected("invalid args `" + std::string(key) + "` for command `" + command_ +
+                               "`: " + e.what());
+    }
+}
+
+bool CommandRegistry::add(std::string name, CommandHandler handler) {
+    return handlers_.try_emplace(std::move(name), std::move(handler)).second;
+}
+
+const CommandHandler* CommandRegistry::find(std::string_view name) const {
+    const auto found = handlers_.find(name);
+    return found == handlers_.end() || !found->second ? nullptr : &found->second;
+}
+
+CommandDispatcher::CommandDispatcher(StudioState& state, CommandRegistry registry)
+    : state_(state), registry_(std::move(registry)) {}
 
 CommandAnswer CommandDispatcher::dispatch(std::string_view command,
                                           std::string_view argsJson) const noexcept {
     try {
-        if (command == "list_audio_inputs" && handlers_.listAudioInputs) {
-            return encode(handlers_.listAudioInputs());
+        const CommandHandler* handler = registry_.find(command);
+        if (handler == nullptr) {
+            return notFound(command);
         }
-        if (command == "start_native_recording" && handlers_.startNativeRecording) {
-            auto deviceName = bindOptionalString(parseArgs(argsJson), "deviceName", command);
-            if (!deviceName) {
-                return {false, std::move(deviceName.error())};
-            }
-            return encode(handlers_.startNativeRecording(state_, std::move(*deviceName)));
-        }
-        if (command == "stop_native_recording" && handlers_.stopNativeRecording) {
-            return encode(handlers_.stopNativeRecording(state_));
-        }
-        if (command == "check_cpu_ai_runtimes" && handlers_.checkCpuAiRuntimes) {
-            return encode(handlers_.checkCpuAiRuntimes());
-        }
-        return notFound(command);
+        return encode((*handler)(state_, CommandArgs(command, argsJson)));
     } catch (const std::exception& e) {
         return {false, e.what()};
     } catch (...) {

@@ -28,7 +28,7 @@ std::string error_of(const std::expected<std::string, std::string>& outcome) {
 
 } // namespace
 
-TEST(InputListing, KeepsSystemOrderMarksDefaultsByNameAndSkipsUnreadableNames) {
+TEST(InputListing, KeepsSystemOrderTellsEqualNamesApartAndMarksOnlyTheDefaultDevice) {
     struct Case {
         const char* what;
         std::vector<FakeAudioHost::Device> devices;
@@ -44,12 +44,16 @@ TEST(InputListing, KeepsSystemOrderMarksDefaultsByNameAndSkipsUnreadableNames) {
         {"two devices share the default's name",
          {{"x", "Mic"}, {"y", "Line In"}, {"z", "Mic"}},
          "z",
-         {{"Mic", true}, {"Line In", false}, {"Mic", true}}},
+         {{"Mic", false}, {"Line In", false}, {"Mic (2)", true}}},
+        {"three equal names, one suffix already taken",
+         {{"x", "USB Mic"}, {"y", "USB Mic (2)"}, {"z", "USB Mic"}, {"w", "USB Mic"}},
+         "x",
+         {{"USB Mic", true}, {"USB Mic (2)", false}, {"USB Mic (3)", false}, {"USB Mic (4)", false}}},
         {"no default", {{"x", "Mic"}, {"y", "Line In"}}, std::nullopt, {{"Mic", false}, {"Line In", false}}},
-        {"no default marks an empty name",
+        {"no default marks nothing, an empty name included",
          {{"x", ""}, {"y", "Mic"}},
          std::nullopt,
-         {{"", true}, {"Mic", false}}},
+         {{"", false}, {"Mic", false}}},
         {"unreadable name left out",
          {{"x", "Mic"}, {"y", std::nullopt}, {"z", "Line In"}},
          "z",
@@ -74,7 +78,7 @@ TEST(InputListing, AnswersJsonWithNameBeforeIsDefaultAndReportsEnumerationFailur
     FakeAudioHost host = host_with_mics();
     EXPECT_EQ(audio_inputs_json(*list_audio_inputs(host)).dump(),
               R"([{"name":"Mic","isDefault":false},{"name":"USB Interface","isDefault":true},)"
-              R"({"name":"Mic","isDefault":false}])");
+              R"x({"name":"Mic (2)","isDefault":false}])x");
     host.enumerateError = "A backend-specific error has occurred: Connection refused";
     const auto failed = list_audio_inputs(host);
     ASSERT_FALSE(failed);
@@ -88,9 +92,9 @@ TEST(TakeRecorder, BlankOrMissingNamesUseTheDefaultAndNamesMatchExactlyFirstFirs
         std::optional<std::string> name;
         std::string device;
     };
-    for (const Case& c :
-         {Case{std::nullopt, "b"}, Case{"", "b"}, Case{"   ", "b"},
-          Case{"\t\xC2\xA0\xE2\x80\x83\xE3\x80\x80", "b"}, Case{"Mic", "a"}, Case{"USB Interface", "b"}}) {
+    for (const Case& c : {Case{std::nullopt, "b"}, Case{"", "b"}, Case{"   ", "b"},
+                          Case{"\t\xC2\xA0\xE2\x80\x83\xE3\x80\x80", "b"}, Case{"Mic", "a"},
+                          Case{"Mic (2)", "c"}, Case{"USB Interface", "b"}}) {
         SCOPED_TRACE(c.name.value_or("(none)"));
         FakeAudioHost host = host_with_mics();
         host.defaultId = "b";
