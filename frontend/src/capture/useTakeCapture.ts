@@ -2,9 +2,13 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../bridge/bridge';
 import { hashFile } from './hashFile';
 import { browserTakeFileName } from './titleSlug';
+import type { NativeRecordingStatus, RecoveredTake } from '../studio/nativeTypes';
+import { type MeterChannel, nextMeter } from './levelMeter';
 import {
   NO_CAPTURE_API,
+  diskErrorMessage,
   errorText,
+  inputLostMessage,
   nativeFallbackMessage,
   nativeRecordingMessage,
   nativeSavedMessage,
@@ -30,6 +34,14 @@ export interface TakeCapture {
   previewUrl: string | null;
   browserTake: BrowserTake | null;
   masterSha256: string | null;
+  /** Per-channel levels of the running native take; empty when none runs. */
+  meter: MeterChannel[];
+  /** Some sample of the latest native take clipped; stays until the next take. */
+  clipped: boolean;
+  /** What went wrong during the running native take (input lost, disk error), or null. */
+  captureProblem: string | null;
+  /** Takes an earlier run left unfinished, repaired by the shell at start-up. */
+  recoveredTakes: RecoveredTake[];
   /** The record button: starts a take when idle, stops it while recording, ignored otherwise. */
   press: () => void;
 }
@@ -40,10 +52,19 @@ export interface TakeCapture {
 type Phase = 'idle' | 'starting' | 'recording-native' | 'recording-browser' | 'stopping' | 'finishing';
 
 const TIMESLICE_MS = 250;
+// Meter updates: at least 15 a second.
+const STATUS_INTERVAL_MS = 60;
 const STOP_EVENT_GRACE_MS = 5000;
 
 function stopTracks(stream: MediaStream) {
   for (const track of stream.getTracks()) track.stop();
+}
+
+function problemOf(status: NativeRecordingStatus): string | null {
+  if (status.lastError === null) return null;
+  return status.lastErrorSource === 'disk'
+    ? diskErrorMessage(status.lastError)
+    : inputLostMessage(status.lastError);
 }
 
 /** Records studio takes natively through the shell, or with the web view's media recorder. */
@@ -53,6 +74,10 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   const [previewUrl, setPreviewUrl] = useState<string | null>(null);
   const [browserTake, setBrowserTake] = useState<BrowserTake | null>(null);
   const [masterSha256, setMasterSha256] = useState<string | null>(null);
+  const [meter, setMeter] = useState<MeterChannel[]>([]);
+  const [clipped, setClipped] = useState(false);
+  const [captureProblem, setCaptureProblem] = useState<string | null>(null);
+  const [recoveredTakes, setRecoveredTakes] = useState<RecoveredTake[]>([]);
 
   const latest = useRef(inputs);
   latest.current = inputs;
@@ -74,6 +99,44 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     if (timer.current !== null) clearInterval(timer.current);
     timer.current = null;
   }, []);
+
+  // The running native take's figures, read from the shell while the take runs.
+  const statusPoll = useRef<ReturnType<typeof setInterval> | null>(null);
+  const statusInFlight = useRef(false);
+
+  const applyStatus = useCallback(
+    (status: NativeRecordingStatus) => {
+      if (phase.current !== 'recording-native' || !status.recording) return;
+      // The shell counts the recorded frames: its duration replaces the wall-clock timer.
+      stopTimer();
+      setElapsedSeconds(Math.floor(status.seconds));
+      setMeter((current) => nextMeter(current, status.peakDbfs, Date.now()));
+      if (status.clipped) setClipped(true);
+      const problem = problemOf(status);
+      if (problem !== null) setCaptureProblem(problem);
+    },
+    [stopTimer],
+  );
+
+  const stopStatusPolling = useCallback(() => {
+    if (statusPoll.current !== null) clearInterval(statusPoll.current);
+    statusPoll.current = null;
+    setMeter([]);
+  }, []);
+
+  const startStatusPolling = useCallback(() => {
+    if (statusPoll.current !== null) clearInterval(statusPoll.current);
+    statusPoll.current = setInterval(() => {
+      // A slow answer is never overtaken by the next question.
+      if (statusInFlight.current) return;
+      statusInFlight.current = true;
+      invoke<NativeRecordingStatus>('native_recording_status')
+        .then(applyStatus, () => undefined)
+        .finally(() => {
+          statusInFlight.current = false;
+        });
+    }, STATUS_INTERVAL_MS);
+  }, [applyStatus]);
 
   const finishBrowserTake = useCallback(
     async (rec: MediaRecorder, takeStream: MediaStream, takeChunks: Blob[], workTitle: string) => {
@@ -161,6 +224,8 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     phase.current = 'starting';
     const { isNative, selectedDeviceName, setStatus } = latest.current;
     setStatus(null);
+    setClipped(false);
+    setCaptureProblem(null);
     if (isNative) {
       try {
         const path = await invoke<string>('start_native_recording', {
@@ -171,17 +236,19 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
         startTimer();
         setStatus(nativeRecordingMessage(selectedDeviceName));
         phase.current = 'recording-native';
+        startStatusPolling();
         return;
       } catch (error) {
         setStatus(nativeFallbackMessage(errorText(error)));
       }
     }
     await startBrowserTake();
-  }, [startBrowserTake, startTimer]);
+  }, [startBrowserTake, startTimer, startStatusPolling]);
 
   const stopTake = useCallback(async () => {
     phase.current = 'stopping';
     stopTimer();
+    stopStatusPolling();
     setIsRecording(false);
     const { isNative, setStatus } = latest.current;
     const path = nativeTakePath.current;
@@ -218,7 +285,35 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
       return;
     }
     phase.current = 'idle';
-  }, [stopTimer]);
+  }, [stopTimer, stopStatusPolling]);
+
+  // On load in the shell: a take that kept running while the page was away (a reload, a crash of the
+  // web process) shows as running again, and takes repaired at start-up are listed.
+  const isNative = inputs.isNative;
+  useEffect(() => {
+    if (!isNative) return;
+    let gone = false;
+    invoke<NativeRecordingStatus>('native_recording_status').then(
+      (status) => {
+        if (gone || !status.recording || status.path === null || phase.current !== 'idle') return;
+        nativeTakePath.current = status.path;
+        phase.current = 'recording-native';
+        setIsRecording(true);
+        applyStatus(status);
+        startStatusPolling();
+      },
+      () => undefined,
+    );
+    invoke<RecoveredTake[]>('recovered_takes').then(
+      (takes) => {
+        if (!gone) setRecoveredTakes(takes);
+      },
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+    };
+  }, [isNative, applyStatus, startStatusPolling]);
 
   const press = useCallback(() => {
     if (phase.current === 'idle') void startTake();
@@ -235,10 +330,22 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   useEffect(
     () => () => {
       if (timer.current !== null) clearInterval(timer.current);
+      if (statusPoll.current !== null) clearInterval(statusPoll.current);
       if (stream.current) stopTracks(stream.current);
     },
     [],
   );
 
-  return { isRecording, elapsedSeconds, previewUrl, browserTake, masterSha256, press };
+  return {
+    isRecording,
+    elapsedSeconds,
+    previewUrl,
+    browserTake,
+    masterSha256,
+    meter,
+    clipped,
+    captureProblem,
+    recoveredTakes,
+    press,
+  };
 }

@@ -4,6 +4,7 @@ import { createHash } from 'node:crypto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NotationEditorProps } from '../notation/NotationEditor';
+import type { NativeRecordingStatus } from './nativeTypes';
 import { StudioPage } from './StudioPage';
 
 // The real editor needs a drawing engine that jsdom lacks; the page only hands it two properties.
@@ -22,11 +23,17 @@ const BROWSER_SHA = createHash('sha256').update(BROWSER_PAYLOAD.join('')).digest
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
-/** Installs the shell's bridge object; unlisted commands reject like the shell does. */
+// Read-only questions the page asks on load and many times a second during a native take.
+const QUESTIONS = new Set(['native_recording_status', 'recovered_takes']);
+
+/**
+ * Installs the shell's bridge object; unlisted commands reject like the shell does. `calls` lists the
+ * commands that act, in order; the read-only questions are left out of it.
+ */
 function installBridge(handlers: Record<string, Handler>) {
   const calls: [string, Record<string, unknown>][] = [];
   const invokeFn = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
-    calls.push([command, args]);
+    if (!QUESTIONS.has(command)) calls.push([command, args]);
     const handler = handlers[command];
     if (!handler) throw `Command ${command} not found`;
     return handler(args);
@@ -472,5 +479,111 @@ describe('attach-sources handler and export', () => {
     fireEvent.click(exportButton);
     expect(click).toHaveBeenCalledOnce();
     expect(status()).toBe('Exported RO-Crate 1.2 archival provenance manifest.');
+  });
+});
+
+describe('watching a native take', () => {
+  const running = (over: Partial<NativeRecordingStatus> = {}): NativeRecordingStatus => ({
+    recording: true,
+    takeId: 'take-1',
+    path: '/tmp/cantora-take-7.wav',
+    seconds: 0,
+    sampleRate: 48000,
+    channels: 2,
+    peakDbfs: [null, null],
+    clipped: false,
+    framesFilled: 0,
+    framesDropped: 0,
+    lastError: null,
+    lastErrorSource: null,
+    ...over,
+  });
+  const meters = () => screen.queryAllByRole('meter').map((m) => m.getAttribute('aria-valuenow'));
+
+  it('shows the levels, the recorded duration, the clip mark and a lost input in place', async () => {
+    let status = running({ recording: false, path: null, takeId: null });
+    installBridge({
+      list_audio_inputs: () => [{ name: 'Desk', isDefault: true }],
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () => '/tmp/cantora-take-7.wav',
+      native_recording_status: () => status,
+      stop_native_recording: () => NATIVE_SHA,
+    });
+    render(<StudioPage />);
+    await screen.findByRole('combobox', { name: 'Audio input' });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    await press();
+    status = running({ seconds: 65.9, peakDbfs: [-6.02, -12.5] });
+    await act(async () => {
+      vi.advanceTimersByTime(60);
+    });
+    expect(meters()).toEqual(['-6.02', '-12.5']);
+    expect(recordButton().textContent).toBe('Stop Capture (01:05)');
+    expect(screen.queryByText('CLIP')).toBeNull();
+
+    status = running({ seconds: 66.5, peakDbfs: [0, null], clipped: true });
+    await act(async () => {
+      vi.advanceTimersByTime(60);
+    });
+    expect(meters()).toEqual(['0', '-60']);
+    expect(screen.getByText('CLIP')).toBeTruthy();
+
+    status = running({
+      seconds: 67,
+      lastError: 'The requested device is no longer available. For example, it has been unplugged.',
+      lastErrorSource: 'input',
+    });
+    await act(async () => {
+      vi.advanceTimersByTime(60);
+    });
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Input lost: The requested device is no longer available. For example, it has been unplugged. — the take so far is kept',
+    );
+    // The timer follows the recorded frames, which stopped: the wall clock plays no part.
+    await act(async () => {
+      vi.advanceTimersByTime(5000);
+    });
+    expect(recordButton().textContent).toBe('Stop Capture (01:07)');
+
+    await press();
+    expect(fingerprint()).toBe(`Master SHA-256: ${NATIVE_SHA}`);
+    expect(meters()).toEqual([]);
+    expect(screen.getByText('CLIP')).toBeTruthy();
+    // The clip mark and the problem go with the next take.
+    status = running();
+    await press();
+    expect(screen.queryByText('CLIP')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('a reload during a native take shows it running, and Stop finishes it', async () => {
+    const calls = installBridge({
+      list_audio_inputs: () => [],
+      check_cpu_ai_runtimes: () => ({}),
+      native_recording_status: () => running({ seconds: 12.4, peakDbfs: [-20, -20] }),
+      stop_native_recording: () => NATIVE_SHA,
+    });
+    render(<StudioPage />);
+    await waitFor(() => expect(recordButton().textContent).toBe('Stop Capture (00:12)'));
+    await press();
+    expect(calls.at(-1)).toEqual(['stop_native_recording', {}]);
+    expect(status()).toBe(`Saved native WAV (/tmp/cantora-take-7.wav) · SHA-256: 0123456789abcdef…`);
+  });
+
+  it('lists the takes the shell recovered at start-up with their paths', async () => {
+    installBridge({
+      list_audio_inputs: () => [],
+      check_cpu_ai_runtimes: () => ({}),
+      native_recording_status: () => running({ recording: false, path: null, takeId: null }),
+      recovered_takes: () => [
+        { takeId: 'take-1', fileName: 'cantora-take-9.wav', path: '/tmp/cantora-take-9.wav', seconds: 75.6 },
+      ],
+    });
+    render(<StudioPage />);
+    const list = await screen.findByRole('list', { name: 'Recovered takes' });
+    expect(within(list).getByRole('listitem').textContent).toBe(
+      'Recovered take cantora-take-9.wav (01:15)/tmp/cantora-take-9.wav',
+    );
+    expect(recordButton().textContent).toBe('Record Studio Take');
   });
 });

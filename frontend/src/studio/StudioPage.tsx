@@ -113,6 +113,10 @@ export function StudioPage() {
             elapsedSeconds={capture.elapsedSeconds}
             previewUrl={capture.previewUrl}
             masterSha256={capture.masterSha256}
+            meter={capture.meter}
+            clipped={capture.clipped}
+            captureProblem={capture.captureProblem}
+            recoveredTakes={capture.recoveredTakes}
             onRecordPress={capture.press}
           />
           <RuntimeChips runtimes={runtimes} />
