@@ -225,9 +225,13 @@ std::expected<void, std::string> WavWriter::checkpoint() {
     // The data goes to the disk before the sizes that describe it.
     if (::fdatasync(fd_) != 0 && flushed)
         flushed = std::unexpected(os_error_text(errno));
-    if (fileBytes_ < kWavHeaderSize)
+    // The sizes leave the last whole frame on disk out, so an open take never looks finished: after a
+    // crash, start-up recovery can tell it from a finished take and give that frame back. Before the
+    // first frame the sizes stay as created, which no finished take has either.
+    const std::uint32_t onDisk = whole_frames_on_disk();
+    if (onDisk == 0)
         return flushed;
-    if (auto sized = write_sizes(whole_frames_on_disk()); !sized && flushed)
+    if (auto sized = write_sizes(onDisk - frame_bytes()); !sized && flushed)
         return sized;
     return flushed;
 }

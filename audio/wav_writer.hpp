@@ -62,7 +62,8 @@ class WavWriter {
     FrameWrite write_frames(std::span<const float> samples);
 
     // Empties the buffer, syncs the data to the disk and writes size fields that describe the whole
-    // frames on disk, so the file reads as a valid WAV if the process ends before finalisation.
+    // frames on disk but the last, so the file reads as a valid WAV if the process ends before
+    // finalisation, and is still told apart from a finished take.
     std::expected<void, std::string> checkpoint();
 
     // Flushes, writes the size fields, syncs and closes the file. The file is closed whatever happens.

@@ -1,3 +1,4 @@
+#include "audio/take_recovery.hpp"
 #include "audio/wav_writer.hpp"
 #include "temp_dir.hpp"
 
@@ -113,11 +114,13 @@ TEST(WavWriter, ACheckpointLeavesAValidFileOfTheFramesOnDisk) {
     const std::vector<float> samples(3 * 1000, 0.25f);
     ASSERT_EQ(writer->write_frames(samples).written, 1000u);
     ASSERT_TRUE(writer->checkpoint());
-    // What a reader finds if the process ends right now.
+    // What a reader finds if the process ends right now: all but the last frame, which recovery
+    // gives back (the file is longer than its sizes say, as no finished take is).
     const auto bytes = read_bytes(dir / "take.wav");
     EXPECT_EQ(bytes.size(), 68u + 12000);
-    EXPECT_EQ(u32_at(bytes, 64), 12000u);
-    EXPECT_EQ(u32_at(bytes, 4), 12060u);
+    EXPECT_EQ(u32_at(bytes, 64), 11988u);
+    EXPECT_EQ(u32_at(bytes, 4), 12048u);
+    ASSERT_TRUE(plan_take_repair(std::span(bytes).first(68), bytes.size()));
     ASSERT_TRUE(writer->finalize());
 }
 
