@@ -180,6 +180,8 @@ std::expected<void, std::string> RunningTake::finish() {
         return std::unexpected(std::string("the take has no writer"));
     reachedLimit_ = writer_->reached_size_limit();
     auto finished = writer_->finalize();
+    if (const std::uint64_t lost = writer_->frames_lost_at_finish(); lost > 0)
+        framesDropped_.fetch_add(lost, std::memory_order_relaxed);
     writer_.reset();
     return finished;
 }

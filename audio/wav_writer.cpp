@@ -138,6 +138,7 @@ WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
         buffered_ = std::exchange(other.buffered_, 0);
         finalized_ = other.finalized_;
         reachedLimit_ = other.reachedLimit_;
+        framesLostAtFinish_ = other.framesLostAtFinish_;
     }
     return *this;
 }
@@ -246,10 +247,22 @@ std::expected<void, std::string> WavWriter::finalize() {
     if (fd_ < 0)
         return std::unexpected(std::string("the WAV file is already closed"));
     if (auto flushed = flush(); !flushed) {
-        // Samples the count includes never reached the file: the sizes then describe the whole frames
-        // that did, so the file stays a readable WAV.
-        close_best_effort();
-        return flushed;
+        if (fileBytes_ < kWavHeaderSize) {
+            // Not even the header reached the disk: there is no WAV to finish.
+            close_best_effort();
+            return flushed;
+        }
+        // The disk refuses the rest: the take ends with the whole frames it holds, and the frames
+        // that never reached it are counted as lost rather than failing the whole take.
+        const std::uint32_t kept = whole_frames_on_disk();
+        framesLostAtFinish_ = (dataBytes_ - kept) / frame_bytes();
+        dataBytes_ = kept;
+        buffered_ = 0;
+        if (::ftruncate(fd_, static_cast<off_t>(kWavHeaderSize + kept)) != 0) {
+            close_best_effort();
+            return flushed;
+        }
+        fileBytes_ = kWavHeaderSize + kept;
     }
     finalized_ = true;
     std::expected<void, std::string> result = write_sizes(dataBytes_);

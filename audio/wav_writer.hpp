@@ -67,7 +67,10 @@ class WavWriter {
     std::expected<void, std::string> checkpoint();
 
     // Flushes, writes the size fields, syncs and closes the file. The file is closed whatever happens.
+    // When the disk refuses the last buffered frames, the take ends with the whole frames on disk and
+    // the refused ones are counted (frames_lost_at_finish); it fails only when no valid file results.
     std::expected<void, std::string> finalize();
+    std::uint64_t frames_lost_at_finish() const { return framesLostAtFinish_; }
 
     std::uint32_t data_bytes_written() const { return dataBytes_; }
     std::uint32_t frame_bytes() const;
@@ -90,6 +93,7 @@ class WavWriter {
     std::size_t buffered_ = 0;
     bool finalized_ = false;
     bool reachedLimit_ = false;
+    std::uint64_t framesLostAtFinish_ = 0;
 };
 
 } // namespace cantora

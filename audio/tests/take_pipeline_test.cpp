@@ -122,7 +122,9 @@ TEST(TakePipeline, StatusReportsTheTakeLevelsClipAndErrorsWithoutTouchingTheFile
     EXPECT_EQ(status["clipped"], true);
     EXPECT_EQ(native_recording_status(state)["clipped"], true) << "the clip mark stays for the take";
 
+    ::testing::internal::CaptureStderr();
     host.liveStream->fail(std::string(kDeviceNotAvailable));
+    (void)::testing::internal::GetCapturedStderr();
     status = native_recording_status(state);
     EXPECT_EQ(status["lastError"], kDeviceNotAvailable);
     EXPECT_EQ(status["lastErrorSource"], "input");

@@ -2,11 +2,15 @@
 // produce. Files are real, in a private temporary directory.
 #include "audio/input_listing.hpp"
 #include "audio/take_recorder.hpp"
+#include "audio/take_status.hpp"
 #include "fake_audio_host.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace cantora;
 using namespace cantora::testing;
@@ -246,7 +250,7 @@ TEST(TakeRecorder, FileNameUsesWholeUnixSecondsAndZeroBefore1970) {
               "cantora-take-0.wav");
 }
 
-TEST(TakeRecorder, FullDiskFailsStopWithTheFileSystemTextAndEndsTheTake) {
+TEST(TakeRecorder, AFullDiskIsReportedMidTakeAndStopStillFinishesTheFile) {
     TempDir dir;
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
@@ -262,9 +266,21 @@ TEST(TakeRecorder, FullDiskFailsStopWithTheFileSystemTextAndEndsTheTake) {
     ASSERT_TRUE(path) << path.error();
     const std::vector<float> second(96000, 0.25f);
     host.liveStream->deliver(std::span<const float>(second));
+    nlohmann::ordered_json status;
+    for (int i = 0; i < 1000 && (status = native_recording_status(state))["lastError"].is_null(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(status["lastError"], "No space left on device (os error 28)");
+    EXPECT_EQ(status["lastErrorSource"], "disk");
+    EXPECT_GT(status["framesDropped"].get<std::uint64_t>(), 0u);
+
     const auto stopped = stop_native_recording(state);
-    ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error(), "Failed to finalize WAV: No space left on device (os error 28)");
+    ASSERT_TRUE(stopped) << stopped.error();
+    EXPECT_EQ(*stopped, command_output("sha256sum " + *path).substr(0, 64));
+    const auto bytes = read_bytes(*path);
+    ASSERT_GT(bytes.size(), 68u);
+    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
+    EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
     EXPECT_EQ(error_of(stop_native_recording(state)), "No active recording");
 }
 
