@@ -4,7 +4,6 @@
 #include "audio/studio_state.hpp"
 
 #include <expected>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,8 +22,5 @@ AudioCommandOutcome recovered_takes_command(StudioState& state);
 
 // Start-up: repairs the takes an earlier run left unfinished in the take folder and registers them.
 void recover_takes_at_start(StudioState& state);
-
-// The folder takes are written to: the system's temporary folder.
-std::expected<std::filesystem::path, std::string> take_folder();
 
 } // namespace cantora

@@ -1,7 +1,5 @@
 #include "audio/take_recorder.hpp"
 
-#include "audio/audio_commands.hpp"
-
 #include "audio/input_listing.hpp"
 #include "audio/os_error.hpp"
 #include "audio/sha256_file.hpp"

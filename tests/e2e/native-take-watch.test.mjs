@@ -114,7 +114,7 @@ describe("watching and keeping native takes in the real shell", () => {
   }
 
   test("the meter moves and the timer counts the recorded audio during a take", async () => {
-    await withApp(async ({ state, waitForState, clickButton }) => {
+    await withApp(async ({ app, state, waitForState, clickButton }) => {
       await clickButton("Record Studio Take");
       await waitForState((s) => s.meters.length === 1, "the meter");
       // The sine source delivers in bursts: the level comes and goes with them.
@@ -127,6 +127,7 @@ describe("watching and keeping native takes in the real shell", () => {
         for (const level of (await state()).meters) seen.add(level);
         await sleep(50);
       }
+      await app.screenshot("native-take-meter");
       assert.ok(seen.size >= 2, `the meter moved: ${[...seen]}`);
       assert.ok(
         Math.max(...seen) > -10,
