@@ -44,7 +44,7 @@ template <typename Done> bool PulseInputStream::wait_for_server(Done done) {
 PulseInputStream::PulseInputStream(DataCallback onData, ErrorCallback onError, GapCallback onGap,
                                    std::size_t frameBytes)
     : onData_(std::move(onData)), onError_(std::move(onError)), onGap_(std::move(onGap)),
-      frameBytes_(frameBytes), sampleBytes_(is_f32(onData_) ? sizeof(float) : sizeof(std::int16_t)) {}
+      sampleBytes_(is_f32(onData_) ? sizeof(float) : sizeof(std::int16_t)), frames_(frameBytes) {}
 
 std::expected<std::unique_ptr<InputStream>, std::string>
 PulseInputStream::open(const std::string& sourceName, const StreamConfig& config, DataCallback onData,
@@ -195,46 +195,20 @@ void PulseInputStream::on_read(pa_stream* stream, std::size_t, void* data) {
         std::size_t size = 0;
         if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0)
             break;
-        if (bytes)
-            self->consume(static_cast<const unsigned char*>(bytes), size);
-        else
-            self->fill_hole(size); // time passed without samples: keep its length as silence
+        const auto frames = [self](const unsigned char* whole, std::size_t wholeSize) {
+            self->deliver(whole, wholeSize);
+        };
+        if (bytes) {
+            self->frames_.data(static_cast<const unsigned char*>(bytes), size, frames);
+        } else {
+            // Time passed without samples: its length is kept as silence.
+            self->frames_.hole(size, frames, [self](std::uint64_t count) {
+                if (self->onGap_)
+                    self->onGap_(count);
+            });
+        }
         pa_stream_drop(stream);
     }
-}
-
-void PulseInputStream::consume(const unsigned char* bytes, std::size_t size) {
-    // A fragment may end inside a frame; the rest of that frame comes with the next one.
-    if (!partialFrame_.empty()) {
-        const std::size_t take = std::min(frameBytes_ - partialFrame_.size(), size);
-        partialFrame_.insert(partialFrame_.end(), bytes, bytes + take);
-        bytes += take;
-        size -= take;
-        if (partialFrame_.size() < frameBytes_)
-            return;
-        deliver(partialFrame_.data(), partialFrame_.size());
-        partialFrame_.clear();
-    }
-    const std::size_t whole = size / frameBytes_ * frameBytes_;
-    if (whole > 0)
-        deliver(bytes, whole);
-    partialFrame_.assign(bytes + whole, bytes + size);
-}
-
-void PulseInputStream::fill_hole(std::size_t size) {
-    // A frame the previous fragment began is completed with zeros and delivered as data.
-    if (!partialFrame_.empty()) {
-        const std::size_t take = std::min(frameBytes_ - partialFrame_.size(), size);
-        partialFrame_.insert(partialFrame_.end(), take, 0);
-        size -= take;
-        if (partialFrame_.size() < frameBytes_)
-            return;
-        deliver(partialFrame_.data(), partialFrame_.size());
-        partialFrame_.clear();
-    }
-    if (size / frameBytes_ > 0 && onGap_)
-        onGap_(size / frameBytes_);
-    partialFrame_.assign(size % frameBytes_, 0);
 }
 
 void PulseInputStream::deliver(const unsigned char* bytes, std::size_t size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_host.hpp"
+#include "audio/frame_assembler.hpp"
 #include "audio/pulse_handles.hpp"
 
 #include <vector>
@@ -30,18 +31,15 @@ class PulseInputStream : public InputStream {
     static void on_stream_state(pa_stream* stream, void* self);
     static void on_read(pa_stream* stream, std::size_t bytes, void* self);
     void report(const std::string& error);
-    void consume(const unsigned char* bytes, std::size_t size);
-    void fill_hole(std::size_t size);
     void deliver(const unsigned char* bytes, std::size_t size);
 
     DataCallback onData_;
     ErrorCallback onError_;
     GapCallback onGap_;
-    std::size_t frameBytes_;
     std::size_t sampleBytes_;
     bool running_ = false;
     bool reported_ = false;
-    std::vector<unsigned char> partialFrame_;
+    FrameAssembler frames_;
     std::vector<float> floatSamples_;
     std::vector<std::int16_t> shortSamples_;
 
