@@ -2,6 +2,8 @@
 
 #include "audio/input_listing.hpp"
 #include "audio/take_recorder.hpp"
+#include "audio/take_recovery.hpp"
+#include "audio/take_status.hpp"
 
 namespace cantora {
 
@@ -25,6 +27,22 @@ AudioCommandOutcome stop_native_recording_command(StudioState& state) {
     if (!fingerprint)
         return std::unexpected(std::move(fingerprint.error()));
     return nlohmann::ordered_json(std::move(*fingerprint));
+}
+
+AudioCommandOutcome native_recording_status_command(StudioState& state) {
+    return native_recording_status(state);
+}
+
+AudioCommandOutcome recovered_takes_command(StudioState& state) {
+    return recovered_takes_json(state);
+}
+
+void recover_takes_at_start(StudioState& state) {
+    const auto folder = take_folder();
+    if (!folder)
+        return;
+    for (const RecoveredTake& take : recover_unfinished_takes(*folder))
+        state.takes.add(take.path, TakeOrigin::Recovered, take.seconds());
 }
 
 } // namespace cantora

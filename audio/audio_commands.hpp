@@ -10,12 +10,17 @@
 
 namespace cantora {
 
-// The three audio commands as the command dispatcher calls them: a JSON answer or an error text.
+// The audio commands as the command registry calls them: a JSON answer or an error text.
 using AudioCommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
 
 AudioCommandOutcome list_audio_inputs_command(AudioHost& host);
 AudioCommandOutcome start_native_recording_command(StudioState& state, AudioHost& host,
                                                    const std::optional<std::string>& deviceName);
 AudioCommandOutcome stop_native_recording_command(StudioState& state);
+AudioCommandOutcome native_recording_status_command(StudioState& state);
+AudioCommandOutcome recovered_takes_command(StudioState& state);
+
+// Start-up: repairs the takes an earlier run left unfinished in the take folder and registers them.
+void recover_takes_at_start(StudioState& state);
 
 } // namespace cantora

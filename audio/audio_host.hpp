@@ -41,6 +41,9 @@ using F32DataCallback = std::function<void(std::span<const float>)>;
 using I16DataCallback = std::function<void(std::span<const std::int16_t>)>;
 using DataCallback = std::variant<F32DataCallback, I16DataCallback>;
 using ErrorCallback = std::function<void(const std::string&)>;
+// A stretch of the recording that the layer lost (a hole in the record stream): that many frames of
+// time passed without samples. Called in time order between data callbacks.
+using GapCallback = std::function<void(std::uint64_t frames)>;
 
 // Texts of the layer's errors.
 inline constexpr std::string_view kDeviceNotAvailable =
@@ -49,7 +52,7 @@ inline constexpr std::string_view kStreamDeviceNotAvailable =
     "the device associated with the stream is no longer available";
 inline constexpr std::string_view kBackendSpecificPrefix = "A backend-specific error has occurred: ";
 
-// A capture stream. Both callbacks run on a capture thread that belongs to the stream. Destroying the
+// A capture stream. All callbacks run on a capture thread that belongs to the stream. Destroying the
 // stream releases it: capture stops and the destructor waits for the capture thread to end, so no
 // callback runs afterwards. Never destroy a stream from inside one of its callbacks.
 class InputStream {
@@ -71,7 +74,7 @@ class AudioHost {
     // The sample type of the data callback (F32 or I16) is the one the stream delivers.
     virtual std::expected<std::unique_ptr<InputStream>, std::string>
     build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
-                       ErrorCallback onError) = 0;
+                       ErrorCallback onError, GapCallback onGap) = 0;
 };
 
 } // namespace cantora

@@ -1,26 +1,63 @@
 #include "audio/input_listing.hpp"
 
+#include <map>
+#include <set>
+
 namespace cantora {
 
-std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host) {
-    // The default is matched by name, and its name is read before the list is taken.
-    std::string defaultName;
-    if (const auto device = host.default_input_device()) {
-        if (auto name = host.device_name(*device))
-            defaultName = std::move(*name);
+std::vector<std::string> distinct_names(const std::vector<std::string>& names) {
+    const std::set<std::string> own(names.begin(), names.end());
+    std::set<std::string> used;
+    std::map<std::string, int> nextSuffix;
+    std::vector<std::string> result;
+    result.reserve(names.size());
+    for (const std::string& name : names) {
+        if (used.insert(name).second) {
+            result.push_back(name);
+            continue;
+        }
+        int& suffix = nextSuffix.try_emplace(name, 2).first->second;
+        std::string candidate;
+        do {
+            candidate = name + " (" + std::to_string(suffix++) + ")";
+        } while (own.contains(candidate) || used.contains(candidate));
+        used.insert(candidate);
+        result.push_back(std::move(candidate));
     }
+    return result;
+}
 
+std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHost& host) {
     auto devices = host.input_devices();
     if (!devices)
-        return std::unexpected("Failed to enumerate audio inputs: " + devices.error());
-
-    std::vector<AudioInput> inputs;
-    for (const AudioDevice& device : *devices) {
+        return std::unexpected(std::move(devices.error()));
+    std::vector<AudioDevice> readable;
+    std::vector<std::string> names;
+    for (AudioDevice& device : *devices) {
         auto name = host.device_name(device);
         if (!name)
             continue;
-        const bool isDefault = *name == defaultName;
-        inputs.push_back({std::move(*name), isDefault});
+        readable.push_back(std::move(device));
+        names.push_back(std::move(*name));
+    }
+    const std::vector<std::string> distinct = distinct_names(names);
+    std::vector<NamedDevice> named;
+    named.reserve(readable.size());
+    for (std::size_t i = 0; i < readable.size(); ++i)
+        named.push_back({std::move(readable[i]), distinct[i]});
+    return named;
+}
+
+std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host) {
+    // The default is matched by device, so a second device with the same description is not marked.
+    const auto defaultDevice = host.default_input_device();
+    auto devices = named_input_devices(host);
+    if (!devices)
+        return std::unexpected("Failed to enumerate audio inputs: " + devices.error());
+    std::vector<AudioInput> inputs;
+    for (NamedDevice& device : *devices) {
+        const bool isDefault = defaultDevice && defaultDevice->id == device.device.id;
+        inputs.push_back({std::move(device.name), isDefault});
     }
     return inputs;
 }

@@ -14,8 +14,22 @@ struct AudioInput {
     bool isDefault = false;
 };
 
-// The capture devices in the system's order, each marked default when its name equals the default
-// device's name. A device whose name cannot be read is left out.
+// A capture device with the name the page knows it by.
+struct NamedDevice {
+    AudioDevice device;
+    std::string name;
+};
+
+// Names that tell the devices apart: the first of several equal names stays as it is, later ones
+// get " (2)", " (3)", … in the given order, skipping any suffix another device already has as its
+// own name.
+std::vector<std::string> distinct_names(const std::vector<std::string>& names);
+
+// The capture devices in the system's order under their distinct names. A device whose name cannot
+// be read is left out. Fails with the layer's text when the devices cannot be listed.
+std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHost& host);
+
+// The capture devices in the system's order, only the system's default device marked default.
 std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host);
 
 // As the command answers it: an array of {"name", "isDefault"} objects, keys in that order.

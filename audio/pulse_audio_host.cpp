@@ -1,5 +1,6 @@
 #include "audio/pulse_audio_host.hpp"
 
+#include "audio/pulse_deadline.hpp"
 #include "audio/pulse_handles.hpp"
 #include "audio/pulse_input_stream.hpp"
 
@@ -10,6 +11,9 @@ namespace cantora {
 namespace pulse {
 
 std::string backend_error(int code) {
+    if (code == PA_ERR_TIMEOUT)
+        return std::string(kBackendSpecificPrefix) + "the sound server did not answer within " +
+               std::to_string(kServerAnswerDeadline.count()) + " seconds";
     return std::string(kBackendSpecificPrefix) + pa_strerror(code);
 }
 
@@ -27,11 +31,13 @@ struct SourceEntry {
     pa_sample_spec spec{};
 };
 
-// A short-lived connection for queries, driven on the calling thread.
+// A short-lived connection for queries, driven on the calling thread. Each wait on the server ends
+// at the deadline with PA_ERR_TIMEOUT.
 class Session {
   public:
     static std::expected<Session, int> open() {
         Session session;
+        session.deadline_ = std::chrono::steady_clock::now() + kServerAnswerDeadline;
         session.loop_.reset(pa_mainloop_new());
         if (!session.loop_)
             return std::unexpected(PA_ERR_INTERNAL);
@@ -44,8 +50,10 @@ class Session {
             const pa_context_state_t state = pa_context_get_state(session.context_.get());
             if (state == PA_CONTEXT_READY)
                 return session;
-            if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(session.loop_.get(), 1, nullptr) < 0)
+            if (!PA_CONTEXT_IS_GOOD(state) || !iterate_until(session.loop_.get(), session.deadline_))
                 return std::unexpected(pa_context_errno(session.context_.get()));
+            if (std::chrono::steady_clock::now() >= session.deadline_)
+                return std::unexpected(PA_ERR_TIMEOUT);
         }
     }
 
@@ -54,10 +62,16 @@ class Session {
         Operation operation(started);
         if (!operation)
             return std::unexpected(pa_context_errno(context_.get()));
+        const auto deadline = std::chrono::steady_clock::now() + kServerAnswerDeadline;
         while (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
-            if (pa_mainloop_iterate(loop_.get(), 1, nullptr) < 0 ||
+            if (!iterate_until(loop_.get(), deadline) ||
                 !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get())))
                 return std::unexpected(pa_context_errno(context_.get()));
+            if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING &&
+                std::chrono::steady_clock::now() >= deadline) {
+                pa_operation_cancel(operation.get());
+                return std::unexpected(PA_ERR_TIMEOUT);
+            }
         }
         return {};
     }
@@ -71,6 +85,7 @@ class Session {
 
   private:
     Session() = default;
+    std::chrono::steady_clock::time_point deadline_;
     Mainloop loop_;
     Context context_;
 };
@@ -234,8 +249,9 @@ std::expected<InputConfig, std::string> PulseAudioHost::default_input_config(con
 
 std::expected<std::unique_ptr<InputStream>, std::string>
 PulseAudioHost::build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
-                                   ErrorCallback onError) {
-    return pulse::PulseInputStream::open(device.id, config, std::move(onData), std::move(onError));
+                                   ErrorCallback onError, GapCallback onGap) {
+    return pulse::PulseInputStream::open(device.id, config, std::move(onData), std::move(onError),
+                                         std::move(onGap));
 }
 
 } // namespace cantora

@@ -20,7 +20,7 @@ class PulseAudioHost : public AudioHost {
     std::expected<InputConfig, std::string> default_input_config(const AudioDevice& device) override;
     std::expected<std::unique_ptr<InputStream>, std::string>
     build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
-                       ErrorCallback onError) override;
+                       ErrorCallback onError, GapCallback onGap) override;
 
   private:
     // Descriptions seen by the last listing, so naming the listed devices needs no further round trips.

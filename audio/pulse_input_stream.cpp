@@ -1,5 +1,8 @@
 #include "audio/pulse_input_stream.hpp"
 
+#include "audio/pulse_deadline.hpp"
+
+#include <algorithm>
 #include <cstring>
 
 namespace cantora::pulse {
@@ -28,17 +31,27 @@ class LoopLock {
 
 } // namespace
 
-PulseInputStream::PulseInputStream(DataCallback onData, ErrorCallback onError, std::size_t frameBytes)
-    : onData_(std::move(onData)), onError_(std::move(onError)), frameBytes_(frameBytes),
-      sampleBytes_(is_f32(onData_) ? sizeof(float) : sizeof(std::int16_t)) {}
+template <typename Done> bool PulseInputStream::wait_for_server(Done done) {
+    const LoopDeadline deadline(loop_.get(), kServerAnswerDeadline);
+    while (!done()) {
+        if (deadline.expired())
+            return false;
+        pa_threaded_mainloop_wait(loop_.get());
+    }
+    return true;
+}
 
-std::expected<std::unique_ptr<InputStream>, std::string> PulseInputStream::open(const std::string& sourceName,
-                                                                                const StreamConfig& config,
-                                                                                DataCallback onData,
-                                                                                ErrorCallback onError) {
+PulseInputStream::PulseInputStream(DataCallback onData, ErrorCallback onError, GapCallback onGap,
+                                   std::size_t frameBytes)
+    : onData_(std::move(onData)), onError_(std::move(onError)), onGap_(std::move(onGap)),
+      sampleBytes_(is_f32(onData_) ? sizeof(float) : sizeof(std::int16_t)), frames_(frameBytes) {}
+
+std::expected<std::unique_ptr<InputStream>, std::string>
+PulseInputStream::open(const std::string& sourceName, const StreamConfig& config, DataCallback onData,
+                       ErrorCallback onError, GapCallback onGap) {
     const std::size_t sampleBytes = is_f32(onData) ? sizeof(float) : sizeof(std::int16_t);
-    std::unique_ptr<PulseInputStream> stream(
-        new PulseInputStream(std::move(onData), std::move(onError), sampleBytes * config.channels));
+    std::unique_ptr<PulseInputStream> stream(new PulseInputStream(
+        std::move(onData), std::move(onError), std::move(onGap), sampleBytes * config.channels));
     if (auto connected = stream->connect(sourceName, config); !connected)
         return std::unexpected(connected.error());
     return stream;
@@ -63,14 +76,14 @@ std::expected<void, std::string> PulseInputStream::connect(const std::string& so
         return std::unexpected(backend_error(PA_ERR_INTERNAL));
 
     LoopLock lock(loop_.get());
-    for (;;) {
+    const bool contextSettled = wait_for_server([&] {
         const pa_context_state_t state = pa_context_get_state(context_.get());
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return std::unexpected(backend_error(pa_context_errno(context_.get())));
-        pa_threaded_mainloop_wait(loop_.get());
-    }
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!contextSettled)
+        return std::unexpected(backend_error(PA_ERR_TIMEOUT));
+    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY)
+        return std::unexpected(backend_error(pa_context_errno(context_.get())));
 
     const pa_sample_spec spec{is_f32(onData_) ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE, config.sampleRate,
                               static_cast<std::uint8_t>(config.channels)};
@@ -92,14 +105,14 @@ std::expected<void, std::string> PulseInputStream::connect(const std::string& so
                                                       PA_STREAM_DONT_MOVE | PA_STREAM_NO_REMAP_CHANNELS);
     if (pa_stream_connect_record(stream_.get(), sourceName.c_str(), &attr, flags) < 0)
         return std::unexpected(device_error(pa_context_errno(context_.get())));
-    for (;;) {
+    const bool streamSettled = wait_for_server([&] {
         const pa_stream_state_t state = pa_stream_get_state(stream_.get());
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state))
-            return std::unexpected(device_error(pa_context_errno(context_.get())));
-        pa_threaded_mainloop_wait(loop_.get());
-    }
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!streamSettled)
+        return std::unexpected(backend_error(PA_ERR_TIMEOUT));
+    if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
+        return std::unexpected(device_error(pa_context_errno(context_.get())));
     running_ = true;
     return {};
 }
@@ -137,8 +150,12 @@ std::expected<void, std::string> PulseInputStream::play() {
         &outcome));
     if (!operation)
         return std::unexpected(backend_error(pa_context_errno(context_.get())));
-    while (!outcome.done && pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop_.get());
+    const bool answered = wait_for_server(
+        [&] { return outcome.done || pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING; });
+    if (!answered) {
+        pa_operation_cancel(operation.get());
+        return std::unexpected(backend_error(PA_ERR_TIMEOUT));
+    }
     if (outcome.success)
         return {};
     const int code = pa_context_errno(context_.get());
@@ -178,28 +195,20 @@ void PulseInputStream::on_read(pa_stream* stream, std::size_t, void* data) {
         std::size_t size = 0;
         if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0)
             break;
-        if (bytes) // a hole in the record buffer (bytes == nullptr) has no samples to keep
-            self->consume(static_cast<const unsigned char*>(bytes), size);
+        const auto frames = [self](const unsigned char* whole, std::size_t wholeSize) {
+            self->deliver(whole, wholeSize);
+        };
+        if (bytes) {
+            self->frames_.data(static_cast<const unsigned char*>(bytes), size, frames);
+        } else {
+            // Time passed without samples: its length is kept as silence.
+            self->frames_.hole(size, frames, [self](std::uint64_t count) {
+                if (self->onGap_)
+                    self->onGap_(count);
+            });
+        }
         pa_stream_drop(stream);
     }
-}
-
-void PulseInputStream::consume(const unsigned char* bytes, std::size_t size) {
-    // A fragment may end inside a frame; the rest of that frame comes with the next one.
-    if (!partialFrame_.empty()) {
-        const std::size_t take = std::min(frameBytes_ - partialFrame_.size(), size);
-        partialFrame_.insert(partialFrame_.end(), bytes, bytes + take);
-        bytes += take;
-        size -= take;
-        if (partialFrame_.size() < frameBytes_)
-            return;
-        deliver(partialFrame_.data(), partialFrame_.size());
-        partialFrame_.clear();
-    }
-    const std::size_t whole = size / frameBytes_ * frameBytes_;
-    if (whole > 0)
-        deliver(bytes, whole);
-    partialFrame_.assign(bytes + whole, bytes + size);
 }
 
 void PulseInputStream::deliver(const unsigned char* bytes, std::size_t size) {

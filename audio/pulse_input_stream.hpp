@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_host.hpp"
+#include "audio/frame_assembler.hpp"
 #include "audio/pulse_handles.hpp"
 
 #include <vector>
@@ -9,35 +10,36 @@ namespace cantora::pulse {
 
 // A record stream on one source, with a threaded main loop of its own whose thread is the capture
 // thread. The stream is opened corked and DONT_MOVE, so a source that goes away fails the stream
-// rather than silently moving it to another device.
+// rather than silently moving it to another device. A hole in the record stream is reported as a gap
+// of its exact length. Every wait on the server while opening and starting ends at a deadline.
 class PulseInputStream : public InputStream {
   public:
-    static std::expected<std::unique_ptr<InputStream>, std::string> open(const std::string& sourceName,
-                                                                         const StreamConfig& config,
-                                                                         DataCallback onData,
-                                                                         ErrorCallback onError);
+    static std::expected<std::unique_ptr<InputStream>, std::string>
+    open(const std::string& sourceName, const StreamConfig& config, DataCallback onData,
+         ErrorCallback onError, GapCallback onGap);
 
     ~PulseInputStream() override;
     std::expected<void, std::string> play() override;
 
   private:
-    PulseInputStream(DataCallback onData, ErrorCallback onError, std::size_t frameBytes);
+    PulseInputStream(DataCallback onData, ErrorCallback onError, GapCallback onGap, std::size_t frameBytes);
+    // Waits on the loop (its lock held) until `done` holds; false when the server's deadline passed.
+    template <typename Done> bool wait_for_server(Done done);
     std::expected<void, std::string> connect(const std::string& sourceName, const StreamConfig& config);
 
     static void on_context_state(pa_context* context, void* self);
     static void on_stream_state(pa_stream* stream, void* self);
     static void on_read(pa_stream* stream, std::size_t bytes, void* self);
     void report(const std::string& error);
-    void consume(const unsigned char* bytes, std::size_t size);
     void deliver(const unsigned char* bytes, std::size_t size);
 
     DataCallback onData_;
     ErrorCallback onError_;
-    std::size_t frameBytes_;
+    GapCallback onGap_;
     std::size_t sampleBytes_;
     bool running_ = false;
     bool reported_ = false;
-    std::vector<unsigned char> partialFrame_;
+    FrameAssembler frames_;
     std::vector<float> floatSamples_;
     std::vector<std::int16_t> shortSamples_;
 

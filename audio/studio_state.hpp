@@ -1,19 +1,22 @@
 #pragma once
 
 #include "audio/audio_host.hpp"
-#include "audio/take_writer.hpp"
+#include "audio/running_take.hpp"
+#include "audio/take_registry.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace cantora {
 
 // The running take: from a successful start to the next stop.
 struct ActiveRecording {
-    std::shared_ptr<SharedWavWriter> writer;
+    std::shared_ptr<RunningTake> take;
     std::filesystem::path path;          // exactly as the file was created
+    std::string takeId;                  // the take's identifier in the registry
     std::unique_ptr<InputStream> stream; // declared last so it is released first
 };
 
@@ -28,6 +31,8 @@ struct RecordingSlot {
 // The one shared native state record, created empty at start-up and handed to the take commands.
 struct StudioState {
     RecordingSlot recording;
+    // Every take this run recorded or recovered, by the identifier the page names it with.
+    TakeRegistry takes;
 };
 
 } // namespace cantora

@@ -1,5 +1,6 @@
 #include "audio/take_recorder.hpp"
 
+#include "audio/input_listing.hpp"
 #include "audio/os_error.hpp"
 #include "audio/sha256_file.hpp"
 
@@ -46,14 +47,13 @@ bool is_white_space(char32_t c) {
 std::expected<AudioDevice, std::string> choose_device(AudioHost& host,
                                                       const std::optional<std::string>& deviceName) {
     if (deviceName && !is_blank(*deviceName)) {
-        auto devices = host.input_devices();
+        auto devices = named_input_devices(host);
         if (!devices)
             return std::unexpected("Input devices error: " + devices.error());
-        // The name is compared as received, untrimmed, and the first match wins.
-        for (AudioDevice& device : *devices) {
-            const auto name = host.device_name(device);
-            if (name && *name == *deviceName)
-                return std::move(device);
+        // The name is compared as received, untrimmed, against the names the listing gives.
+        for (NamedDevice& named : *devices) {
+            if (named.name == *deviceName)
+                return std::move(named.device);
         }
         return std::unexpected("Audio device '" + *deviceName + "' not found");
     }
@@ -84,6 +84,14 @@ create_take_file(const std::filesystem::path& directory, const std::string& name
 }
 
 } // namespace
+
+std::expected<std::filesystem::path, std::string> take_folder() {
+    std::error_code error;
+    std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+    if (error)
+        return std::unexpected(os_error_text(error.value()));
+    return directory;
+}
 
 bool is_blank(std::string_view text) {
     std::size_t i = 0;
@@ -144,44 +152,40 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
         return std::unexpected("Default input config error: " + config.error());
     const TakeFormat format{config->channels, config->sampleRate};
 
-    std::error_code tempError;
-    const std::filesystem::path directory = std::filesystem::temp_directory_path(tempError);
-    if (tempError)
-        return std::unexpected("Failed to create WAV file: " + os_error_text(tempError.value()));
-    auto created = create_take_file(directory, take_file_name(std::chrono::system_clock::now()), format);
+    const auto directory = take_folder();
+    if (!directory)
+        return std::unexpected("Failed to create WAV file: " + directory.error());
+    auto created = create_take_file(*directory, take_file_name(std::chrono::system_clock::now()), format);
     if (!created)
         return std::unexpected("Failed to create WAV file: " + created.error());
     auto& [path, writer] = *created;
 
-    // From here on a failure drops both references, and the writer's destructor leaves a valid empty
-    // take on disk.
-    auto shared = std::make_shared<SharedWavWriter>();
-    shared->writer.emplace(std::move(writer));
+    // From here on a failure drops the take, and the writer's destructor leaves a valid empty take on
+    // disk.
+    auto take = std::make_shared<RunningTake>(std::move(writer));
 
     DataCallback onData;
     switch (config->format) {
     case SampleFormat::F32:
-        onData = F32DataCallback([callbackWriter = shared](std::span<const float> samples) {
-            append_f32_samples(*callbackWriter, samples);
-        });
+        onData = F32DataCallback([take](std::span<const float> samples) { take->push(samples); });
         break;
     case SampleFormat::I16:
-        onData = I16DataCallback([callbackWriter = shared](std::span<const std::int16_t> samples) {
-            append_i16_samples(*callbackWriter, samples);
-        });
+        onData = I16DataCallback([take](std::span<const std::int16_t> samples) { take->push(samples); });
         break;
     default:
         return std::unexpected("Unsupported sample format: " +
                                std::string(sample_format_name(config->format)));
     }
-    ErrorCallback onError = [](const std::string& error) {
+    ErrorCallback onError = [take](const std::string& error) {
+        take->input_failed(error);
         const std::string line = stream_error_line(error);
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     };
+    GapCallback onGap = [take](std::uint64_t frames) { take->push_silence(frames); };
 
     auto stream = host.build_input_stream(*device, {config->channels, config->sampleRate}, std::move(onData),
-                                          std::move(onError));
+                                          std::move(onError), std::move(onGap));
     if (!stream)
         return std::unexpected("Build input stream error: " + stream.error());
     if (auto played = (*stream)->play(); !played) {
@@ -190,7 +194,8 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
     }
 
     std::string pathText = lossy_utf8(path.native());
-    slot.active = ActiveRecording{std::move(shared), std::move(path), std::move(*stream)};
+    std::string takeId = state.takes.add(path, TakeOrigin::Recorded);
+    slot.active = ActiveRecording{std::move(take), std::move(path), std::move(takeId), std::move(*stream)};
     return pathText;
 }
 
@@ -209,22 +214,20 @@ std::expected<std::string, std::string> stop_native_recording(StudioState& state
     // Waits for the capture thread: no data callback runs after this.
     take->stream.reset();
 
-    {
-        std::lock_guard writerLock(take->writer->lock);
-        std::optional<WavWriter> writer = std::exchange(take->writer->writer, std::nullopt);
-        if (!writer)
-            return std::unexpected(std::string("Failed to finalize WAV: the take has no writer"));
-        if (writer->reached_size_limit()) {
-            const std::string line = "The take reached the largest size a WAV file can describe; later audio "
-                                     "was not recorded: " +
-                                     lossy_utf8(take->path.native()) + "\n";
-            std::fwrite(line.data(), 1, line.size(), stderr);
-        }
-        if (auto finished = writer->finalize(); !finished)
-            return std::unexpected("Failed to finalize WAV: " + finished.error());
+    auto finished = take->take->finish();
+    if (take->take->reached_size_limit()) {
+        const std::string line = "The take reached the largest size a WAV file can describe; later audio "
+                                 "was not recorded: " +
+                                 lossy_utf8(take->path.native()) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
+    if (!finished)
+        return std::unexpected("Failed to finalize WAV: " + finished.error());
 
-    return sha256_file_hex(take->path);
+    auto fingerprint = sha256_file_hex(take->path);
+    if (fingerprint)
+        state.takes.set_fingerprint(take->takeId, *fingerprint);
+    return fingerprint;
 }
 
 void finish_running_take(StudioState& state) noexcept {
@@ -237,11 +240,7 @@ void finish_running_take(StudioState& state) noexcept {
         if (!take)
             return;
         take->stream.reset();
-        std::lock_guard writerLock(take->writer->lock);
-        if (take->writer->writer) {
-            (void)take->writer->writer->finalize();
-            take->writer->writer.reset();
-        }
+        (void)take->take->finish();
     } catch (...) {
         // At exit there is nobody left to tell; the writer's destructor has written what it could.
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ std::expected<std::string, std::string> stop_native_recording(StudioState& state
 
 // Stops and finalises a take that is still running when the process ends, so it is not lost.
 void finish_running_take(StudioState& state) noexcept;
+
+// The folder takes are written to: the system's temporary folder.
+std::expected<std::filesystem::path, std::string> take_folder();
 
 // "cantora-take-" + whole Unix seconds (0 before 1970) + ".wav".
 std::string take_file_name(std::chrono::system_clock::time_point now);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
@@ -94,9 +95,12 @@ WavWriter::WavWriter(int fd, TakeFormat format)
 
 std::expected<WavWriter, std::string> WavWriter::create(const std::filesystem::path& path,
                                                         TakeFormat format) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // A take is a recording of a person: only its owner may read it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::unexpected(os_error_text(errno));
+    // Tells start-up recovery in another process that this take is still being written.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     return WavWriter(fd, format);
 }
 
@@ -134,6 +138,7 @@ WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
         buffered_ = std::exchange(other.buffered_, 0);
         finalized_ = other.finalized_;
         reachedLimit_ = other.reachedLimit_;
+        framesLostAtFinish_ = other.framesLostAtFinish_;
     }
     return *this;
 }
@@ -163,19 +168,73 @@ std::expected<void, std::string> WavWriter::flush() {
     return result;
 }
 
-std::expected<void, std::string> WavWriter::write_sample(float sample) {
-    if (std::uint64_t{dataBytes_} + kBytesPerSample > dataLimit_) {
-        reachedLimit_ = true;
-        return std::unexpected(std::string("The take has reached the largest size a WAV file can describe."));
+std::uint32_t WavWriter::frame_bytes() const {
+    return std::max<std::uint32_t>(1, format_.channels) * kBytesPerSample;
+}
+
+FrameWrite WavWriter::write_frames(std::span<const float> samples) {
+    FrameWrite result;
+    const std::uint32_t frameBytes = frame_bytes();
+    const std::size_t channels = frameBytes / kBytesPerSample;
+    const std::uint64_t frames = samples.size() / channels;
+    std::uint64_t done = 0;
+    while (done < frames) {
+        const std::uint64_t roomInTake = (dataLimit_ - dataBytes_) / frameBytes;
+        if (roomInTake == 0) {
+            reachedLimit_ = true;
+            result.error = "The take has reached the largest size a WAV file can describe.";
+            break;
+        }
+        if (kWavWriteBufferSize - buffered_ < frameBytes) {
+            if (auto flushed = flush(); !flushed) {
+                result.error = flushed.error();
+                break;
+            }
+            // A short write leaves part of the buffer behind; without room for a frame, give up.
+            if (kWavWriteBufferSize - buffered_ < frameBytes) {
+                result.error = std::string("failed to write the buffered data");
+                break;
+            }
+        }
+        const std::uint64_t roomInBuffer = (kWavWriteBufferSize - buffered_) / frameBytes;
+        const std::uint64_t n = std::min({roomInBuffer, roomInTake, frames - done});
+        const float* from = samples.data() + done * channels;
+        unsigned char* to = buffer_.get() + buffered_;
+        for (std::size_t i = 0; i < n * channels; ++i)
+            put_u32(to + i * kBytesPerSample, std::bit_cast<std::uint32_t>(from[i]));
+        buffered_ += static_cast<std::size_t>(n * frameBytes);
+        dataBytes_ += static_cast<std::uint32_t>(n * frameBytes);
+        done += n;
     }
-    if (buffered_ + kBytesPerSample > kWavWriteBufferSize) {
-        if (auto flushed = flush(); !flushed)
-            return flushed;
-    }
-    put_u32(buffer_.get() + buffered_, std::bit_cast<std::uint32_t>(sample));
-    buffered_ += kBytesPerSample;
-    dataBytes_ += kBytesPerSample;
-    return {};
+    result.written = done;
+    result.dropped = frames - done;
+    return result;
+}
+
+std::uint32_t WavWriter::whole_frames_on_disk() const {
+    if (fileBytes_ < kWavHeaderSize)
+        return 0;
+    const std::uint64_t frame = frame_bytes();
+    const std::uint64_t onDisk = (fileBytes_ - kWavHeaderSize) / frame * frame;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>({onDisk, dataLimit_, dataBytes_}));
+}
+
+std::expected<void, std::string> WavWriter::checkpoint() {
+    if (fd_ < 0)
+        return std::unexpected(std::string("the WAV file is already closed"));
+    auto flushed = flush();
+    // The data goes to the disk before the sizes that describe it.
+    if (::fdatasync(fd_) != 0 && flushed)
+        flushed = std::unexpected(os_error_text(errno));
+    // The sizes leave the last whole frame on disk out, so an open take never looks finished: after a
+    // crash, start-up recovery can tell it from a finished take and give that frame back. Before the
+    // first frame the sizes stay as created, which no finished take has either.
+    const std::uint32_t onDisk = whole_frames_on_disk();
+    if (onDisk == 0)
+        return flushed;
+    if (auto sized = write_sizes(onDisk - frame_bytes()); !sized && flushed)
+        return sized;
+    return flushed;
 }
 
 std::expected<void, std::string> WavWriter::write_sizes(std::uint32_t dataBytes) {
@@ -188,10 +247,22 @@ std::expected<void, std::string> WavWriter::finalize() {
     if (fd_ < 0)
         return std::unexpected(std::string("the WAV file is already closed"));
     if (auto flushed = flush(); !flushed) {
-        // Samples the count includes never reached the file: the sizes then describe the whole frames
-        // that did, so the file stays a readable WAV.
-        close_best_effort();
-        return flushed;
+        if (fileBytes_ < kWavHeaderSize) {
+            // Not even the header reached the disk: there is no WAV to finish.
+            close_best_effort();
+            return flushed;
+        }
+        // The disk refuses the rest: the take ends with the whole frames it holds, and the frames
+        // that never reached it are counted as lost rather than failing the whole take.
+        const std::uint32_t kept = whole_frames_on_disk();
+        framesLostAtFinish_ = (dataBytes_ - kept) / frame_bytes();
+        dataBytes_ = kept;
+        buffered_ = 0;
+        if (::ftruncate(fd_, static_cast<off_t>(kWavHeaderSize + kept)) != 0) {
+            close_best_effort();
+            return flushed;
+        }
+        fileBytes_ = kWavHeaderSize + kept;
     }
     finalized_ = true;
     std::expected<void, std::string> result = write_sizes(dataBytes_);
@@ -200,6 +271,9 @@ std::expected<void, std::string> WavWriter::finalize() {
             std::string("The number of samples written is not a multiple of the number of channels."));
     if (auto again = flush(); !again && result)
         result = again;
+    // The fingerprint that follows must describe what is on the disk.
+    if (::fdatasync(fd_) != 0 && result)
+        result = std::unexpected(os_error_text(errno));
     const int closed = ::close(std::exchange(fd_, -1));
     if (closed != 0 && result)
         result = std::unexpected(os_error_text(errno));
@@ -213,9 +287,7 @@ void WavWriter::close_best_effort() noexcept {
         (void)flush();
         std::uint32_t sizes = dataBytes_;
         if (buffered_ > 0 && fileBytes_ >= kWavHeaderSize) {
-            const std::uint64_t frame = block_align(format_) == 0 ? kBytesPerSample : block_align(format_);
-            const std::uint64_t onDisk = (fileBytes_ - kWavHeaderSize) / frame * frame;
-            sizes = static_cast<std::uint32_t>(std::min<std::uint64_t>(onDisk, dataLimit_));
+            sizes = whole_frames_on_disk();
             (void)::ftruncate(fd_, static_cast<off_t>(kWavHeaderSize + sizes));
         }
         if (fileBytes_ >= kWavHeaderSize)

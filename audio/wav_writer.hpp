@@ -5,6 +5,8 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace cantora {
@@ -26,9 +28,18 @@ std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format);
 // size is the data size + 60, so the data stops at the last whole frame below that bound.
 std::uint32_t max_wav_data_bytes(std::uint16_t channels);
 
-// Writes a take file: the header first, then samples through an 8192-byte buffer, and the two size
-// fields at finalisation. A writer dropped without finalisation still flushes what it can and writes
-// sizes that match the samples on disk, so the file stays a valid WAV.
+// The outcome of appending frames: how many were kept and how many were lost, and why.
+struct FrameWrite {
+    std::uint64_t written = 0;
+    std::uint64_t dropped = 0;
+    std::optional<std::string> error;
+};
+
+// Writes a take file: the header first, then whole frames through an 8192-byte buffer, and the two
+// size fields at checkpoints and at finalisation. The file is private to its owner (mode 0600) and
+// holds an exclusive advisory lock while open, so start-up recovery leaves a live take alone. A writer
+// dropped without finalisation still flushes what it can and writes sizes that match the whole frames
+// on disk, so the file stays a valid WAV.
 class WavWriter {
   public:
     // Creates the file exclusively: an existing file is never replaced.
@@ -45,14 +56,24 @@ class WavWriter {
     WavWriter& operator=(const WavWriter&) = delete;
     ~WavWriter();
 
-    // Appends one sample. Fails when the buffer cannot be emptied into the file, or when the take has
-    // reached the size limit; the sample is then lost and not counted.
-    std::expected<void, std::string> write_sample(float sample);
+    // Appends the whole frames of interleaved samples (a trailing partial frame is ignored). Frames
+    // that cannot be buffered because the buffer cannot be emptied into the file, or because the take
+    // has reached the size limit, are dropped whole and counted, so channel order never shifts.
+    FrameWrite write_frames(std::span<const float> samples);
 
-    // Flushes, writes the size fields and closes the file. The file is closed whatever happens.
+    // Empties the buffer, syncs the data to the disk and writes size fields that describe the whole
+    // frames on disk but the last, so the file reads as a valid WAV if the process ends before
+    // finalisation, and is still told apart from a finished take.
+    std::expected<void, std::string> checkpoint();
+
+    // Flushes, writes the size fields, syncs and closes the file. The file is closed whatever happens.
+    // When the disk refuses the last buffered frames, the take ends with the whole frames on disk and
+    // the refused ones are counted (frames_lost_at_finish); it fails only when no valid file results.
     std::expected<void, std::string> finalize();
+    std::uint64_t frames_lost_at_finish() const { return framesLostAtFinish_; }
 
     std::uint32_t data_bytes_written() const { return dataBytes_; }
+    std::uint32_t frame_bytes() const;
     bool reached_size_limit() const { return reachedLimit_; }
     TakeFormat format() const { return format_; }
 
@@ -60,6 +81,7 @@ class WavWriter {
     WavWriter(int fd, TakeFormat format);
     std::expected<void, std::string> flush();
     std::expected<void, std::string> write_sizes(std::uint32_t dataBytes);
+    std::uint32_t whole_frames_on_disk() const;
     void close_best_effort() noexcept;
 
     int fd_ = -1;
@@ -71,6 +93,7 @@ class WavWriter {
     std::size_t buffered_ = 0;
     bool finalized_ = false;
     bool reachedLimit_ = false;
+    std::uint64_t framesLostAtFinish_ = 0;
 };
 
 } // namespace cantora

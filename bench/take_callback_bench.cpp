@@ -1,7 +1,8 @@
-// Cost of the take's data callback: the time spent appending one second of 48 kHz stereo audio to a
-// take file through the shared writer, in 20 ms buffers as the capture thread delivers them, for float
-// and 16-bit sources. Prints figures; asserts nothing. The take file is deleted afterwards.
-#include "audio/take_writer.hpp"
+// Cost of the take's data callback: the time the capture thread spends handing one second of 48 kHz
+// stereo audio to the running take (metering and the ring), in 20 ms buffers as the capture thread
+// delivers them, for float and 16-bit sources. Prints figures; asserts nothing. The take file is
+// deleted afterwards.
+#include "audio/running_take.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -17,18 +18,18 @@ constexpr int kChannels = 2;
 constexpr int kBufferFrames = 960; // 20 ms
 constexpr int kSeconds = 120;
 
-template <typename Sample, typename Append>
-double microseconds_per_audio_second(const std::filesystem::path& file, const std::vector<Sample>& buffer,
-                                     Append append) {
-    auto shared = std::make_shared<cantora::SharedWavWriter>();
-    shared->writer.emplace(std::move(*cantora::WavWriter::create(file, {kChannels, kRate})));
+template <typename Sample>
+double microseconds_per_audio_second(const std::filesystem::path& file, const std::vector<Sample>& buffer) {
+    // A ring as long as the whole run, so the figure is the callback's own cost, never a full ring.
+    cantora::RunningTake take(std::move(*cantora::WavWriter::create(file, {kChannels, kRate})),
+                              {.ringSeconds = kSeconds + 1.0});
     const int buffers = kSeconds * kRate / kBufferFrames;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < buffers; ++i)
-        append(*shared, std::span<const Sample>(buffer));
+        take.push(std::span<const Sample>(buffer));
     const double elapsed =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    (void)shared->writer->finalize();
+    (void)take.finish();
     std::filesystem::remove(file);
     return elapsed / kSeconds;
 }
@@ -44,8 +45,8 @@ int main() {
         shorts[i] = static_cast<std::int16_t>(floats[i] * 32767);
     }
     std::filesystem::remove(file);
-    const double f32 = microseconds_per_audio_second(file, floats, cantora::append_f32_samples);
-    const double i16 = microseconds_per_audio_second(file, shorts, cantora::append_i16_samples);
+    const double f32 = microseconds_per_audio_second(file, floats);
+    const double i16 = microseconds_per_audio_second(file, shorts);
     std::printf("Data callback, 48 kHz stereo in 20 ms buffers, %d s of audio written to %s\n", kSeconds,
                 file.parent_path().c_str());
     std::printf("  F32 source: %8.1f us per second of audio (%.3f %% of a core)\n", f32, f32 / 1e4);

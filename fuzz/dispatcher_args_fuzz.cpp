@@ -15,23 +15,37 @@ namespace {
 using cantora::CommandOutcome;
 using cantora::StudioState;
 
-cantora::CommandHandlers standIns() {
-    cantora::CommandHandlers h;
-    h.listAudioInputs = []() -> CommandOutcome { return nlohmann::ordered_json::array(); };
-    h.startNativeRecording = [](StudioState&, std::optional<std::string> deviceName) -> CommandOutcome {
+cantora::CommandRegistry standIns() {
+    using cantora::CommandArgs;
+    cantora::CommandRegistry r;
+    r.add("list_audio_inputs",
+          [](StudioState&, const CommandArgs&) -> CommandOutcome { return nlohmann::ordered_json::array(); });
+    r.add("start_native_recording", [](StudioState&, const CommandArgs& args) -> CommandOutcome {
+        auto deviceName = args.optional_string("deviceName");
+        if (!deviceName)
+            return std::unexpected(deviceName.error());
         // Device names come back as the answer: bytes that are not UTF-8 must be replaced, not fatal.
-        return nlohmann::ordered_json(deviceName.value_or("default"));
-    };
-    h.stopNativeRecording = [](StudioState&) -> CommandOutcome {
+        return nlohmann::ordered_json(deviceName->value_or("default"));
+    });
+    r.add("stop_native_recording", [](StudioState&, const CommandArgs&) -> CommandOutcome {
         return std::unexpected(std::string{"No active recording"});
-    };
-    h.checkCpuAiRuntimes = []() -> CommandOutcome { return nlohmann::ordered_json::object(); };
-    return h;
+    });
+    r.add("check_cpu_ai_runtimes", [](StudioState&, const CommandArgs&) -> CommandOutcome {
+        return nlohmann::ordered_json::object();
+    });
+    // A command that reads its whole argument object, as the archive package does.
+    r.add("export_archive_package", [](StudioState&, const CommandArgs& args) -> CommandOutcome {
+        auto object = args.object("folderName");
+        if (!object)
+            return std::unexpected(object.error());
+        return nlohmann::ordered_json(object->size());
+    });
+    return r;
 }
 
 constexpr std::string_view kCommands[] = {"start_native_recording", "list_audio_inputs",
-                                          "stop_native_recording", "check_cpu_ai_runtimes",
-                                          "no_such_command"};
+                                          "stop_native_recording",  "check_cpu_ai_runtimes",
+                                          "export_archive_package", "no_such_command"};
 
 } // namespace
 

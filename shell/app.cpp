@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "audio/audio_commands.hpp"
 #include "audio/studio_state.hpp"
 #include "audio/take_recorder.hpp"
 #include "shell/app_commands.hpp"
@@ -16,7 +17,9 @@ namespace cantora::shell {
 int run(const LaunchOptions& options) {
     // One shared state for the life of the process, empty at start.
     static StudioState state;
-    const CommandDispatcher dispatcher{state, makeCommandHandlers()};
+    // Takes an earlier run left unfinished are repaired before the page can ask for them.
+    recover_takes_at_start(state);
+    const CommandDispatcher dispatcher{state, makeCommandRegistry()};
 
     const HostServices services{
         .call = [&dispatcher](std::string_view command,

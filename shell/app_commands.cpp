@@ -1,30 +1,53 @@
 #include "shell/app_commands.hpp"
 
+#include "archive/archive_command.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/pulse_audio_host.hpp"
 #include "runtimes/runtime_probe.hpp"
+#include "shell/archive_takes.hpp"
+#include "shell/download_folder_glib.hpp"
 
 #include <memory>
 
 namespace cantora::shell {
 
-CommandHandlers makeCommandHandlers() {
-    CommandHandlers handlers;
+namespace {
+
+CommandOutcome startNativeRecording(AudioHost& host, StudioState& state, const CommandArgs& args) {
+    auto deviceName = args.optional_string("deviceName");
+    if (!deviceName)
+        return std::unexpected(std::move(deviceName.error()));
+    return start_native_recording_command(state, host, *deviceName);
+}
+
+CommandOutcome exportArchivePackage(StudioState& state, const CommandArgs& args) {
+    auto object = args.object("folderName");
+    if (!object)
+        return std::unexpected(std::move(object.error()));
+    return archive::exportArchivePackageCommand(*object, RegistryTakes(state.takes), downloadFolder());
+}
+
+} // namespace
+
+CommandRegistry makeCommandRegistry() {
+    CommandRegistry registry;
     auto audioHost = std::make_shared<PulseAudioHost>();
-    handlers.listAudioInputs = [audioHost]() -> CommandOutcome {
-        return list_audio_inputs_command(*audioHost);
-    };
-    handlers.startNativeRecording = [audioHost](StudioState& state,
-                                                std::optional<std::string> deviceName) -> CommandOutcome {
-        return start_native_recording_command(state, *audioHost, deviceName);
-    };
-    handlers.stopNativeRecording = [](StudioState& state) -> CommandOutcome {
-        return stop_native_recording_command(state);
-    };
-    handlers.checkCpuAiRuntimes = []() -> CommandOutcome {
+    using Args = const CommandArgs&;
+    registry.add("list_audio_inputs",
+                 [audioHost](StudioState&, Args) { return list_audio_inputs_command(*audioHost); });
+    registry.add("start_native_recording", [audioHost](StudioState& state, Args args) {
+        return startNativeRecording(*audioHost, state, args);
+    });
+    registry.add("stop_native_recording",
+                 [](StudioState& state, Args) { return stop_native_recording_command(state); });
+    registry.add("native_recording_status",
+                 [](StudioState& state, Args) { return native_recording_status_command(state); });
+    registry.add("recovered_takes", [](StudioState& state, Args) { return recovered_takes_command(state); });
+    registry.add(std::string(archive::kExportArchivePackageCommand), exportArchivePackage);
+    registry.add("check_cpu_ai_runtimes", [](StudioState&, Args) -> CommandOutcome {
         return runtimes::to_json(runtimes::check_cpu_ai_runtimes());
-    };
-    return handlers;
+    });
+    return registry;
 }
 
 } // namespace cantora::shell

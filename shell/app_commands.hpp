@@ -4,7 +4,7 @@
 
 namespace cantora::shell {
 
-// The bodies of the native commands, wired to the modules that implement them.
-CommandHandlers makeCommandHandlers();
+// The native commands, one registration each, wired to the modules that implement them.
+CommandRegistry makeCommandRegistry();
 
 } // namespace cantora::shell

@@ -9,42 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string bindingError(std::string_view key, std::string_view command, std::string_view description) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-           "`: " + std::string(description);
-}
-
-// The argument object of a command that binds `key`. Arguments that are not a JSON object fail
-// binding with the decoder's description, rather than being read as if every key were absent.
-std::expected<Json, std::string> parseArgs(std::string_view argsJson, std::string_view key,
-                                           std::string_view command) {
-    Json args;
-    try {
-        args = Json::parse(argsJson);
-    } catch (const Json::exception& e) {
-        return std::unexpected(bindingError(key, command, e.what()));
-    }
-    if (!args.is_object()) {
-        const auto mismatch = Json::type_error::create(
-            302, "type must be object, but is " + std::string(args.type_name()), &args);
-        return std::unexpected(bindingError(key, command, mismatch.what()));
-    }
-    return args;
-}
-
-std::expected<std::optional<std::string>, std::string>
-bindOptionalString(const Json& args, std::string_view key, std::string_view command) {
-    const auto found = args.find(key);
-    if (found == args.end() || found->is_null()) {
-        return std::nullopt;
-    }
-    try {
-        return found->get<std::string>();
-    } catch (const Json::exception& e) {
-        return std::unexpected(bindingError(key, command, e.what()));
-    }
-}
-
 CommandAnswer encode(const CommandOutcome& outcome) {
     if (!outcome) {
         return {false, outcome.error()};
@@ -59,33 +23,68 @@ CommandAnswer notFound(std::string_view command) {
 
 } // namespace
 
-CommandDispatcher::CommandDispatcher(StudioState& state, CommandHandlers handlers)
-    : state_(state), handlers_(std::move(handlers)) {}
+CommandArgs::CommandArgs(std::string_view command, std::string_view argsJson) : command_(command) {
+    try {
+        args_ = Json::parse(argsJson);
+    } catch (const Json::exception& e) {
+        notAnObject_ = e.what();
+        return;
+    }
+    if (!args_.is_object()) {
+        notAnObject_ = Json::type_error::create(
+                           302, "type must be object, but is " + std::string(args_.type_name()), &args_)
+                           .what();
+    }
+}
+
+std::string CommandArgs::bindingError(std::string_view key, std::string_view description) const {
+    return "invalid args `" + std::string(key) + "` for command `" + command_ +
+           "`: " + std::string(description);
+}
+
+std::expected<std::optional<std::string>, std::string>
+CommandArgs::optional_string(std::string_view key) const {
+    if (notAnObject_) {
+        return std::unexpected(bindingError(key, *notAnObject_));
+    }
+    const auto found = args_.find(key);
+    if (found == args_.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    try {
+        return found->get<std::string>();
+    } catch (const Json::exception& e) {
+        return std::unexpected(bindingError(key, e.what()));
+    }
+}
+
+std::expected<nlohmann::json, std::string> CommandArgs::object(std::string_view key) const {
+    if (notAnObject_) {
+        return std::unexpected(bindingError(key, *notAnObject_));
+    }
+    return nlohmann::json(args_);
+}
+
+bool CommandRegistry::add(std::string name, CommandHandler handler) {
+    return handlers_.try_emplace(std::move(name), std::move(handler)).second;
+}
+
+const CommandHandler* CommandRegistry::find(std::string_view name) const {
+    const auto found = handlers_.find(name);
+    return found == handlers_.end() || !found->second ? nullptr : &found->second;
+}
+
+CommandDispatcher::CommandDispatcher(StudioState& state, CommandRegistry registry)
+    : state_(state), registry_(std::move(registry)) {}
 
 CommandAnswer CommandDispatcher::dispatch(std::string_view command,
                                           std::string_view argsJson) const noexcept {
     try {
-        if (command == "list_audio_inputs" && handlers_.listAudioInputs) {
-            return encode(handlers_.listAudioInputs());
+        const CommandHandler* handler = registry_.find(command);
+        if (handler == nullptr) {
+            return notFound(command);
         }
-        if (command == "start_native_recording" && handlers_.startNativeRecording) {
-            const auto args = parseArgs(argsJson, "deviceName", command);
-            if (!args) {
-                return {false, args.error()};
-            }
-            auto deviceName = bindOptionalString(*args, "deviceName", command);
-            if (!deviceName) {
-                return {false, std::move(deviceName.error())};
-            }
-            return encode(handlers_.startNativeRecording(state_, std::move(*deviceName)));
-        }
-        if (command == "stop_native_recording" && handlers_.stopNativeRecording) {
-            return encode(handlers_.stopNativeRecording(state_));
-        }
-        if (command == "check_cpu_ai_runtimes" && handlers_.checkCpuAiRuntimes) {
-            return encode(handlers_.checkCpuAiRuntimes());
-        }
-        return notFound(command);
+        return encode((*handler)(state_, CommandArgs(command, argsJson)));
     } catch (const std::exception& e) {
         return {false, e.what()};
     } catch (...) {

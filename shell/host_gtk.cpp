@@ -1,13 +1,11 @@
 // GTK 4 + WebKitGTK 6.0 platform layer of the desktop host.
 #include "shell/host.hpp"
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -17,9 +15,11 @@
 #include "shell/bridge_call.hpp"
 #include "shell/bridge_scripts.hpp"
 #include "shell/context_menu_items.hpp"
+#include "shell/download_folder_glib.hpp"
 #include "shell/download_names.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/response_headers.hpp"
+#include "shell/termination_signals.hpp"
 
 namespace cantora::shell {
 namespace {
@@ -221,12 +221,6 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
     return TRUE;
 }
 
-std::filesystem::path downloadFolder() {
-    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder != nullptr)
-        return folder;
-    return std::filesystem::path{g_get_home_dir()} / "Downloads";
-}
-
 gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
     const auto claimed = downloads::claimDownloadPath(downloadFolder(), suggestedName ? suggestedName : "");
     if (!claimed) {
@@ -374,11 +368,6 @@ void onViewClose(WebKitWebView*, gpointer data) {
         gtk_window_destroy(host->window);
 }
 
-gboolean onTerminationSignal(gpointer data) {
-    onViewClose(nullptr, data);
-    return G_SOURCE_CONTINUE;
-}
-
 #ifdef CANTORA_TEST_HOOKS
 void runPageScriptOnce(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED)
@@ -503,8 +492,7 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     gtk_window_set_child(host.window, viewWidget);
     g_signal_connect(windowWidget, "destroy", G_CALLBACK(onWindowDestroyed), &host);
 
-    const guint termSource = g_unix_signal_add(SIGTERM, onTerminationSignal, &host);
-    const guint intSource = g_unix_signal_add(SIGINT, onTerminationSignal, &host);
+    const TerminationSignals signals{[&host] { onViewClose(nullptr, &host); }};
 
 #ifdef CANTORA_TEST_HOOKS
     if (!options.pageScript.empty())
@@ -517,8 +505,6 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
 
     g_main_loop_run(host.loop);
 
-    g_source_remove(termSource);
-    g_source_remove(intSource);
     host.window = nullptr;
     host.view = nullptr;
     return {};

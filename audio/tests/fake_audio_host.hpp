@@ -19,8 +19,9 @@ class FakeAudioHost : public AudioHost {
 
     class Stream : public InputStream {
       public:
-        Stream(FakeAudioHost& host, DataCallback onData, ErrorCallback onError)
-            : host_(host), onData_(std::move(onData)), onError_(std::move(onError)) {
+        Stream(FakeAudioHost& host, DataCallback onData, ErrorCallback onError, GapCallback onGap)
+            : host_(host), onData_(std::move(onData)), onError_(std::move(onError)),
+              onGap_(std::move(onGap)) {
             host_.liveStream = this;
         }
         ~Stream() override {
@@ -35,11 +36,13 @@ class FakeAudioHost : public AudioHost {
         void deliver(std::span<const float> samples) { std::get<F32DataCallback>(onData_)(samples); }
         void deliver(std::span<const std::int16_t> samples) { std::get<I16DataCallback>(onData_)(samples); }
         void fail(const std::string& error) { onError_(error); }
+        void hole(std::uint64_t frames) { onGap_(frames); }
 
       private:
         FakeAudioHost& host_;
         DataCallback onData_;
         ErrorCallback onError_;
+        GapCallback onGap_;
     };
 
     std::vector<Device> devices;
@@ -78,13 +81,13 @@ class FakeAudioHost : public AudioHost {
     }
     std::expected<std::unique_ptr<InputStream>, std::string>
     build_input_stream(const AudioDevice& device, const StreamConfig&, DataCallback onData,
-                       ErrorCallback onError) override {
+                       ErrorCallback onError, GapCallback onGap) override {
         builtFor = device.id;
         if (throwOnBuild)
             throw std::runtime_error("unexpected fault in the audio layer");
         if (buildError)
             return std::unexpected(*buildError);
-        return std::make_unique<Stream>(*this, std::move(onData), std::move(onError));
+        return std::make_unique<Stream>(*this, std::move(onData), std::move(onError), std::move(onGap));
     }
 
     std::string builtFor;

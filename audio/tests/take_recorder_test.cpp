@@ -2,11 +2,15 @@
 // produce. Files are real, in a private temporary directory.
 #include "audio/input_listing.hpp"
 #include "audio/take_recorder.hpp"
+#include "audio/take_status.hpp"
 #include "fake_audio_host.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace cantora;
 using namespace cantora::testing;
@@ -28,7 +32,7 @@ std::string error_of(const std::expected<std::string, std::string>& outcome) {
 
 } // namespace
 
-TEST(InputListing, KeepsSystemOrderMarksDefaultsByNameAndSkipsUnreadableNames) {
+TEST(InputListing, KeepsSystemOrderTellsEqualNamesApartAndMarksOnlyTheDefaultDevice) {
     struct Case {
         const char* what;
         std::vector<FakeAudioHost::Device> devices;
@@ -44,12 +48,16 @@ TEST(InputListing, KeepsSystemOrderMarksDefaultsByNameAndSkipsUnreadableNames) {
         {"two devices share the default's name",
          {{"x", "Mic"}, {"y", "Line In"}, {"z", "Mic"}},
          "z",
-         {{"Mic", true}, {"Line In", false}, {"Mic", true}}},
+         {{"Mic", false}, {"Line In", false}, {"Mic (2)", true}}},
+        {"three equal names, one suffix already taken",
+         {{"x", "USB Mic"}, {"y", "USB Mic (2)"}, {"z", "USB Mic"}, {"w", "USB Mic"}},
+         "x",
+         {{"USB Mic", true}, {"USB Mic (2)", false}, {"USB Mic (3)", false}, {"USB Mic (4)", false}}},
         {"no default", {{"x", "Mic"}, {"y", "Line In"}}, std::nullopt, {{"Mic", false}, {"Line In", false}}},
-        {"no default marks an empty name",
+        {"no default marks nothing, an empty name included",
          {{"x", ""}, {"y", "Mic"}},
          std::nullopt,
-         {{"", true}, {"Mic", false}}},
+         {{"", false}, {"Mic", false}}},
         {"unreadable name left out",
          {{"x", "Mic"}, {"y", std::nullopt}, {"z", "Line In"}},
          "z",
@@ -74,7 +82,7 @@ TEST(InputListing, AnswersJsonWithNameBeforeIsDefaultAndReportsEnumerationFailur
     FakeAudioHost host = host_with_mics();
     EXPECT_EQ(audio_inputs_json(*list_audio_inputs(host)).dump(),
               R"([{"name":"Mic","isDefault":false},{"name":"USB Interface","isDefault":true},)"
-              R"({"name":"Mic","isDefault":false}])");
+              R"x({"name":"Mic (2)","isDefault":false}])x");
     host.enumerateError = "A backend-specific error has occurred: Connection refused";
     const auto failed = list_audio_inputs(host);
     ASSERT_FALSE(failed);
@@ -88,9 +96,9 @@ TEST(TakeRecorder, BlankOrMissingNamesUseTheDefaultAndNamesMatchExactlyFirstFirs
         std::optional<std::string> name;
         std::string device;
     };
-    for (const Case& c :
-         {Case{std::nullopt, "b"}, Case{"", "b"}, Case{"   ", "b"},
-          Case{"\t\xC2\xA0\xE2\x80\x83\xE3\x80\x80", "b"}, Case{"Mic", "a"}, Case{"USB Interface", "b"}}) {
+    for (const Case& c : {Case{std::nullopt, "b"}, Case{"", "b"}, Case{"   ", "b"},
+                          Case{"\t\xC2\xA0\xE2\x80\x83\xE3\x80\x80", "b"}, Case{"Mic", "a"},
+                          Case{"Mic (2)", "c"}, Case{"USB Interface", "b"}}) {
         SCOPED_TRACE(c.name.value_or("(none)"));
         FakeAudioHost host = host_with_mics();
         host.defaultId = "b";
@@ -242,7 +250,7 @@ TEST(TakeRecorder, FileNameUsesWholeUnixSecondsAndZeroBefore1970) {
               "cantora-take-0.wav");
 }
 
-TEST(TakeRecorder, FullDiskFailsStopWithTheFileSystemTextAndEndsTheTake) {
+TEST(TakeRecorder, AFullDiskIsReportedMidTakeAndStopStillFinishesTheFile) {
     TempDir dir;
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
@@ -258,9 +266,21 @@ TEST(TakeRecorder, FullDiskFailsStopWithTheFileSystemTextAndEndsTheTake) {
     ASSERT_TRUE(path) << path.error();
     const std::vector<float> second(96000, 0.25f);
     host.liveStream->deliver(std::span<const float>(second));
+    nlohmann::ordered_json status;
+    for (int i = 0; i < 1000 && (status = native_recording_status(state))["lastError"].is_null(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(status["lastError"], "No space left on device (os error 28)");
+    EXPECT_EQ(status["lastErrorSource"], "disk");
+    EXPECT_GT(status["framesDropped"].get<std::uint64_t>(), 0u);
+
     const auto stopped = stop_native_recording(state);
-    ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error(), "Failed to finalize WAV: No space left on device (os error 28)");
+    ASSERT_TRUE(stopped) << stopped.error();
+    EXPECT_EQ(*stopped, command_output("sha256sum " + *path).substr(0, 64));
+    const auto bytes = read_bytes(*path);
+    ASSERT_GT(bytes.size(), 68u);
+    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
+    EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
     EXPECT_EQ(error_of(stop_native_recording(state)), "No active recording");
 }
 

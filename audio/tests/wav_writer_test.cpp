@@ -1,7 +1,10 @@
+#include "audio/take_recovery.hpp"
 #include "audio/wav_writer.hpp"
 #include "temp_dir.hpp"
 
 #include <cerrno>
+#include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,9 +20,14 @@ TEST(WavWriter, StereoTakeHasTheExactExtensibleFloatHeaderAndItsSamples) {
     auto writer = WavWriter::create(dir / "take.wav", {2, 48000});
     ASSERT_TRUE(writer) << writer.error();
     const float samples[] = {0.5f, -0.25f, 1.0f, -1.0f, 0.0f, 0.125f};
-    for (float s : samples)
-        ASSERT_TRUE(writer->write_sample(s));
+    const FrameWrite wrote = writer->write_frames(samples);
+    EXPECT_EQ(wrote.written, 3u);
+    EXPECT_EQ(wrote.dropped, 0u);
+    EXPECT_FALSE(wrote.error);
     ASSERT_TRUE(writer->finalize());
+    EXPECT_EQ(std::filesystem::status(dir / "take.wav").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "a recording of a person is private to its owner";
 
     const std::vector<unsigned char>
         expectedHeader = {'R',  'I',  'F',  'F', 84, 0, 0,    0,    'W',  'A', 'V', 'E',  'f',
@@ -68,10 +76,13 @@ TEST(WavWriter, SamplesReachTheDiskThroughTheBufferWhileTheTakeRuns) {
     ASSERT_TRUE(writer);
     EXPECT_EQ(std::filesystem::file_size(dir / "take.wav"), 0u) << "the header waits in the buffer";
     // 68 header bytes + 2031 samples fill the 8192-byte buffer exactly; the next sample empties it.
+    std::vector<float> first(2031);
     for (int i = 0; i < 2031; ++i)
-        ASSERT_TRUE(writer->write_sample(static_cast<float>(i)));
+        first[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    ASSERT_EQ(writer->write_frames(first).written, 2031u);
     EXPECT_EQ(std::filesystem::file_size(dir / "take.wav"), 0u);
-    ASSERT_TRUE(writer->write_sample(2031.0f));
+    const float next = 2031.0f;
+    ASSERT_EQ(writer->write_frames(std::span(&next, 1)).written, 1u);
     EXPECT_EQ(std::filesystem::file_size(dir / "take.wav"), 8192u);
     EXPECT_EQ(writer->data_bytes_written(), 2032u * 4);
     ASSERT_TRUE(writer->finalize());
@@ -81,19 +92,36 @@ TEST(WavWriter, SamplesReachTheDiskThroughTheBufferWhileTheTakeRuns) {
         ASSERT_EQ(samples[i], static_cast<float>(i));
 }
 
-TEST(WavWriter, FinalisingAPartialFrameFailsButKeepsTheSizes) {
+TEST(WavWriter, ATrailingPartialFrameIsNeverWritten) {
     TempDir dir;
     auto writer = WavWriter::create(dir / "take.wav", {2, 48000});
     ASSERT_TRUE(writer);
-    for (float s : {0.1f, 0.2f, 0.3f})
-        ASSERT_TRUE(writer->write_sample(s));
-    const auto finished = writer->finalize();
-    ASSERT_FALSE(finished);
-    EXPECT_EQ(finished.error(), "The number of samples written is not a multiple of the number of channels.");
+    const float samples[] = {0.1f, 0.2f, 0.3f};
+    const FrameWrite wrote = writer->write_frames(samples);
+    EXPECT_EQ(wrote.written, 1u);
+    EXPECT_EQ(wrote.dropped, 0u);
+    ASSERT_TRUE(writer->finalize());
     const auto bytes = read_bytes(dir / "take.wav");
-    EXPECT_EQ(bytes.size(), 68u + 12);
-    EXPECT_EQ(u32_at(bytes, 4), 72u);
-    EXPECT_EQ(u32_at(bytes, 64), 12u);
+    EXPECT_EQ(bytes.size(), 68u + 8);
+    EXPECT_EQ(u32_at(bytes, 4), 68u);
+    EXPECT_EQ(u32_at(bytes, 64), 8u);
+}
+
+TEST(WavWriter, ACheckpointLeavesAValidFileOfTheFramesOnDisk) {
+    TempDir dir;
+    auto writer = WavWriter::create(dir / "take.wav", {3, 48000});
+    ASSERT_TRUE(writer);
+    const std::vector<float> samples(3 * 1000, 0.25f);
+    ASSERT_EQ(writer->write_frames(samples).written, 1000u);
+    ASSERT_TRUE(writer->checkpoint());
+    // What a reader finds if the process ends right now: all but the last frame, which recovery
+    // gives back (the file is longer than its sizes say, as no finished take is).
+    const auto bytes = read_bytes(dir / "take.wav");
+    EXPECT_EQ(bytes.size(), 68u + 12000);
+    EXPECT_EQ(u32_at(bytes, 64), 11988u);
+    EXPECT_EQ(u32_at(bytes, 4), 12048u);
+    ASSERT_TRUE(plan_take_repair(std::span(bytes).first(68), bytes.size()));
+    ASSERT_TRUE(writer->finalize());
 }
 
 TEST(WavWriter, NeverReplacesAnExistingFile) {
@@ -117,8 +145,7 @@ TEST(WavWriter, ADroppedWriterLeavesAValidFileWithItsSizes) {
     {
         auto writer = WavWriter::create(dir / "running.wav", {1, 48000});
         ASSERT_TRUE(writer);
-        for (int i = 0; i < 5000; ++i)
-            ASSERT_TRUE(writer->write_sample(0.5f));
+        ASSERT_EQ(writer->write_frames(std::vector<float>(5000, 0.5f)).written, 5000u);
     }
     const auto running = read_bytes(dir / "running.wav");
     ASSERT_EQ(running.size(), 68u + 20000);
@@ -143,10 +170,14 @@ TEST(WavWriter, StopsAtTheSizeLimitInsteadOfWrappingTheCount) {
     const std::uint32_t limit = max_wav_data_bytes(2); // 4294967232
     auto writer = WavWriter::create_with_data_bytes(dir / "long.wav", {2, 48000}, limit - 8);
     ASSERT_TRUE(writer) << writer.error();
-    EXPECT_TRUE(writer->write_sample(0.25f));
-    EXPECT_TRUE(writer->write_sample(-0.25f));
+    const float last2[] = {0.25f, -0.25f};
+    EXPECT_EQ(writer->write_frames(last2).written, 1u);
     EXPECT_FALSE(writer->reached_size_limit());
-    EXPECT_FALSE(writer->write_sample(0.5f));
+    const float beyond[] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const FrameWrite refused = writer->write_frames(beyond);
+    EXPECT_EQ(refused.written, 0u);
+    EXPECT_EQ(refused.dropped, 2u);
+    EXPECT_TRUE(refused.error);
     EXPECT_TRUE(writer->reached_size_limit());
     EXPECT_EQ(writer->data_bytes_written(), limit);
     ASSERT_TRUE(writer->finalize());
@@ -164,33 +195,75 @@ TEST(WavWriter, StopsAtTheSizeLimitInsteadOfWrappingTheCount) {
     EXPECT_EQ(last[1], -0.25f);
 }
 
-// A real full disk: a tiny tmpfs. Needs the right to mount (root).
-TEST(WavWriter, AFullDiskLosesSamplesAndFinalisationReportsItWithAReadableFile) {
-    TempDir dir;
-    const auto mountPoint = dir / "disk";
-    std::filesystem::create_directory(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+// A real full disk: a tiny tmpfs, filled by another file and then freed again. Needs the right to
+// mount (root).
+TEST(WavWriter, AFailureWindowDropsWholeFramesAndKeepsChannelOrder) {
+    struct Case {
+        std::uint16_t channels;
+        std::size_t freeBytes; // room left on the disk when the take starts
+    };
+    constexpr std::size_t kDisk = 256 * 1024;
+    for (const Case c : {Case{1, 0}, Case{2, 0}, Case{2, 30000}, Case{3, 30001}, Case{6, 50000}}) {
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.freeBytes << " bytes free");
+        TempDir dir;
+        const auto mountPoint = dir / "disk";
+        std::filesystem::create_directory(mountPoint);
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+        struct Unmount {
+            std::filesystem::path at;
+            ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+        } unmount{mountPoint};
+        {
+            std::ofstream filler(mountPoint / "filler", std::ios::binary);
+            const std::vector<char> zeros(kDisk - c.freeBytes, 0);
+            filler.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        }
 
-    auto writer = WavWriter::create(mountPoint / "take.wav", {2, 48000});
-    ASSERT_TRUE(writer);
-    int failed = 0;
-    for (int i = 0; i < 40000; ++i)
-        if (!writer->write_sample(0.5f))
-            ++failed;
-    EXPECT_GT(failed, 0);
-    EXPECT_EQ(writer->data_bytes_written(), (40000u - static_cast<unsigned>(failed)) * 4);
-    const auto finished = writer->finalize();
-    ASSERT_FALSE(finished);
-    EXPECT_EQ(finished.error(), "No space left on device (os error 28)");
+        auto writer = WavWriter::create(mountPoint / "take.wav", {c.channels, 48000});
+        ASSERT_TRUE(writer);
+        // Each sample says which frame and channel it belongs to.
+        std::uint64_t pushed = 0, written = 0, dropped = 0;
+        const auto push = [&](std::size_t frames) {
+            std::vector<float> samples(frames * c.channels);
+            for (std::size_t f = 0; f < frames; ++f)
+                for (std::size_t ch = 0; ch < c.channels; ++ch)
+                    samples[f * c.channels + ch] = static_cast<float>((pushed + f) * 8 + ch);
+            const FrameWrite wrote = writer->write_frames(samples);
+            pushed += frames;
+            written += wrote.written;
+            dropped += wrote.dropped;
+            EXPECT_EQ(wrote.written + wrote.dropped, frames);
+            EXPECT_EQ(wrote.error.has_value(), wrote.dropped > 0);
+            return wrote;
+        };
+        while (pushed < 100000 && push(100).dropped == 0) {
+        }
+        ASSERT_GT(dropped, 0u) << "the disk filled up";
+        for (int i = 0; i < 20; ++i)
+            push(100); // the window goes on
+        std::filesystem::remove(mountPoint / "filler");
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(push(100).dropped, 0u) << "the disk has room again";
+        ASSERT_TRUE(writer->finalize());
 
-    const auto bytes = read_bytes(mountPoint / "take.wav");
-    ASSERT_GE(bytes.size(), 68u);
-    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
-    EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);
-    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
+        const auto bytes = read_bytes(mountPoint / "take.wav");
+        const std::size_t frameBytes = c.channels * 4u;
+        EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
+        EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);
+        ASSERT_EQ((bytes.size() - 68) % frameBytes, 0u);
+        EXPECT_EQ((bytes.size() - 68) / frameBytes, written);
+        EXPECT_EQ(written + dropped, pushed);
+        const auto samples = cantora::testing::samples_of(bytes);
+        double previousFrame = -1;
+        for (std::size_t f = 0; f < written; ++f) {
+            const double frame = std::floor(samples[f * c.channels] / 8.0);
+            ASSERT_GT(frame, previousFrame) << "frames in time order";
+            previousFrame = frame;
+            for (std::size_t ch = 0; ch < c.channels; ++ch)
+                ASSERT_EQ(samples[f * c.channels + ch],
+                          static_cast<float>(frame * 8 + static_cast<double>(ch)))
+                    << "frame " << f << " channel " << ch;
+        }
+    }
 }

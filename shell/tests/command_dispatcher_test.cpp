@@ -19,30 +19,32 @@ struct Calls {
     const StudioState* state = nullptr;
 };
 
-CommandHandlers recordingHandlers(Calls& calls) {
-    CommandHandlers h;
-    h.listAudioInputs = [&calls]() -> CommandOutcome {
+CommandRegistry recordingRegistry(Calls& calls) {
+    CommandRegistry r;
+    r.add("list_audio_inputs", [&calls](StudioState&, const CommandArgs&) -> CommandOutcome {
         calls.ran.push_back("list_audio_inputs");
         return Json::array({Json{{"name", "Built-in Mic"}, {"isDefault", true}},
                             Json{{"name", "USB"}, {"isDefault", false}}});
-    };
-    h.startNativeRecording = [&calls](StudioState& state,
-                                      std::optional<std::string> deviceName) -> CommandOutcome {
+    });
+    r.add("start_native_recording", [&calls](StudioState& state, const CommandArgs& args) -> CommandOutcome {
+        auto deviceName = args.optional_string("deviceName");
+        if (!deviceName)
+            return std::unexpected(deviceName.error());
         calls.ran.push_back("start_native_recording");
-        calls.deviceName = std::move(deviceName);
+        calls.deviceName = std::move(*deviceName);
         calls.state = &state;
         return Json("/tmp/cantora-take-1.wav");
-    };
-    h.stopNativeRecording = [&calls](StudioState& state) -> CommandOutcome {
+    });
+    r.add("stop_native_recording", [&calls](StudioState& state, const CommandArgs&) -> CommandOutcome {
         calls.ran.push_back("stop_native_recording");
         calls.state = &state;
         return std::unexpected(std::string("No active recording"));
-    };
-    h.checkCpuAiRuntimes = [&calls]() -> CommandOutcome {
+    });
+    r.add("check_cpu_ai_runtimes", [&calls](StudioState&, const CommandArgs&) -> CommandOutcome {
         calls.ran.push_back("check_cpu_ai_runtimes");
         return Json{{"basicPitchAvailable", false}, {"openFretAvailable", true}};
-    };
-    return h;
+    });
+    return r;
 }
 
 struct Case {
@@ -158,7 +160,7 @@ TEST(CommandDispatcher, BindsArgumentsAndEncodesAnswers) {
         SCOPED_TRACE(std::string(c.command) + " " + std::string(c.args));
         StudioState state;
         Calls calls;
-        const CommandDispatcher dispatcher(state, recordingHandlers(calls));
+        const CommandDispatcher dispatcher(state, recordingRegistry(calls));
         const CommandAnswer answer = dispatcher.dispatch(c.command, c.args);
         EXPECT_EQ(answer.ok, c.ok);
         EXPECT_EQ(answer.text, c.text);
@@ -171,23 +173,39 @@ TEST(CommandDispatcher, BindsArgumentsAndEncodesAnswers) {
     }
 }
 
-TEST(CommandDispatcher, UnregisteredCommandIsNotFound) {
+TEST(CommandDispatcher, UnregisteredCommandIsNotFoundAndANameRegistersOnce) {
     StudioState state;
-    const CommandDispatcher dispatcher(state, CommandHandlers{});
+    const CommandDispatcher dispatcher(state, CommandRegistry{});
     for (const auto* name :
          {"list_audio_inputs", "start_native_recording", "stop_native_recording", "check_cpu_ai_runtimes"}) {
         const CommandAnswer answer = dispatcher.dispatch(name, "{}");
         EXPECT_FALSE(answer.ok);
         EXPECT_EQ(answer.text, std::string("Command ") + name + " not found");
     }
+
+    CommandRegistry registry;
+    EXPECT_TRUE(
+        registry.add("native_recording_status", [](StudioState&, const CommandArgs&) -> CommandOutcome {
+            return Json{{"recording", false}};
+        }));
+    EXPECT_FALSE(
+        registry.add("native_recording_status",
+                     [](StudioState&, const CommandArgs&) -> CommandOutcome { return Json("second"); }));
+    const CommandDispatcher registered(state, std::move(registry));
+    const CommandAnswer answer = registered.dispatch("native_recording_status", "{}");
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.text, R"({"recording":false})");
 }
 
 TEST(CommandDispatcher, ExceptionsBecomeErrorTexts) {
     StudioState state;
-    CommandHandlers handlers;
-    handlers.listAudioInputs = []() -> CommandOutcome { throw std::runtime_error("device layer exploded"); };
-    handlers.checkCpuAiRuntimes = []() -> CommandOutcome { throw 42; };
-    const CommandDispatcher dispatcher(state, std::move(handlers));
+    CommandRegistry registry;
+    registry.add("list_audio_inputs", [](StudioState&, const CommandArgs&) -> CommandOutcome {
+        throw std::runtime_error("device layer exploded");
+    });
+    registry.add("check_cpu_ai_runtimes",
+                 [](StudioState&, const CommandArgs&) -> CommandOutcome { throw 42; });
+    const CommandDispatcher dispatcher(state, std::move(registry));
 
     const CommandAnswer thrown = dispatcher.dispatch("list_audio_inputs", "{}");
     EXPECT_FALSE(thrown.ok);
@@ -200,11 +218,11 @@ TEST(CommandDispatcher, ExceptionsBecomeErrorTexts) {
 
 TEST(CommandDispatcher, InvalidUtf8InAnswerIsReplacedNotFatal) {
     StudioState state;
-    CommandHandlers handlers;
-    handlers.listAudioInputs = []() -> CommandOutcome {
+    CommandRegistry registry;
+    registry.add("list_audio_inputs", [](StudioState&, const CommandArgs&) -> CommandOutcome {
         return Json::array({Json{{"name", std::string("Mic \xFF\xFE")}, {"isDefault", true}}});
-    };
-    const CommandDispatcher dispatcher(state, std::move(handlers));
+    });
+    const CommandDispatcher dispatcher(state, std::move(registry));
     const CommandAnswer answer = dispatcher.dispatch("list_audio_inputs", "{}");
     ASSERT_TRUE(answer.ok);
     EXPECT_EQ(answer.text, "[{\"name\":\"Mic \xEF\xBF\xBD\xEF\xBF\xBD\",\"isDefault\":true}]");

@@ -71,19 +71,16 @@ describe("the archive package in the desktop shell", () => {
   const clickButton = async (label) =>
     app.click(await app.findByText(label, "button"));
 
-  test("exports a bag of the native take and the score that sha256sum and the validator accept", async (t) => {
-    const probe = await app.invoke("export_archive_package", {});
-    if (
-      !probe.ok &&
-      probe.error === "Command export_archive_package not found"
-    ) {
-      t.skip("the shell does not register export_archive_package yet");
-      return;
-    }
-
+  test("exports a bag of the native take and the score that sha256sum and the validator accept", async () => {
+    // The input list moves the panel as it arrives: click only once it is there.
+    await app.waitFor(
+      `return document.querySelector('select[aria-label="Audio input"]')?.options.length > 0;`,
+      { what: "the audio inputs" },
+    );
     await clickButton("Record Studio Take");
     await app.waitFor(
-      `return [...document.querySelectorAll("button")].some((b) => b.textContent === "Stop Capture (00:01)");`,
+      // The timer counts recorded frames, which a virtual source delivers in bursts: any second will do.
+      `return [...document.querySelectorAll("button")].some((b) => /^Stop Capture \\(00:0[1-9]\\)$/.test(b.textContent));`,
       { what: "one second of recording" },
     );
     await clickButton("Stop Capture");

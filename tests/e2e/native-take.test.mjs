@@ -134,7 +134,7 @@ describe("native takes in the real shell", () => {
     }
   });
 
-  for (const ending of ["closing the window", "SIGTERM"]) {
+  for (const ending of ["closing the window", "SIGTERM", "SIGHUP", "SIGQUIT"]) {
     test(`a take still recording is finalised on ${ending}`, async () => {
       const dir = await tempDir("cantora-takes-");
       const app = await launchApp({
@@ -146,8 +146,8 @@ describe("native takes in the real shell", () => {
         });
         assert.equal(started.ok, true, started.error);
         await sleep(1500);
-        if (ending === "SIGTERM") {
-          process.kill(await app.pid(), "SIGTERM");
+        if (ending.startsWith("SIG")) {
+          process.kill(await app.pid(), ending);
           assert.equal(await app.exitStatus(), 0);
         } else {
           assert.equal(await app.quit(), 0);

@@ -3,6 +3,8 @@
 // the user; only playback may be missing, and then the editor says so.
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
+import { createServer } from "node:net";
+import path from "node:path";
 import { describe, test } from "node:test";
 
 import { launchApp, startPulseServer, tempDir } from "./support.mjs";
@@ -24,7 +26,35 @@ const CASES = [
     inputs: { ok: false, names: [] },
     playback: true,
   },
+  {
+    // Accepts connections and never says a word: every wait on it ends at its deadline, and the
+    // page's audio output stays off rather than waiting on it.
+    name: "a server that never answers",
+    silent: true,
+    inputs: { ok: false, names: [] },
+    playback: false,
+  },
 ];
+
+/** A Unix socket that accepts connections and never answers; answers { address, close }. */
+async function silentServer() {
+  const dir = await tempDir("cantora-silent-");
+  const socket = path.join(dir, "native");
+  const connections = new Set();
+  const server = createServer((connection) => {
+    connections.add(connection);
+    connection.on("close", () => connections.delete(connection));
+  });
+  await new Promise((resolve) => server.listen(socket, resolve));
+  return {
+    address: `unix:${socket}`,
+    close: async () => {
+      for (const connection of connections) connection.destroy();
+      await new Promise((resolve) => server.close(resolve));
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
 
 const editorStatus = () =>
   document.querySelector("[data-testid=editor-status]").textContent;
@@ -33,7 +63,11 @@ describe("the page without an audio output", () => {
   for (const c of CASES) {
     test(c.name, async () => {
       const pulse =
-        c.devices !== undefined ? await startPulseServer(c.devices) : null;
+        c.devices !== undefined
+          ? await startPulseServer(c.devices)
+          : c.silent
+            ? await silentServer()
+            : null;
       const takes = await tempDir("cantora-takes-");
       let app;
       try {
@@ -120,7 +154,7 @@ describe("the page without an audio output", () => {
         assert.equal(await app.quit(), 0);
       } finally {
         await app?.dispose();
-        await pulse?.stop();
+        await (pulse?.stop ?? pulse?.close)?.call(pulse);
         await rm(takes, { recursive: true, force: true });
       }
     });

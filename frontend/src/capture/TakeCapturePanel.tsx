@@ -1,5 +1,6 @@
-import type { AudioInput } from '../studio/nativeTypes';
-import { recordButtonLabel } from './timerLabel';
+import type { AudioInput, RecoveredTake } from '../studio/nativeTypes';
+import { type MeterChannel, meterFraction } from './levelMeter';
+import { elapsedLabel, recordButtonLabel } from './timerLabel';
 
 export interface TakeCapturePanelProps {
   audioInputs: readonly AudioInput[];
@@ -9,12 +10,59 @@ export interface TakeCapturePanelProps {
   elapsedSeconds: number;
   previewUrl: string | null;
   masterSha256: string | null;
+  meter: readonly MeterChannel[];
+  clipped: boolean;
+  captureProblem: string | null;
+  recoveredTakes: readonly RecoveredTake[];
   onRecordPress: () => void;
+}
+
+export const recoveredTakeLabel = (take: RecoveredTake) =>
+  `Recovered take ${take.fileName} (${elapsedLabel(Math.floor(take.seconds))})`;
+
+/** Per-channel peak bars of the running native take, with the held peak and the clip mark. */
+function LevelMeter({ meter, clipped }: { meter: readonly MeterChannel[]; clipped: boolean }) {
+  return (
+    <div className="mt-2 flex items-center gap-2" aria-label="Input levels">
+      <div className="flex w-48 flex-col gap-1">
+        {meter.map((channel, index) => (
+          <div
+            key={index}
+            role="meter"
+            aria-label={`Channel ${index + 1} level`}
+            aria-valuemin={-60}
+            aria-valuemax={0}
+            aria-valuenow={channel.level ?? -60}
+            data-level={channel.level ?? ''}
+            className="relative h-1.5 overflow-hidden rounded-full bg-rule"
+          >
+            <div
+              className="h-full bg-accent transition-[width] duration-75"
+              style={{ width: `${meterFraction(channel.level) * 100}%` }}
+            />
+            <div
+              className="absolute top-0 h-full w-0.5 bg-ink"
+              style={{ left: `calc(${meterFraction(channel.hold) * 100}% - 2px)` }}
+            />
+          </div>
+        ))}
+      </div>
+      {clipped && (
+        <span
+          className="rounded bg-red-700 px-1.5 text-[10px] font-semibold text-white"
+          title="A sample reached full scale"
+        >
+          CLIP
+        </span>
+      )}
+    </div>
+  );
 }
 
 /** Input choice, record/stop button, preview player and the fingerprint of the last take. */
 export function TakeCapturePanel(props: TakeCapturePanelProps) {
   const { audioInputs, selectedDeviceName, isRecording, elapsedSeconds, previewUrl, masterSha256 } = props;
+  const { meter, clipped, captureProblem, recoveredTakes } = props;
   return (
     <section aria-labelledby="capture-caption" className="min-w-0">
       <p id="capture-caption" className="text-xs tracking-wide text-muted uppercase">
@@ -43,6 +91,22 @@ export function TakeCapturePanel(props: TakeCapturePanelProps) {
           <audio aria-label="Take preview" controls src={previewUrl} className="h-9 max-w-full" />
         )}
       </div>
+      {(meter.length > 0 || clipped) && <LevelMeter meter={meter} clipped={clipped} />}
+      {captureProblem !== null && (
+        <p role="alert" className="mt-2 text-xs text-red-700">
+          {captureProblem}
+        </p>
+      )}
+      {recoveredTakes.length > 0 && (
+        <ul aria-label="Recovered takes" className="mt-2 text-xs">
+          {recoveredTakes.map((take) => (
+            <li key={take.takeId}>
+              {recoveredTakeLabel(take)}
+              <span className="block font-mono text-[11px] break-all text-muted">{take.path}</span>
+            </li>
+          ))}
+        </ul>
+      )}
       {masterSha256 !== null && (
         <p className="mt-2 font-mono text-[11px] break-all text-muted">Master SHA-256: {masterSha256}</p>
       )}

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { browserTakeFileName, titleSlug } from './titleSlug';
 import { elapsedLabel, recordButtonLabel } from './timerLabel';
 import { hashFile } from './hashFile';
+import { PEAK_HOLD_MS, meterFraction, nextMeter } from './levelMeter';
 
 describe('titleSlug', () => {
   it.each([
@@ -61,5 +62,41 @@ describe('hashFile', () => {
     const hex = await hashFile(new File([bytes], 'take.webm'));
     expect(hex).toBe(expected);
     expect(hex).toMatch(/^[0-9a-f]{64}$/);
+  });
+});
+
+describe('level meter', () => {
+  it('holds the highest peak for a second, then follows the level again', () => {
+    let meter = nextMeter([], [-12, null], 0);
+    expect(meter).toEqual([
+      { level: -12, hold: -12, holdUntil: PEAK_HOLD_MS },
+      { level: null, hold: null, holdUntil: PEAK_HOLD_MS },
+    ]);
+    meter = nextMeter(meter, [-30, -40], 500);
+    expect(meter.map((c) => [c.level, c.hold])).toEqual([
+      [-30, -12],
+      [-40, -40],
+    ]);
+    meter = nextMeter(meter, [-6, -50], 600);
+    expect(meter.map((c) => [c.level, c.hold])).toEqual([
+      [-6, -6],
+      [-50, -40],
+    ]);
+    meter = nextMeter(meter, [-30, -50], 600 + PEAK_HOLD_MS);
+    expect(meter.map((c) => [c.level, c.hold])).toEqual([
+      [-30, -30],
+      [-50, -50],
+    ]);
+  });
+
+  it.each([
+    [null, 0],
+    [-90, 0],
+    [-60, 0],
+    [-30, 0.5],
+    [0, 1],
+    [3, 1],
+  ])('%s dBFS fills %s of the bar', (dbfs, fraction) => {
+    expect(meterFraction(dbfs)).toBeCloseTo(fraction);
   });
 });

@@ -18,3 +18,7 @@ export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
   return String(error);
 }
+
+export const inputLostMessage = (error: string) => `Input lost: ${error} \u2014 the take so far is kept`;
+
+export const diskErrorMessage = (error: string) => `Disk error: ${error} \u2014 the take so far is kept`;

@@ -9,16 +9,9 @@ export interface NativeTake {
 }
 
 /**
- * Reads the stop command's answer into a take. The shell's answer is the digest alone, or an object
- * carrying the take's identifier and digest; without an identifier the take is named by its path,
- * which the shell's take registry must then know it by. This is the single place to change when the
- * shell's answer changes.
+ * Reads the stop command's answer (the take's digest) into a take named by the identifier the shell's
+ * take registry gave it; the package command accepts only such identifiers, never a path.
  */
-export function nativeTakeFromStop(path: string, answer: unknown): NativeTake | null {
-  if (typeof answer === 'string') return { id: path, path, sha256: answer };
-  if (typeof answer === 'object' && answer !== null) {
-    const { id, sha256 } = answer as Record<string, unknown>;
-    if (typeof id === 'string' && typeof sha256 === 'string') return { id, path, sha256 };
-  }
-  return null;
+export function nativeTakeFromStop(id: string, path: string, answer: unknown): NativeTake | null {
+  return typeof answer === 'string' ? { id, path, sha256: answer } : null;
 }

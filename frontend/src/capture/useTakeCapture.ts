@@ -3,9 +3,13 @@ import { invoke } from '../bridge/bridge';
 import { hashFile } from './hashFile';
 import { nativeTakeFromStop, type NativeTake } from './nativeTakes';
 import { browserTakeFileName } from './titleSlug';
+import type { NativeRecordingStatus, RecoveredTake } from '../studio/nativeTypes';
+import { type MeterChannel, nextMeter } from './levelMeter';
 import {
   NO_CAPTURE_API,
+  diskErrorMessage,
   errorText,
+  inputLostMessage,
   nativeFallbackMessage,
   nativeRecordingMessage,
   nativeSavedMessage,
@@ -33,6 +37,14 @@ export interface TakeCapture {
   masterSha256: string | null;
   /** Every native take finished in this run, oldest first. */
   nativeTakes: NativeTake[];
+  /** Per-channel levels of the running native take; empty when none runs. */
+  meter: MeterChannel[];
+  /** Some sample of the latest native take clipped; stays until the next take. */
+  clipped: boolean;
+  /** What went wrong during the running native take (input lost, disk error), or null. */
+  captureProblem: string | null;
+  /** Takes an earlier run left unfinished, repaired by the shell at start-up. */
+  recoveredTakes: RecoveredTake[];
   /** The record button: starts a take when idle, stops it while recording, ignored otherwise. */
   press: () => void;
 }
@@ -43,10 +55,19 @@ export interface TakeCapture {
 type Phase = 'idle' | 'starting' | 'recording-native' | 'recording-browser' | 'stopping' | 'finishing';
 
 const TIMESLICE_MS = 250;
+// Meter updates: at least 15 a second.
+const STATUS_INTERVAL_MS = 60;
 const STOP_EVENT_GRACE_MS = 5000;
 
 function stopTracks(stream: MediaStream) {
   for (const track of stream.getTracks()) track.stop();
+}
+
+function problemOf(status: NativeRecordingStatus): string | null {
+  if (status.lastError === null) return null;
+  return status.lastErrorSource === 'disk'
+    ? diskErrorMessage(status.lastError)
+    : inputLostMessage(status.lastError);
 }
 
 /** Records studio takes natively through the shell, or with the web view's media recorder. */
@@ -57,11 +78,17 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   const [browserTake, setBrowserTake] = useState<BrowserTake | null>(null);
   const [masterSha256, setMasterSha256] = useState<string | null>(null);
   const [nativeTakes, setNativeTakes] = useState<NativeTake[]>([]);
+  const [meter, setMeter] = useState<MeterChannel[]>([]);
+  const [clipped, setClipped] = useState(false);
+  const [captureProblem, setCaptureProblem] = useState<string | null>(null);
+  const [recoveredTakes, setRecoveredTakes] = useState<RecoveredTake[]>([]);
 
   const latest = useRef(inputs);
   latest.current = inputs;
   const phase = useRef<Phase>('idle');
   const nativeTakePath = useRef<string | null>(null);
+  // The running native take's identifier in the shell's take registry, as its status gives it.
+  const nativeTakeId = useRef<string | null>(null);
   const timer = useRef<ReturnType<typeof setInterval> | null>(null);
   const recorder = useRef<MediaRecorder | null>(null);
   const stream = useRef<MediaStream | null>(null);
@@ -78,6 +105,45 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     if (timer.current !== null) clearInterval(timer.current);
     timer.current = null;
   }, []);
+
+  // The running native take's figures, read from the shell while the take runs.
+  const statusPoll = useRef<ReturnType<typeof setInterval> | null>(null);
+  const statusInFlight = useRef(false);
+
+  const applyStatus = useCallback(
+    (status: NativeRecordingStatus) => {
+      if (phase.current !== 'recording-native' || !status.recording) return;
+      nativeTakeId.current = status.takeId;
+      // The shell counts the recorded frames: its duration replaces the wall-clock timer.
+      stopTimer();
+      setElapsedSeconds(Math.floor(status.seconds));
+      setMeter((current) => nextMeter(current, status.peakDbfs, Date.now()));
+      if (status.clipped) setClipped(true);
+      const problem = problemOf(status);
+      if (problem !== null) setCaptureProblem(problem);
+    },
+    [stopTimer],
+  );
+
+  const stopStatusPolling = useCallback(() => {
+    if (statusPoll.current !== null) clearInterval(statusPoll.current);
+    statusPoll.current = null;
+    setMeter([]);
+  }, []);
+
+  const startStatusPolling = useCallback(() => {
+    if (statusPoll.current !== null) clearInterval(statusPoll.current);
+    statusPoll.current = setInterval(() => {
+      // A slow answer is never overtaken by the next question.
+      if (statusInFlight.current) return;
+      statusInFlight.current = true;
+      invoke<NativeRecordingStatus>('native_recording_status')
+        .then(applyStatus, () => undefined)
+        .finally(() => {
+          statusInFlight.current = false;
+        });
+    }, STATUS_INTERVAL_MS);
+  }, [applyStatus]);
 
   const finishBrowserTake = useCallback(
     async (rec: MediaRecorder, takeStream: MediaStream, takeChunks: Blob[], workTitle: string) => {
@@ -165,27 +231,32 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     phase.current = 'starting';
     const { isNative, selectedDeviceName, setStatus } = latest.current;
     setStatus(null);
+    setClipped(false);
+    setCaptureProblem(null);
     if (isNative) {
       try {
         const path = await invoke<string>('start_native_recording', {
           deviceName: selectedDeviceName === '' ? null : selectedDeviceName,
         });
         nativeTakePath.current = path;
+        nativeTakeId.current = null;
         setIsRecording(true);
         startTimer();
         setStatus(nativeRecordingMessage(selectedDeviceName));
         phase.current = 'recording-native';
+        startStatusPolling();
         return;
       } catch (error) {
         setStatus(nativeFallbackMessage(errorText(error)));
       }
     }
     await startBrowserTake();
-  }, [startBrowserTake, startTimer]);
+  }, [startBrowserTake, startTimer, startStatusPolling]);
 
   const stopTake = useCallback(async () => {
     phase.current = 'stopping';
     stopTimer();
+    stopStatusPolling();
     setIsRecording(false);
     const { isNative, setStatus } = latest.current;
     const path = nativeTakePath.current;
@@ -194,8 +265,15 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
       // stop it again.
       nativeTakePath.current = null;
       try {
+        // A take stopped before its first status answer still needs its identifier.
+        if (nativeTakeId.current === null) {
+          const status = await invoke<NativeRecordingStatus>('native_recording_status').catch(() => null);
+          if (status?.recording) nativeTakeId.current = status.takeId;
+        }
+        const takeId = nativeTakeId.current;
+        nativeTakeId.current = null;
         const sha256 = await invoke<string>('stop_native_recording');
-        const take = nativeTakeFromStop(path, sha256);
+        const take = takeId === null ? null : nativeTakeFromStop(takeId, path, sha256);
         if (take) setNativeTakes((takes) => [...takes, take]);
         setMasterSha256(sha256);
         setStatus(nativeSavedMessage(path, sha256));
@@ -224,7 +302,35 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
       return;
     }
     phase.current = 'idle';
-  }, [stopTimer]);
+  }, [stopTimer, stopStatusPolling]);
+
+  // On load in the shell: a take that kept running while the page was away (a reload, a crash of the
+  // web process) shows as running again, and takes repaired at start-up are listed.
+  const isNative = inputs.isNative;
+  useEffect(() => {
+    if (!isNative) return;
+    let gone = false;
+    invoke<NativeRecordingStatus>('native_recording_status').then(
+      (status) => {
+        if (gone || !status.recording || status.path === null || phase.current !== 'idle') return;
+        nativeTakePath.current = status.path;
+        phase.current = 'recording-native';
+        setIsRecording(true);
+        applyStatus(status);
+        startStatusPolling();
+      },
+      () => undefined,
+    );
+    invoke<RecoveredTake[]>('recovered_takes').then(
+      (takes) => {
+        if (!gone) setRecoveredTakes(takes);
+      },
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+    };
+  }, [isNative, applyStatus, startStatusPolling]);
 
   const press = useCallback(() => {
     if (phase.current === 'idle') void startTake();
@@ -241,10 +347,23 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   useEffect(
     () => () => {
       if (timer.current !== null) clearInterval(timer.current);
+      if (statusPoll.current !== null) clearInterval(statusPoll.current);
       if (stream.current) stopTracks(stream.current);
     },
     [],
   );
 
-  return { isRecording, elapsedSeconds, previewUrl, browserTake, masterSha256, nativeTakes, press };
+  return {
+    isRecording,
+    elapsedSeconds,
+    previewUrl,
+    browserTake,
+    masterSha256,
+    nativeTakes,
+    meter,
+    clipped,
+    captureProblem,
+    recoveredTakes,
+    press,
+  };
 }

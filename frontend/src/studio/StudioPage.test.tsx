@@ -4,6 +4,7 @@ import { createHash } from 'node:crypto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NotationEditorProps } from '../notation/NotationEditor';
+import type { NativeRecordingStatus } from './nativeTypes';
 import { StudioPage } from './StudioPage';
 
 // The real editor needs a drawing engine that jsdom lacks; the page only hands it two properties.
@@ -22,11 +23,17 @@ const BROWSER_SHA = createHash('sha256').update(BROWSER_PAYLOAD.join('')).digest
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
-/** Installs the shell's bridge object; unlisted commands reject like the shell does. */
+// Read-only questions the page asks on load and many times a second during a native take.
+const QUESTIONS = new Set(['native_recording_status', 'recovered_takes']);
+
+/**
+ * Installs the shell's bridge object; unlisted commands reject like the shell does. `calls` lists the
+ * commands that act, in order; the read-only questions are left out of it.
+ */
 function installBridge(handlers: Record<string, Handler>) {
   const calls: [string, Record<string, unknown>][] = [];
   const invokeFn = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
-    calls.push([command, args]);
+    if (!QUESTIONS.has(command)) calls.push([command, args]);
     const handler = handlers[command];
     if (!handler) throw `Command ${command} not found`;
     return handler(args);
@@ -492,11 +499,23 @@ describe('archive package export', () => {
   const FOLDER = '/home/performer/Downloads/untitled-heritage-session-archive';
 
   async function nativeTakeAndScores(exportAnswer: Handler) {
+    let running = false;
     const calls = installBridge({
       list_audio_inputs: () => [{ name: 'Mic A', isDefault: true }],
       check_cpu_ai_runtimes: () => ({}),
-      start_native_recording: () => TAKE_PATH,
+      start_native_recording: () => {
+        running = true;
+        return TAKE_PATH;
+      },
       stop_native_recording: () => NATIVE_SHA,
+      // The take stops before the first status poll: the page asks for its identifier at stop.
+      native_recording_status: () =>
+        running
+          ? { recording: true, takeId: 'take-2', path: TAKE_PATH, seconds: 0, peakDbfs: [] }
+          : { recording: false, takeId: null, path: null, seconds: 0, peakDbfs: [] },
+      recovered_takes: () => [
+        { takeId: 'take-1', fileName: 'cantora-take-9.wav', path: '/tmp/cantora-take-9.wav', seconds: 75.6 },
+      ],
       export_archive_package: exportAnswer,
     });
     render(<StudioPage />);
@@ -548,7 +567,7 @@ describe('archive package export', () => {
     expect(args.folderName).toBe('untitled-heritage-session-archive');
     expect(args.externalDescription).toBe('Untitled Heritage Session');
     expect(args.sourceOrganization).toBe('Nino');
-    expect(args.takes).toEqual([TAKE_PATH]);
+    expect(args.takes).toEqual(['take-1', 'take-2']);
     const files = args.files as { name: string; base64: string }[];
     expect(files.map((f) => [f.name, Buffer.from(f.base64, 'base64').toString()])).toEqual([
       ['untitled-heritage-session.gp', 'GP bytes'],
@@ -577,5 +596,111 @@ describe('archive package export', () => {
     fireEvent.click(screen.getByText(/no unauthorized AI/));
     await exportPackage();
     expect(status()).toBe(`Archive package not exported: Take changed since it was recorded: ${TAKE_PATH}`);
+  });
+});
+
+describe('watching a native take', () => {
+  const running = (over: Partial<NativeRecordingStatus> = {}): NativeRecordingStatus => ({
+    recording: true,
+    takeId: 'take-1',
+    path: '/tmp/cantora-take-7.wav',
+    seconds: 0,
+    sampleRate: 48000,
+    channels: 2,
+    peakDbfs: [null, null],
+    clipped: false,
+    framesFilled: 0,
+    framesDropped: 0,
+    lastError: null,
+    lastErrorSource: null,
+    ...over,
+  });
+  const meters = () => screen.queryAllByRole('meter').map((m) => m.getAttribute('aria-valuenow'));
+
+  it('shows the levels, the recorded duration, the clip mark and a lost input in place', async () => {
+    let status = running({ recording: false, path: null, takeId: null });
+    installBridge({
+      list_audio_inputs: () => [{ name: 'Desk', isDefault: true }],
+      check_cpu_ai_runtimes: () => ({}),
+      start_native_recording: () => '/tmp/cantora-take-7.wav',
+      native_recording_status: () => status,
+      stop_native_recording: () => NATIVE_SHA,
+    });
+    render(<StudioPage />);
+    await screen.findByRole('combobox', { name: 'Audio input' });
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    await press();
+    status = running({ seconds: 65.9, peakDbfs: [-6.02, -12.5] });
+    await act(async () => {
+      vi.advanceTimersByTime(60);
+    });
+    expect(meters()).toEqual(['-6.02', '-12.5']);
+    expect(recordButton().textContent).toBe('Stop Capture (01:05)');
+    expect(screen.queryByText('CLIP')).toBeNull();
+
+    status = running({ seconds: 66.5, peakDbfs: [0, null], clipped: true });
+    await act(async () => {
+      vi.advanceTimersByTime(60);
+    });
+    expect(meters()).toEqual(['0', '-60']);
+    expect(screen.getByText('CLIP')).toBeTruthy();
+
+    status = running({
+      seconds: 67,
+      lastError: 'The requested device is no longer available. For example, it has been unplugged.',
+      lastErrorSource: 'input',
+    });
+    await act(async () => {
+      vi.advanceTimersByTime(60);
+    });
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Input lost: The requested device is no longer available. For example, it has been unplugged. — the take so far is kept',
+    );
+    // The timer follows the recorded frames, which stopped: the wall clock plays no part.
+    await act(async () => {
+      vi.advanceTimersByTime(5000);
+    });
+    expect(recordButton().textContent).toBe('Stop Capture (01:07)');
+
+    await press();
+    expect(fingerprint()).toBe(`Master SHA-256: ${NATIVE_SHA}`);
+    expect(meters()).toEqual([]);
+    expect(screen.getByText('CLIP')).toBeTruthy();
+    // The clip mark and the problem go with the next take.
+    status = running();
+    await press();
+    expect(screen.queryByText('CLIP')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('a reload during a native take shows it running, and Stop finishes it', async () => {
+    const calls = installBridge({
+      list_audio_inputs: () => [],
+      check_cpu_ai_runtimes: () => ({}),
+      native_recording_status: () => running({ seconds: 12.4, peakDbfs: [-20, -20] }),
+      stop_native_recording: () => NATIVE_SHA,
+    });
+    render(<StudioPage />);
+    await waitFor(() => expect(recordButton().textContent).toBe('Stop Capture (00:12)'));
+    await press();
+    expect(calls.at(-1)).toEqual(['stop_native_recording', {}]);
+    expect(status()).toBe(`Saved native WAV (/tmp/cantora-take-7.wav) · SHA-256: 0123456789abcdef…`);
+  });
+
+  it('lists the takes the shell recovered at start-up with their paths', async () => {
+    installBridge({
+      list_audio_inputs: () => [],
+      check_cpu_ai_runtimes: () => ({}),
+      native_recording_status: () => running({ recording: false, path: null, takeId: null }),
+      recovered_takes: () => [
+        { takeId: 'take-1', fileName: 'cantora-take-9.wav', path: '/tmp/cantora-take-9.wav', seconds: 75.6 },
+      ],
+    });
+    render(<StudioPage />);
+    const list = await screen.findByRole('list', { name: 'Recovered takes' });
+    expect(within(list).getByRole('listitem').textContent).toBe(
+      'Recovered take cantora-take-9.wav (01:15)/tmp/cantora-take-9.wav',
+    );
+    expect(recordButton().textContent).toBe('Record Studio Take');
   });
 });

@@ -104,7 +104,12 @@ export function StudioPage() {
     const sources: ArchiveSources = {
       fields,
       files: [capture.browserTake?.file ?? null, attachedGpFile, attachedMidiFile],
-      nativeTakeIds: isNative ? capture.nativeTakes.map((take) => take.id) : [],
+      nativeTakeIds: isNative
+        ? [
+            ...capture.recoveredTakes.map((take) => take.takeId),
+            ...capture.nativeTakes.map((take) => take.id),
+          ]
+        : [],
       exportedAt: new Date(),
     };
     setArchiveBusy(true);
@@ -154,6 +159,10 @@ export function StudioPage() {
             elapsedSeconds={capture.elapsedSeconds}
             previewUrl={capture.previewUrl}
             masterSha256={capture.masterSha256}
+            meter={capture.meter}
+            clipped={capture.clipped}
+            captureProblem={capture.captureProblem}
+            recoveredTakes={capture.recoveredTakes}
             onRecordPress={capture.press}
           />
           <RuntimeChips runtimes={runtimes} />

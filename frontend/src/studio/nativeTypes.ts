@@ -17,3 +17,29 @@ export interface CpuAiRuntimes {
 export function preselectedInputName(inputs: readonly AudioInput[]): string {
   return (inputs.find((input) => input.isDefault) ?? inputs[0])?.name ?? '';
 }
+
+/** The running native take as `native_recording_status` answers it. */
+export interface NativeRecordingStatus {
+  recording: boolean;
+  takeId: string | null;
+  path: string | null;
+  /** Recorded duration from the frames in the file, not the wall clock. */
+  seconds: number;
+  sampleRate: number | null;
+  channels: number | null;
+  /** Per channel, the peak since the previous call in dBFS; null for digital silence. */
+  peakDbfs: (number | null)[];
+  clipped: boolean;
+  framesFilled: number;
+  framesDropped: number;
+  lastError: string | null;
+  lastErrorSource: 'input' | 'disk' | null;
+}
+
+/** A take an earlier run left unfinished, repaired at start-up (`recovered_takes`). */
+export interface RecoveredTake {
+  takeId: string;
+  fileName: string;
+  path: string;
+  seconds: number;
+}

@@ -1,0 +1,135 @@
+#include "audio/take_recovery.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cantora {
+
+namespace {
+
+constexpr std::uint32_t kBytesPerSample = 4;
+constexpr std::uint32_t kHeaderBytesAfterRiffSize = 60;
+
+std::uint16_t u16_at(std::span<const unsigned char> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t u32_at(std::span<const unsigned char> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+bool put_u32_at(int fd, std::uint32_t value, off_t offset) {
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    return ::pwrite(fd, bytes, sizeof bytes, offset) == static_cast<ssize_t>(sizeof bytes);
+}
+
+bool is_take_name(const std::string& name) {
+    constexpr std::string_view prefix = "cantora-take-";
+    constexpr std::string_view suffix = ".wav";
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
+}
+
+// An open file descriptor, closed on every path.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+std::optional<RecoveredTake> repair(const std::filesystem::path& path) {
+    const Fd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return std::nullopt;
+    // A take still being recorded holds this lock; the lock goes with the file's closing.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return std::nullopt;
+    std::array<unsigned char, kWavHeaderSize> header{};
+    if (::pread(fd.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+        return std::nullopt;
+    const auto plan = plan_take_repair(header, static_cast<std::uint64_t>(info.st_size));
+    if (!plan)
+        return std::nullopt;
+    if (plan->truncateTo && ::ftruncate(fd.get(), static_cast<off_t>(*plan->truncateTo)) != 0)
+        return std::nullopt;
+    if (!put_u32_at(fd.get(), plan->dataBytes + kHeaderBytesAfterRiffSize, 4) ||
+        !put_u32_at(fd.get(), plan->dataBytes, 64) || ::fdatasync(fd.get()) != 0)
+        return std::nullopt;
+    return RecoveredTake{path, plan->format, plan->dataBytes};
+}
+
+} // namespace
+
+std::optional<TakeRepair> plan_take_repair(std::span<const unsigned char> header, std::uint64_t fileSize) {
+    if (header.size() < kWavHeaderSize || fileSize < kWavHeaderSize)
+        return std::nullopt;
+    const auto is = [&](std::size_t at, const char* text) {
+        return std::memcmp(header.data() + at, text, 4) == 0;
+    };
+    const std::uint16_t channels = u16_at(header, 22);
+    if (!is(0, "RIFF") || !is(8, "WAVE") || !is(12, "fmt ") || u32_at(header, 16) != 40 ||
+        u16_at(header, 20) != 0xFFFE || !is(60, "data") || channels == 0 ||
+        u16_at(header, 32) != channels * kBytesPerSample || u16_at(header, 34) != 32)
+        return std::nullopt;
+    const TakeFormat format{channels, u32_at(header, 24)};
+    const std::uint64_t frame = std::uint64_t{channels} * kBytesPerSample;
+    const std::uint64_t onDisk = fileSize - kWavHeaderSize;
+    const std::uint64_t whole = onDisk / frame * frame;
+    const std::uint32_t dataBytes =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, max_wav_data_bytes(channels)));
+    const std::uint32_t riff = u32_at(header, 4);
+    const std::uint32_t data = u32_at(header, 64);
+    if (data == onDisk && riff == data + kHeaderBytesAfterRiffSize)
+        return std::nullopt; // finished
+    if (data == dataBytes && riff == data + kHeaderBytesAfterRiffSize && whole == onDisk)
+        return std::nullopt;
+    TakeRepair plan{format, dataBytes, std::nullopt};
+    if (whole != onDisk && dataBytes == whole)
+        plan.truncateTo = kWavHeaderSize + whole;
+    return plan;
+}
+
+double RecoveredTake::seconds() const {
+    const double frame = static_cast<double>(std::max<std::uint16_t>(1, format.channels)) * kBytesPerSample;
+    return format.sampleRate == 0 ? 0.0 : dataBytes / frame / format.sampleRate;
+}
+
+std::vector<RecoveredTake> recover_unfinished_takes(const std::filesystem::path& directory) {
+    std::vector<RecoveredTake> recovered;
+    std::error_code error;
+    std::filesystem::directory_iterator it(directory, error);
+    if (error)
+        return recovered;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (!is_take_name(name))
+            continue;
+        if (auto take = repair(entry.path()))
+            recovered.push_back(std::move(*take));
+    }
+    std::sort(recovered.begin(), recovered.end(),
+              [](const RecoveredTake& a, const RecoveredTake& b) { return a.path < b.path; });
+    return recovered;
+}
+
+} // namespace cantora

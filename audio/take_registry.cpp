@@ -1,0 +1,39 @@
+#include "audio/take_registry.hpp"
+
+namespace cantora {
+
+std::string TakeRegistry::add(std::filesystem::path path, TakeOrigin origin, double seconds) {
+    std::lock_guard lock(mutex_);
+    std::string id = "take-" + std::to_string(next_++);
+    takes_.push_back({id, std::move(path), origin, seconds, {}});
+    return id;
+}
+
+std::optional<KnownTake> TakeRegistry::find(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    for (const KnownTake& take : takes_)
+        if (take.id == id)
+            return take;
+    return std::nullopt;
+}
+
+bool TakeRegistry::set_fingerprint(const std::string& id, std::string sha256) {
+    std::lock_guard lock(mutex_);
+    for (KnownTake& take : takes_)
+        if (take.id == id) {
+            take.sha256 = std::move(sha256);
+            return true;
+        }
+    return false;
+}
+
+std::vector<KnownTake> TakeRegistry::with_origin(TakeOrigin origin) const {
+    std::lock_guard lock(mutex_);
+    std::vector<KnownTake> found;
+    for (const KnownTake& take : takes_)
+        if (take.origin == origin)
+            found.push_back(take);
+    return found;
+}
+
+} // namespace cantora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cantora {
+
+enum class TakeOrigin { Recorded, Recovered };
+
+// A take file this run knows of, named by an identifier the native side gave it, so later commands
+// can name a take without ever accepting a path from the page.
+struct KnownTake {
+    std::string id;
+    std::filesystem::path path;
+    TakeOrigin origin = TakeOrigin::Recorded;
+    double seconds = 0; // recovered takes: the duration found on disk
+    std::string sha256; // the fingerprint given when the take was finished; empty until then
+};
+
+// The takes of this run, in the order they became known. Identifiers are never reused.
+class TakeRegistry {
+  public:
+    std::string add(std::filesystem::path path, TakeOrigin origin, double seconds = 0);
+    std::optional<KnownTake> find(const std::string& id) const;
+    // Records the fingerprint a finished take was given; false for an unknown identifier.
+    bool set_fingerprint(const std::string& id, std::string sha256);
+    std::vector<KnownTake> with_origin(TakeOrigin origin) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<KnownTake> takes_;
+    std::uint64_t next_ = 1;
+};
+
+} // namespace cantora

@@ -1,0 +1,24 @@
+#include "shell/archive_takes.hpp"
+
+#include "audio/sha256_file.hpp"
+
+namespace cantora::shell {
+
+std::optional<archive::KnownTake> RegistryTakes::find(std::string_view identifier) const {
+    auto take = registry_.find(std::string(identifier));
+    if (!take)
+        return std::nullopt;
+    if (take->sha256.empty()) {
+        // Still running, or a take that failed to finish: nothing to hold a copy to.
+        if (take->origin != TakeOrigin::Recovered)
+            return std::nullopt;
+        auto fingerprint = sha256_file_hex(take->path);
+        if (!fingerprint)
+            return std::nullopt;
+        registry_.set_fingerprint(take->id, *fingerprint);
+        take->sha256 = std::move(*fingerprint);
+    }
+    return archive::KnownTake{take->path, take->sha256};
+}
+
+} // namespace cantora::shell
