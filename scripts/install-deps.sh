@@ -7,9 +7,9 @@ mode="${1:-test}" # run | test
 
 build_pkgs=(build-essential cmake ninja-build pkg-config nodejs npm
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libbrotli-dev libssl-dev libpulse-dev
-  librsvg2-bin)
+  librsvg2-bin libsamplerate0-dev)
 test_pkgs=(libgtest-dev xvfb xauth imagemagick xdotool webkit2gtk-driver chromium
-  pulseaudio pulseaudio-utils sox)
+  pulseaudio pulseaudio-utils sox fluidsynth fluid-soundfont-gm)
 
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
