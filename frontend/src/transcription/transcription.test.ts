@@ -4,6 +4,7 @@ import type { NoteEvent } from './noteEvents';
 import { estimateTempo, quantiseNotes, splitIntoNoteValues } from './quantise';
 import { assignTab, playablePitches, STANDARD_TUNING, type Fingering } from './tabAssign';
 import { buildTranscribedScore, transcriptionNotice } from './transcribedScore';
+import { removeGhostNotes } from './noteCleanup';
 
 const ev = (startSeconds: number, durationSeconds: number, pitch: number): NoteEvent => ({
   startSeconds,
@@ -238,5 +239,33 @@ describe('buildTranscribedScore', () => {
     expect(score.title).toBe('Transcription');
     expect(transcriptionNotice(source)).toMatch(/SHA-256 [0-9a-f]{16}\u2026$/);
     expect(pitchesOf(score)).toEqual(['r']);
+  });
+});
+
+describe('removeGhostNotes', () => {
+  const n = (startSeconds: number, durationSeconds: number, pitch: number, amplitude: number): NoteEvent => ({
+    startSeconds,
+    durationSeconds,
+    pitch,
+    amplitude,
+  });
+  it.each([
+    ['a short soft octave over a note is its overtone', [n(0, 0.8, 45, 0.7), n(0.01, 0.1, 57, 0.3)], [45]],
+    ['an octave and a fifth too', [n(0, 0.8, 45, 0.7), n(0.02, 0.2, 64, 0.35)], [45]],
+    [
+      'a chord keeps its octave when it lasts',
+      [n(0, 0.9, 48, 0.64), n(0, 0.9, 60, 0.6), n(0, 0.9, 64, 0.45)],
+      [48, 60, 64],
+    ],
+    ['a faint note under a loud one is decay noise', [n(0, 1, 52, 0.8), n(0.5, 0.1, 53, 0.3)], [52]],
+    [
+      'a softer echo of the note that just ended goes',
+      [n(0, 0.38, 57, 0.8), n(0.38, 0.3, 59, 0.72), n(0.39, 0.29, 57, 0.52)],
+      [57, 59],
+    ],
+    ['a repeated note struck as hard stays', [n(0, 0.5, 57, 0.8), n(0.5, 0.5, 57, 0.78)], [57, 57]],
+    ['notes apart in time are untouched', [n(0, 0.4, 45, 0.8), n(1, 0.1, 57, 0.3)], [45, 57]],
+  ] as const)('%s', (_name, notes, expected) => {
+    expect(removeGhostNotes(notes).map((x) => x.pitch)).toEqual(expected);
   });
 });
