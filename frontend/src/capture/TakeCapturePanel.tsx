@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { AudioInput } from '../studio/nativeTypes';
 import { recordButtonLabel } from './timerLabel';
 
@@ -10,6 +11,8 @@ export interface TakeCapturePanelProps {
   previewUrl: string | null;
   masterSha256: string | null;
   onRecordPress: () => void;
+  /** The transcription controls, shown under the take. */
+  transcription: ReactNode;
 }
 
 /** Input choice, record/stop button, preview player and the fingerprint of the last take. */
@@ -46,6 +49,7 @@ export function TakeCapturePanel(props: TakeCapturePanelProps) {
       {masterSha256 !== null && (
         <p className="mt-2 font-mono text-[11px] break-all text-muted">Master SHA-256: {masterSha256}</p>
       )}
+      {props.transcription}
     </section>
   );
 }

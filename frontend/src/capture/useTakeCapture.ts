@@ -11,6 +11,16 @@ import {
   nativeStopErrorMessage,
 } from './messages';
 
+/**
+ * The last native take: its file name, digest and the identifier the shell gave it. The identifier
+ * is null until the shell reports one; only with it can the page ask for the take's audio.
+ */
+export interface NativeTake {
+  fileName: string;
+  sha256: string;
+  takeId: string | null;
+}
+
 /** The last browser take and the digest of that very file (null if it could not be computed). */
 export interface BrowserTake {
   file: File;
@@ -29,6 +39,7 @@ export interface TakeCapture {
   elapsedSeconds: number;
   previewUrl: string | null;
   browserTake: BrowserTake | null;
+  nativeTake: NativeTake | null;
   masterSha256: string | null;
   /** The record button: starts a take when idle, stops it while recording, ignored otherwise. */
   press: () => void;
@@ -53,6 +64,7 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   const [previewUrl, setPreviewUrl] = useState<string | null>(null);
   const [browserTake, setBrowserTake] = useState<BrowserTake | null>(null);
   const [masterSha256, setMasterSha256] = useState<string | null>(null);
+  const [nativeTake, setNativeTake] = useState<NativeTake | null>(null);
 
   const latest = useRef(inputs);
   latest.current = inputs;
@@ -192,6 +204,7 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
       try {
         const sha256 = await invoke<string>('stop_native_recording');
         setMasterSha256(sha256);
+        setNativeTake({ fileName: path.split('/').pop() ?? path, sha256, takeId: null });
         setStatus(nativeSavedMessage(path, sha256));
         phase.current = 'idle';
         return;
@@ -240,5 +253,5 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     [],
   );
 
-  return { isRecording, elapsedSeconds, previewUrl, browserTake, masterSha256, press };
+  return { isRecording, elapsedSeconds, previewUrl, browserTake, nativeTake, masterSha256, press };
 }

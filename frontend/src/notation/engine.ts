@@ -310,6 +310,11 @@ export class NotationEngine {
     return this.api.load(bytes, trackIndexes);
   }
 
+  /** Shows a score built in the page, announcing it as a loaded score (as tex/load do). */
+  showNewScore(score: Score): void {
+    this.api.renderScore(score, [0]);
+  }
+
   /** Draws a score already announced again with one track; no new scoreLoaded. */
   renderTrack(score: Score, trackIndex: number): void {
     this.api.renderScore(score, [trackIndex]);

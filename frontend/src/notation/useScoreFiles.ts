@@ -11,10 +11,13 @@ import {
   scoreFileStem,
   type ScoreImportTarget,
 } from './scoreFiles';
+import type { Score } from './engine';
 import type { NotationEditorController } from './useNotationEditor';
 
 export interface ScoreFileActions {
   importFile(file: File | undefined): void;
+  /** Replaces the shown score with one built in the page (a transcription), as an import does. */
+  replaceScore(score: Score, status: string): void;
   downloadGp(): void;
   downloadMidi(): void;
   attach(): void;
@@ -55,6 +58,12 @@ export function useScoreFiles(
     };
     return {
       importFile: (file) => void importScore(file, target()),
+      replaceScore: (score, status) => {
+        const engine = engineRef.current;
+        if (!engine) return;
+        engine.showNewScore(score);
+        setStatus(status);
+      },
       downloadGp: () => {
         const file = gpFile();
         if (file) downloadFile(file);

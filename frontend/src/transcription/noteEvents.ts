@@ -10,6 +10,9 @@ export interface NoteEvent {
   amplitude: number;
 }
 
+/** The rate the transcription model listens at: mono, 22,050 Hz. */
+export const MODEL_SAMPLE_RATE = 22050;
+
 /** The time signatures the performer can pick for a transcription. */
 export type TranscriptionMeter = '4/4' | '3/4' | '6/8';
 

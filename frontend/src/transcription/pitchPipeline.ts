@@ -4,10 +4,11 @@
 // whatever the take's length. Runs in a worker and in Node.
 import { noteFramesToTime, outputToNotesPoly, type NoteEventTime } from '@spotify/basic-pitch';
 import * as tf from '@tensorflow/tfjs';
-import type { NoteEvent } from './noteEvents';
+import { MODEL_SAMPLE_RATE, type NoteEvent } from './noteEvents';
+
+export { MODEL_SAMPLE_RATE };
 import { removeGhostNotes } from './noteCleanup';
 
-export const MODEL_SAMPLE_RATE = 22050;
 
 /** Where the audio comes from: successive chunks, then null. */
 export interface AudioChunkSource {

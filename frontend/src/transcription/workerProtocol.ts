@@ -1,0 +1,27 @@
+// Messages between the page and the transcription worker.
+import type { NoteEvent } from './noteEvents';
+import type { PitchBackend } from './pitchModel';
+
+export interface ModelAssetUrls {
+  modelJson: string;
+  weights: string;
+  /** The WASM backend's binaries by file name. */
+  wasm: Record<string, string>;
+}
+
+export type ToWorker =
+  | {
+      type: 'start';
+      backend: PitchBackend;
+      assets: ModelAssetUrls;
+      totalSamples: number;
+      /** The whole take when the page holds it; otherwise the worker asks for chunks. */
+      audio: Float32Array | null;
+    }
+  | { type: 'chunk'; samples: Float32Array | null; totalSamples: number };
+
+export type FromWorker =
+  | { type: 'chunk-request' }
+  | { type: 'progress'; analysedSamples: number; totalSamples: number }
+  | { type: 'done'; notes: NoteEvent[]; backend: PitchBackend }
+  | { type: 'error'; message: string };
