@@ -24,7 +24,7 @@ export async function startPreview() {
  * Launches headless Chromium with a fake microphone and auto-granted capture permission.
  * Returns { browser, context, page, downloadsDir, close }.
  */
-export async function launchBrowser({ viewport = { width: 1280, height: 860 } } = {}) {
+export async function launchBrowser({ viewport = { width: 1280, height: 860 }, extraArgs = [] } = {}) {
   const downloadsDir = mkdtempSync(join(tmpdir(), 'cantora-dl-'));
   const browser = await chromium.launch({
     executablePath: chromiumPath,
@@ -40,6 +40,7 @@ export async function launchBrowser({ viewport = { width: 1280, height: 860 } } 
       '--use-fake-device-for-media-stream',
       '--use-fake-ui-for-media-stream',
       '--autoplay-policy=no-user-gesture-required',
+      ...extraArgs,
     ],
     downloadsPath: downloadsDir,
   });
