@@ -28,15 +28,41 @@ function minuteOfGuitar() {
   const importer = new alphaTab.importer.AlphaTexImporter();
   importer.initFromString(`\\tempo 100\n\\instrument 24\n.\n${body}`, settings);
   const midi = new alphaTab.midi.MidiFile();
-  new alphaTab.midi.MidiFileGenerator(importer.readScore(), settings, new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true)).generate();
+  new alphaTab.midi.MidiFileGenerator(
+    importer.readScore(),
+    settings,
+    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
+  ).generate();
   const dir = mkdtempSync(join(tmpdir(), 'cantora-bench-'));
   try {
     writeFileSync(join(dir, 'a.mid'), midi.toBinary());
-    execFileSync('fluidsynth', ['-ni', '-q', '-g', '0.6', '-r', '22050', '-T', 'raw', '-O', 'float', '-E', 'little', '-F', join(dir, 'a.raw'), SOUNDFONT, join(dir, 'a.mid')], { stdio: 'ignore' });
+    execFileSync(
+      'fluidsynth',
+      [
+        '-ni',
+        '-q',
+        '-g',
+        '0.6',
+        '-r',
+        '22050',
+        '-T',
+        'raw',
+        '-O',
+        'float',
+        '-E',
+        'little',
+        '-F',
+        join(dir, 'a.raw'),
+        SOUNDFONT,
+        join(dir, 'a.mid'),
+      ],
+      { stdio: 'ignore' },
+    );
     const bytes = readFileSync(join(dir, 'a.raw'));
     const stereo = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
     const mono = new Float32Array(SECONDS * 22050);
-    for (let i = 0; i < mono.length && 2 * i + 1 < stereo.length; i++) mono[i] = 0.5 * (stereo[2 * i] + stereo[2 * i + 1]);
+    for (let i = 0; i < mono.length && 2 * i + 1 < stereo.length; i++)
+      mono[i] = 0.5 * (stereo[2 * i] + stereo[2 * i + 1]);
     return mono;
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -53,7 +79,9 @@ function builtAssets() {
       modelJson: find(/^model-.*\.json$/),
       weights: find(/^group1-shard1of1-.*\.bin$/),
       wasm: {
-        'tfjs-backend-wasm.wasm': find(/^tfjs-backend-wasm-[^s].*\.wasm$|^tfjs-backend-wasm-[A-Za-z0-9_]{8}\.wasm$/),
+        'tfjs-backend-wasm.wasm': find(
+          /^tfjs-backend-wasm-[^s].*\.wasm$|^tfjs-backend-wasm-[A-Za-z0-9_]{8}\.wasm$/,
+        ),
         'tfjs-backend-wasm-simd.wasm': find(/^tfjs-backend-wasm-simd-.*\.wasm$/),
         'tfjs-backend-wasm-threaded-simd.wasm': find(/^tfjs-backend-wasm-threaded-simd-.*\.wasm$/),
       },
@@ -94,7 +122,13 @@ function pageRun({ worker, assets, backend, audioBase64 }) {
         clearInterval(probe);
         observer?.disconnect();
         w.terminate();
-        resolve({ ms: performance.now() - started, longestGapMs: longest, longestTask, used: m.backend ?? m.message, notes: m.notes?.length ?? 0 });
+        resolve({
+          ms: performance.now() - started,
+          longestGapMs: longest,
+          longestTask,
+          used: m.backend ?? m.message,
+          notes: m.notes?.length ?? 0,
+        });
       }
     };
     w.postMessage({ type: 'start', backend, assets, totalSamples: audio.length, audio }, [audio.buffer]);

@@ -9,7 +9,6 @@ import { MODEL_SAMPLE_RATE, type NoteEvent } from './noteEvents';
 export { MODEL_SAMPLE_RATE };
 import { removeGhostNotes } from './noteCleanup';
 
-
 /** Where the audio comes from: successive chunks, then null. */
 export interface AudioChunkSource {
   /** Samples the whole take holds (an estimate is fine: progress only). */

@@ -5,6 +5,7 @@ import { estimateTempo, quantiseNotes, splitIntoNoteValues } from './quantise';
 import { assignTab, playablePitches, STANDARD_TUNING, type Fingering } from './tabAssign';
 import { buildTranscribedScore, transcriptionNotice } from './transcribedScore';
 import { removeGhostNotes } from './noteCleanup';
+import { transcriptionEntities } from './transcriptionProvenance';
 
 const ev = (startSeconds: number, durationSeconds: number, pitch: number): NoteEvent => ({
   startSeconds,
@@ -267,5 +268,28 @@ describe('removeGhostNotes', () => {
     ['notes apart in time are untouched', [n(0, 0.4, 45, 0.8), n(1, 0.1, 57, 0.3)], [45, 57]],
   ] as const)('%s', (_name, notes, expected) => {
     expect(removeGhostNotes(notes).map((x) => x.pitch)).toEqual(expected);
+  });
+});
+
+describe('transcriptionEntities', () => {
+  it('links the tab file to the take through a create action with the model as instrument', () => {
+    const [file, action, model] = transcriptionEntities({
+      takeFileName: 'take.wav',
+      scoreFileName: 'take-tab.gp',
+      endTime: new Date('2026-12-13T20:00:00Z'),
+    });
+    expect(file).toMatchObject({
+      '@id': 'take-tab.gp',
+      '@type': 'File',
+      'prov:wasDerivedFrom': { '@id': 'take.wav' },
+    });
+    expect(action).toMatchObject({
+      '@type': 'CreateAction',
+      object: { '@id': 'take.wav' },
+      result: { '@id': 'take-tab.gp' },
+      instrument: { '@id': model!['@id'] },
+      endTime: '2026-12-13T20:00:00.000Z',
+    });
+    expect(model).toMatchObject({ '@type': 'SoftwareApplication' });
   });
 });

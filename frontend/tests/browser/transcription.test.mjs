@@ -24,12 +24,37 @@ before(async () => {
   importer.initFromString(PHRASE, settings);
   const score = importer.readScore();
   const midi = new alphaTab.midi.MidiFile();
-  new alphaTab.midi.MidiFileGenerator(score, settings, new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true)).generate();
+  new alphaTab.midi.MidiFileGenerator(
+    score,
+    settings,
+    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
+  ).generate();
   writeFileSync(join(dir, 'phrase.mid'), midi.toBinary());
-  execFileSync('fluidsynth', ['-ni', '-q', '-g', '0.6', '-r', '48000', '-T', 'wav', '-O', 's16', '-F', join(dir, 'phrase.wav'), SOUNDFONT, join(dir, 'phrase.mid')], { stdio: 'ignore' });
+  execFileSync(
+    'fluidsynth',
+    [
+      '-ni',
+      '-q',
+      '-g',
+      '0.6',
+      '-r',
+      '48000',
+      '-T',
+      'wav',
+      '-O',
+      's16',
+      '-F',
+      join(dir, 'phrase.wav'),
+      SOUNDFONT,
+      join(dir, 'phrase.mid'),
+    ],
+    { stdio: 'ignore' },
+  );
 
   server = await startPreview();
-  session = await launchBrowser({ extraArgs: [`--use-file-for-fake-audio-capture=${join(dir, 'phrase.wav')}`] });
+  session = await launchBrowser({
+    extraArgs: [`--use-file-for-fake-audio-capture=${join(dir, 'phrase.wav')}`],
+  });
   await session.page.goto(server.url);
   await session.page.getByRole('heading', { name: 'Cantora Studio', level: 1 }).waitFor();
 });
@@ -46,7 +71,9 @@ const editorStatus = () => session.page.getByTestId('editor-status');
 async function recordTake(seconds) {
   const { page } = session;
   await page.getByRole('button', { name: /^Record Studio Take/ }).click();
-  await page.getByRole('button', { name: new RegExp(`^Stop Capture \\(00:0${seconds}\\)$`) }).waitFor({ timeout: 15000 });
+  await page
+    .getByRole('button', { name: new RegExp(`^Stop Capture \\(00:0${seconds}\\)$`) })
+    .waitFor({ timeout: 15000 });
   await page.getByRole('button', { name: /^Stop Capture/ }).click();
   await page.getByText(/^Master SHA-256: [0-9a-f]{64}$/).waitFor({ timeout: 10000 });
 }
@@ -63,7 +90,8 @@ async function shownScore() {
 function pitchesOf(score) {
   const pitches = [];
   for (const bar of score.tracks[0].staves[0].bars)
-    for (const beat of bar.voices[0].beats) for (const note of beat.notes) if (!note.isTieDestination) pitches.push(note.realValue);
+    for (const beat of bar.voices[0].beats)
+      for (const note of beat.notes) if (!note.isTieDestination) pitches.push(note.realValue);
   return pitches;
 }
 
@@ -89,13 +117,15 @@ test('Cancel midway leaves the shown score', async () => {
   assert.equal(await transcribeButton().isEnabled(), true);
 });
 
-test('a take of a phrase becomes the shown score with the phrase\'s notes', async () => {
+test("a take of a phrase becomes the shown score with the phrase's notes", async () => {
   const { page } = session;
   await transcribeButton().click();
   await progressBar().waitFor();
   const shares = new Set();
   const watch = setInterval(async () => {
-    const v = await progressBar().getAttribute('value').catch(() => null);
+    const v = await progressBar()
+      .getAttribute('value')
+      .catch(() => null);
     if (v !== null) shares.add(v);
   }, 100);
   await page.waitForFunction(
@@ -108,10 +138,16 @@ test('a take of a phrase becomes the shown score with the phrase\'s notes', asyn
   const sha = (await page.getByText(/^Master SHA-256: /).textContent()).slice('Master SHA-256: '.length);
   const score = await shownScore();
   assert.equal(score.title, 'Phrase');
-  assert.equal(score.notices.split('\n')[0], `Transcribed from ${(await editorStatus().textContent()).replace(/^Transcribed \d+ notes from /, '')} \u00b7 SHA-256 ${sha.slice(0, 16)}\u2026`);
+  assert.equal(
+    score.notices.split('\n')[0],
+    `Transcribed from ${(await editorStatus().textContent()).replace(/^Transcribed \d+ notes from /, '')} \u00b7 SHA-256 ${sha.slice(0, 16)}\u2026`,
+  );
   const found = new Set(pitchesOf(score));
   // The take loops the phrase from an arbitrary point, so every phrase note shows, and little else.
   for (const p of PHRASE_PITCHES) assert.ok(found.has(p), `pitch ${p} in ${[...found]}`);
-  assert.ok([...found].filter((p) => !PHRASE_PITCHES.includes(p)).length <= 2, `extra pitches in ${[...found]}`);
+  assert.ok(
+    [...found].filter((p) => !PHRASE_PITCHES.includes(p)).length <= 2,
+    `extra pitches in ${[...found]}`,
+  );
   assert.deepEqual(session.pageErrors, []);
 });
