@@ -139,8 +139,10 @@ const audio = minuteOfGuitar();
 const audioBase64 = Buffer.from(audio.buffer).toString('base64');
 const { worker, assets } = builtAssets();
 
+const backends = process.argv.includes('--wasm-only') ? ['wasm'] : ['wasm', 'cpu'];
+
 async function measure(label, evaluate) {
-  for (const backend of ['wasm', 'cpu']) {
+  for (const backend of backends) {
     const r = await evaluate(pageRun, { worker, assets, backend, audioBase64 });
     const perMinute = r.ms / 1000 / (SECONDS / 60);
     console.log(
@@ -155,6 +157,8 @@ if (inShell) {
   const { launchApp } = await import('../../tests/e2e/support.mjs');
   const app = await launchApp();
   try {
+    // The CPU backend takes minutes per minute of audio: longer than the session's script timeout.
+    await app.session('POST', '/timeouts', { script: 900_000 });
     await measure('WebKitGTK shell', (fn, arg) => app.executeAsync(fn, arg));
   } finally {
     await app.dispose();

@@ -33,6 +33,8 @@ export interface ScoreSink {
   tempoField(): number;
   /** Settings for building a score in the kit's model. */
   settings(): KitSettings;
+  /** Open-string pitches of the shown track, lowest first. */
+  tuning(): number[];
 }
 
 export function NotationEditor(props: NotationEditorProps) {
@@ -48,11 +50,13 @@ export function NotationEditor(props: NotationEditorProps) {
       replaceScore: files.replaceScore,
       tempoField: () => editor.stateRef.current.tempoField,
       settings: () => editor.engineRef.current?.settings ?? defaultSettings(),
+      // The selection lists the strings highest first.
+      tuning: () => [...editor.currentSelection().tuning].reverse(),
     };
     return () => {
       scoreSink.current = null;
     };
-  }, [scoreSink, files, editor.stateRef, editor.engineRef]);
+  }, [scoreSink, files, editor.stateRef, editor.engineRef, editor.currentSelection]);
   return (
     <section
       ref={editor.sectionRef}

@@ -47,7 +47,7 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
       const score = buildTranscribedScore(
         notes,
         { takeFileName: fileName, sha256: take.sha256 ?? '' },
-        { title: workTitle, bpm, meter },
+        { title: workTitle, bpm, meter, tuning: sink.tuning() },
         sink.settings(),
       );
       sink.replaceScore(score, `Transcribed ${notes.length} notes from ${fileName}`);
