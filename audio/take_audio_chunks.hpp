@@ -21,8 +21,9 @@ class KnownTakes {
 };
 
 inline constexpr std::string_view kReadTakeAudioChunkCommand = "read_take_audio_chunk";
-// Samples per chunk: 10 s by default, at most 30 s (2.6 MB of floats) so an answer stays bounded.
-inline constexpr std::size_t kDefaultChunkSamples = 10 * kTranscriptionSampleRate;
+// Samples per chunk: 5 s by default (a call then holds the GTK main thread for tens of milliseconds),
+// at most 30 s (2.6 MB of floats) so an answer stays bounded.
+inline constexpr std::size_t kDefaultChunkSamples = 5 * kTranscriptionSampleRate;
 inline constexpr std::size_t kMaxChunkSamples = 30 * kTranscriptionSampleRate;
 
 // The command "read_take_audio_chunk": hands out a known take as mono float audio at 22,050 Hz, one

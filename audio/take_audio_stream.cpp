@@ -91,7 +91,9 @@ std::expected<TakeAudioStream, std::string> TakeAudioStream::open(const std::fil
     s.ratio_ = static_cast<double>(kTranscriptionSampleRate) / s.rate_;
     s.totalSamples_ = static_cast<std::size_t>(std::llround(static_cast<double>(s.framesLeft_) * s.ratio_));
     int error = 0;
-    s.converter_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error));
+    // The fastest sinc converter keeps 80 % of the band (to 8.8 kHz here), far above the model's top note,
+    // and costs the GTK main thread about half of what the medium one does per chunk.
+    s.converter_.reset(src_new(SRC_SINC_FASTEST, 1, &error));
     if (!s.converter_)
         return std::unexpected(std::string("Resampler: ") + src_strerror(error));
     return s;

@@ -1,5 +1,5 @@
 // Cost of handing a take to the transcription: one 10-minute 48 kHz stereo float take read back as
-// 10 s chunks of mono 22,050 Hz audio (mix, resample, base64). Prints time per chunk (the GTK main
+// 5 s chunks of mono 22,050 Hz audio (mix, resample, base64). Prints time per chunk (the GTK main
 // thread is busy that long per call) and per minute of audio, and the peak resident memory, which
 // stays at about one chunk whatever the take's length. Asserts nothing; deletes its file.
 #include "audio/take_audio_chunks.hpp"
@@ -66,7 +66,7 @@ int main() {
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("read_take_audio_chunk, %.0f min 48 kHz stereo take: %zu chunks of 10 s, %.1f ms per chunk "
+    std::printf("read_take_audio_chunk, %.0f min 48 kHz stereo take: %zu chunks of 5 s, %.1f ms per chunk "
                 "(slowest %.1f ms), %.2f s per minute of audio, peak RSS %.1f MiB\n",
                 kMinutes, calls, 1000 * total / static_cast<double>(calls), 1000 * slowest, total / kMinutes,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);

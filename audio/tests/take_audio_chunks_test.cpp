@@ -208,7 +208,7 @@ TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
     for (std::size_t i = 0; i < part.size(); ++i)
         ASSERT_NEAR(part[i], expected[30000 + i], 1e-6f);
 
-    // Without maxSamples a chunk is 10 s at most: this take fits in one.
+    // Without maxSamples a chunk is 5 s at most: this 3 s take fits in one.
     auto first = chunks.handle({{"takeId", "take-1"}});
     ASSERT_TRUE(first);
     EXPECT_EQ((*first)["count"], expected.size());
