@@ -2,7 +2,7 @@
 // guitar looped into takes of 1 and 4 minutes, fed in 10 s chunks as the shell hands them out, on
 // the WASM backend in Node. Prints peak resident memory and the JS heap per length; a bounded
 // pipeline shows the same peak for both.
-//   node bench/transcription-memory.mjs [minutes…]
+//   node --expose-gc bench/transcription-memory.mjs [minutes…]
 import { createServer } from 'vite';
 
 const lengths = process.argv
@@ -51,19 +51,30 @@ try {
     global.gc?.();
     let peakRss = 0;
     let peakHeap = 0;
+    let peakRetained = 0;
+    let windows = 0;
     const sample = () => {
       const u = process.memoryUsage();
       peakRss = Math.max(peakRss, u.rss);
       peakHeap = Math.max(peakHeap, u.heapUsed + u.arrayBuffers);
     };
+    // What the pipeline keeps alive: the heap right after a full collection, every 20 model windows.
+    const retained = () => {
+      sample();
+      if (++windows % 20 !== 0 || !global.gc) return;
+      global.gc();
+      const u = process.memoryUsage();
+      peakRetained = Math.max(peakRetained, u.heapUsed + u.arrayBuffers);
+    };
     const timer = setInterval(sample, 200);
     const started = performance.now();
-    const notes = await transcribeAudio(model, source, sample);
+    const notes = await transcribeAudio(model, source, retained);
     clearInterval(timer);
     const seconds = (performance.now() - started) / 1000;
     console.log(
       `Node, wasm backend, ${m} min take: ${seconds.toFixed(1)} s (${(seconds / (m * 60)).toFixed(2)}× real time), ` +
-        `${notes.length} notes, peak RSS ${(peakRss / 2 ** 20).toFixed(0)} MiB, peak JS heap + buffers ${(peakHeap / 2 ** 20).toFixed(0)} MiB`,
+        `${notes.length} notes, peak RSS ${(peakRss / 2 ** 20).toFixed(0)} MiB, peak JS heap + buffers ${(peakHeap / 2 ** 20).toFixed(0)} MiB, ` +
+        `retained after collection at most ${(peakRetained / 2 ** 20).toFixed(0)} MiB`,
     );
   }
 } finally {
