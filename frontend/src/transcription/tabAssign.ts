@@ -122,8 +122,9 @@ export function assignTab(
     for (const position of POSITIONS) {
       let best = Number.POSITIVE_INFINITY;
       let bestCandidate = -1;
+      const anyFits = layer.some((c) => fits(c, position));
       layer.forEach((c, ci) => {
-        const fitting = fits(c, position) || (c.low === position && !layer.some((o) => fits(o, position)));
+        const fitting = fits(c, position) || (!anyFits && c.low === position);
         if (fitting && c.cost < best) {
           best = c.cost;
           bestCandidate = ci;

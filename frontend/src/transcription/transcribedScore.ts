@@ -13,24 +13,15 @@ import {
   type KitSettings,
   type Score,
 } from '../notation/engine';
-import { meterParts, type NoteEvent, type TranscriptionMeter } from './noteEvents';
-import { quantiseNotes, type NoteValue } from './quantise';
-import { assignTab, STANDARD_TUNING } from './tabAssign';
+import { meterParts } from './noteEvents';
+import type { NoteValue } from './quantise';
+import type { TranscriptionPlan } from './transcriptionPlan';
 
 export interface TranscriptionSource {
   /** The take's file name as the performer sees it. */
   takeFileName: string;
   /** The take's SHA-256, hex. */
   sha256: string;
-}
-
-export interface TranscriptionOptions {
-  /** The work title; the score's title. */
-  title: string;
-  bpm: number;
-  meter: TranscriptionMeter;
-  /** Open-string pitches, lowest first. */
-  tuning?: readonly number[];
 }
 
 /** The score's first line of notes, naming the take it was transcribed from. */
@@ -53,27 +44,16 @@ function durationOf(value: NoteValue): Duration {
   }
 }
 
-/** Builds the finished score of a transcription. */
+/** Builds the finished score of a transcription plan, titled from the work title. */
 export function buildTranscribedScore(
-  events: readonly NoteEvent[],
+  plan: TranscriptionPlan,
   source: TranscriptionSource,
-  options: TranscriptionOptions,
+  title: string,
   settings: KitSettings,
 ): Score {
-  const tuning = options.tuning ?? STANDARD_TUNING;
-  const bpm = Math.round(options.bpm);
-  const { numerator, denominator } = meterParts(options.meter);
-  const bars = quantiseNotes(events, bpm, options.meter);
-  const beats = bars.flatMap((bar) => bar.beats);
-  // A tied beat holds its notes on the strings they started on, so only struck beats are searched.
-  const struck = assignTab(
-    beats.map((b) => (b.tied ? [] : b.pitches)),
-    tuning,
-  );
-  const fingerings = struck.slice();
-  for (let i = 1; i < beats.length; i++) if (beats[i]!.tied) fingerings[i] = fingerings[i - 1]!;
-
-  const score = newGuitarScore(options.title.trim() || 'Transcription', tuning);
+  const { bpm, bars, fingerings, tuning } = plan;
+  const { numerator, denominator } = meterParts(plan.meter);
+  const score = newGuitarScore(title.trim() || 'Transcription', tuning);
   score.notices = transcriptionNotice(source);
   const staff = score.tracks[0]!.staves[0]!;
   let beatIndex = 0;
@@ -86,7 +66,6 @@ export function buildTranscribedScore(
     for (const beat of bar.beats) {
       const modelBeat = newBeat(durationOf(beat.value), beat.value.dotted);
       const notes = fingerings[beatIndex++] ?? [];
-      if (notes.length === 0) modelBeat.isEmpty = false;
       for (const f of notes) {
         const note = newNote(f.string, f.fret);
         note.isTieDestination = beat.tied;

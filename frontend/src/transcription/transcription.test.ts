@@ -4,6 +4,7 @@ import type { NoteEvent } from './noteEvents';
 import { estimateTempo, quantiseNotes, splitIntoNoteValues } from './quantise';
 import { assignTab, playablePitches, STANDARD_TUNING, type Fingering } from './tabAssign';
 import { buildTranscribedScore, transcriptionNotice } from './transcribedScore';
+import { planTranscription } from './transcriptionPlan';
 import { removeGhostNotes } from './noteCleanup';
 import { transcriptionEntities } from './transcriptionProvenance';
 
@@ -194,9 +195,9 @@ describe('buildTranscribedScore', () => {
   it('builds a finished score with title, notice, tempo, meter, chords, rests and ties', () => {
     const settings = defaultSettings();
     const score = buildTranscribedScore(
-      events,
+      planTranscription(events, { bpm: 120, meter: '3/4' }),
       source,
-      { title: ' River Song ', bpm: 120, meter: '3/4' },
+      ' River Song ',
       settings,
     );
     expect(score.title).toBe('River Song');
@@ -220,9 +221,9 @@ describe('buildTranscribedScore', () => {
   it('survives the Guitar Pro and MIDI exports', () => {
     const settings = defaultSettings();
     const score = buildTranscribedScore(
-      events,
+      planTranscription(events, { bpm: 96, meter: '4/4' }),
       source,
-      { title: 'River Song', bpm: 96, meter: '4/4' },
+      'River Song',
       settings,
     );
     const back = parseScoreBytes(exportGp7(score, settings), settings);
@@ -230,11 +231,22 @@ describe('buildTranscribedScore', () => {
     expect(exportMidi(score, settings).length).toBeGreaterThan(50);
   });
 
+  it('estimates the tempo when asked and keeps the chosen tuning', () => {
+    const beats = Array.from({ length: 8 }, (_, i) => ev(i * 0.6, 0.5, 38 + i));
+    const dropD = [38, 45, 50, 55, 59, 64];
+    const plan = planTranscription(beats, { bpm: null, meter: '4/4', tuning: dropD });
+    expect(plan.bpm).toBe(100);
+    expect(plan.fingerings[0]).toEqual([{ string: 1, fret: 0, pitch: 38 }]);
+    const score = buildTranscribedScore(plan, source, 'Drop D', defaultSettings());
+    expect(score.tracks[0]!.staves[0]!.tuning).toEqual([...dropD].reverse());
+    expect(score.tempo).toBe(100);
+  });
+
   it('names an untitled work and keeps the digest to 16 characters', () => {
     const score = buildTranscribedScore(
-      [],
+      planTranscription([], { bpm: 96, meter: '4/4' }),
       source,
-      { title: '  ', bpm: 96, meter: '4/4' },
+      '  ',
       defaultSettings(),
     );
     expect(score.title).toBe('Transcription');

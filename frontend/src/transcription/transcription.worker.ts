@@ -1,7 +1,8 @@
-// The transcription worker: loads the model on the chosen backend and runs the pipeline, asking
-// the page for the take's audio chunk by chunk when the page does not hold it whole.
+// The transcription worker: loads the model on the chosen backend, runs the pipeline (asking the
+// page for the take's audio chunk by chunk when the page does not hold it whole) and plans the score.
 import { loadPitchModel, setWasmBinaries, useBackend } from './pitchModel';
 import { memoryChunkSource, transcribeAudio, type AudioChunkSource } from './pitchPipeline';
+import { planTranscription } from './transcriptionPlan';
 import type { FromWorker, ToWorker } from './workerProtocol';
 
 const post = (message: FromWorker) => self.postMessage(message);
@@ -37,7 +38,8 @@ async function run(message: Extract<ToWorker, { type: 'start' }>): Promise<void>
   const model = await loadPitchModel(modelJson, weights);
   const source = message.audio ? memoryChunkSource(message.audio) : pageChunkSource(message.totalSamples);
   const notes = await transcribeAudio(model, source, (p) => post({ type: 'progress', ...p }));
-  post({ type: 'done', notes, backend });
+  // Quantising and the fingering search run here too: on a long take they would hold the page.
+  post({ type: 'done', plan: planTranscription(notes, message.plan), backend });
 }
 
 self.onmessage = (event: MessageEvent<ToWorker>) => {

@@ -3,9 +3,9 @@
 import { useCallback, useState, type RefObject } from 'react';
 import type { BrowserTake, NativeTake } from '../capture/useTakeCapture';
 import type { ScoreSink } from '../notation/NotationEditor';
-import type { NoteEvent, TranscriptionMeter } from './noteEvents';
-import { estimateTempo } from './quantise';
+import type { TranscriptionMeter } from './noteEvents';
 import { buildTranscribedScore } from './transcribedScore';
+import type { TranscriptionPlan } from './transcriptionPlan';
 import { useTranscription, type TranscribableTake } from './useTranscription';
 import type { TranscriptionControlsProps } from './TranscriptionControls';
 
@@ -38,23 +38,22 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
   const [estimate, setEstimate] = useState(false);
   const { workTitle, scoreSink, setStatus } = inputs;
 
-  const onNotes = useCallback(
-    (notes: NoteEvent[], take: TranscribableTake) => {
+  const onPlan = useCallback(
+    (plan: TranscriptionPlan, take: TranscribableTake) => {
       const sink = scoreSink.current;
       if (!sink) return;
       const fileName = take.kind === 'native' ? take.fileName : take.file.name;
-      const bpm = estimate ? estimateTempo(notes) : sink.tempoField();
       const score = buildTranscribedScore(
-        notes,
+        plan,
         { takeFileName: fileName, sha256: take.sha256 ?? '' },
-        { title: workTitle, bpm, meter, tuning: sink.tuning() },
+        workTitle,
         sink.settings(),
       );
-      sink.replaceScore(score, `Transcribed ${notes.length} notes from ${fileName}`);
+      sink.replaceScore(score, `Transcribed ${plan.noteCount} notes from ${fileName}`);
     },
-    [scoreSink, estimate, workTitle, meter],
+    [scoreSink, workTitle],
   );
-  const run = useTranscription(onNotes, setStatus);
+  const run = useTranscription(onPlan, setStatus);
   const take = transcribableTake(inputs.browserTake, inputs.nativeTake);
 
   return {
@@ -67,7 +66,9 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
     onMeter: setMeter,
     onEstimateTempo: setEstimate,
     onTranscribe: () => {
-      if (take) run.start(take);
+      const sink = scoreSink.current;
+      if (!take || !sink) return;
+      run.start(take, { bpm: estimate ? null : sink.tempoField(), meter, tuning: sink.tuning() });
     },
     onCancel: run.cancel,
   };

@@ -1,15 +1,15 @@
 // Runs a transcription in its worker and follows it: progress with the time left, Cancel (the
-// worker is ended, nothing changes), and the notes handed to the owner when it finishes.
+// worker is ended, nothing changes), and the score's plan handed to the owner when it finishes.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import modelJsonUrl from '@spotify/basic-pitch/model/model.json?url';
 import weightsUrl from '@spotify/basic-pitch/model/group1-shard1of1.bin?url';
 import wasmPlainUrl from '@tensorflow/tfjs-backend-wasm/dist/tfjs-backend-wasm.wasm?url';
 import wasmSimdUrl from '@tensorflow/tfjs-backend-wasm/dist/tfjs-backend-wasm-simd.wasm?url';
 import wasmThreadedUrl from '@tensorflow/tfjs-backend-wasm/dist/tfjs-backend-wasm-threaded-simd.wasm?url';
-import type { NoteEvent } from './noteEvents';
 import type { PitchBackend } from './pitchModel';
 import { progressText, secondsLeft } from './progressText';
 import { decodeBrowserTake, nativeTakeReader } from './takeAudio';
+import type { PlanOptions, TranscriptionPlan } from './transcriptionPlan';
 import type { FromWorker, ModelAssetUrls, ToWorker } from './workerProtocol';
 
 /** The backend measured fastest in both the shell's web view and Chromium; the worker falls back to the CPU one. */
@@ -35,20 +35,20 @@ export interface TranscriptionRun {
   share: number;
   /** The progress line, empty when idle. */
   progress: string;
-  start(take: TranscribableTake): void;
+  start(take: TranscribableTake, plan: PlanOptions): void;
   cancel(): void;
 }
 
 export function useTranscription(
-  onNotes: (notes: NoteEvent[], take: TranscribableTake) => void,
+  onPlan: (plan: TranscriptionPlan, take: TranscribableTake) => void,
   onError: (message: string) => void,
 ): TranscriptionRun {
   const [running, setRunning] = useState(false);
   const [share, setShare] = useState(0);
   const [progress, setProgress] = useState('');
   const worker = useRef<Worker | null>(null);
-  const latest = useRef({ onNotes, onError });
-  latest.current = { onNotes, onError };
+  const latest = useRef({ onPlan, onError });
+  latest.current = { onPlan, onError };
 
   const stop = useCallback(() => {
     worker.current?.terminate();
@@ -61,7 +61,7 @@ export function useTranscription(
   useEffect(() => stop, [stop]);
 
   const start = useCallback(
-    (take: TranscribableTake) => {
+    (take: TranscribableTake, plan: PlanOptions) => {
       if (worker.current) return;
       const w = new Worker(new URL('./transcription.worker.ts', import.meta.url), { type: 'module' });
       worker.current = w;
@@ -104,7 +104,7 @@ export function useTranscription(
           }
           case 'done':
             stop();
-            latest.current.onNotes(message.notes, take);
+            latest.current.onPlan(message.plan, take);
             break;
           case 'error':
             fail(`Transcription failed: ${message.message}`);
@@ -121,6 +121,7 @@ export function useTranscription(
                 type: 'start',
                 backend: TRANSCRIPTION_BACKEND,
                 assets: ASSETS,
+                plan,
                 totalSamples: audio.length,
                 audio,
               },
@@ -130,7 +131,14 @@ export function useTranscription(
         );
       } else {
         // The first answer tells the take's length; the worker then asks for chunks in order.
-        send({ type: 'start', backend: TRANSCRIPTION_BACKEND, assets: ASSETS, totalSamples: 0, audio: null });
+        send({
+          type: 'start',
+          backend: TRANSCRIPTION_BACKEND,
+          assets: ASSETS,
+          plan,
+          totalSamples: 0,
+          audio: null,
+        });
       }
     },
     [stop],

@@ -1,6 +1,6 @@
 // Messages between the page and the transcription worker.
-import type { NoteEvent } from './noteEvents';
 import type { PitchBackend } from './pitchModel';
+import type { PlanOptions, TranscriptionPlan } from './transcriptionPlan';
 
 export interface ModelAssetUrls {
   modelJson: string;
@@ -14,6 +14,7 @@ export type ToWorker =
       type: 'start';
       backend: PitchBackend;
       assets: ModelAssetUrls;
+      plan: PlanOptions;
       totalSamples: number;
       /** The whole take when the page holds it; otherwise the worker asks for chunks. */
       audio: Float32Array | null;
@@ -23,5 +24,5 @@ export type ToWorker =
 export type FromWorker =
   | { type: 'chunk-request' }
   | { type: 'progress'; analysedSamples: number; totalSamples: number }
-  | { type: 'done'; notes: NoteEvent[]; backend: PitchBackend }
+  | { type: 'done'; plan: TranscriptionPlan; backend: PitchBackend }
   | { type: 'error'; message: string };
