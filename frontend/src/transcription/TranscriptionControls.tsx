@@ -40,15 +40,16 @@ export function TranscriptionControls(props: TranscriptionControlsProps) {
             </option>
           ))}
         </select>
-        <label className="flex items-center gap-1 text-xs">
-          <input
-            type="checkbox"
-            checked={props.estimateTempo}
-            disabled={props.running}
-            onChange={(event) => props.onEstimateTempo(event.target.checked)}
-          />
-          Estimate tempo from the take
-        </label>
+        <select
+          aria-label="Tempo"
+          className="control-hover min-h-10 rounded-full border border-rule bg-paper px-4 text-xs"
+          value={props.estimateTempo ? 'estimate' : 'field'}
+          disabled={props.running}
+          onChange={(event) => props.onEstimateTempo(event.target.value === 'estimate')}
+        >
+          <option value="field">Tempo from the BPM field</option>
+          <option value="estimate">Tempo estimated from the take</option>
+        </select>
       </div>
       {props.running && (
         <div className="flex flex-wrap items-center gap-2">
