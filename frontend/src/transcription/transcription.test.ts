@@ -5,6 +5,7 @@ import { estimateTempo, quantiseNotes, splitIntoNoteValues } from './quantise';
 import { assignTab, playablePitches, STANDARD_TUNING, type Fingering } from './tabAssign';
 import { buildTranscribedScore, transcriptionNotice } from './transcribedScore';
 import { planTranscription } from './transcriptionPlan';
+import { progressText, secondsLeft } from './progressText';
 import { removeGhostNotes } from './noteCleanup';
 import { transcriptionEntities } from './transcriptionProvenance';
 
@@ -303,5 +304,22 @@ describe('transcriptionEntities', () => {
       endTime: '2026-12-13T20:00:00.000Z',
     });
     expect(model).toMatchObject({ '@type': 'SoftwareApplication' });
+  });
+});
+
+describe('progressText', () => {
+  it.each([
+    [0, null, '0% analysed · estimating time left'],
+    [0.5, 12.2, '50% analysed · about 13 s left'],
+    [0.25, 150, '25% analysed · about 3 min left'],
+    [1, 0, '100% analysed · about 0 s left'],
+  ] as const)('%s with %s s left', (share, left, expected) => {
+    expect(progressText(share, left)).toBe(expected);
+  });
+
+  it('estimates the time left from the time spent, once there is a share to go by', () => {
+    expect(secondsLeft(0.01, 5)).toBeNull();
+    expect(secondsLeft(0.25, 10)).toBe(30);
+    expect(secondsLeft(1, 40)).toBe(0);
   });
 });
