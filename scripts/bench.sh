@@ -25,3 +25,10 @@ echo "== score file import: time and longest task on the page's thread (Chromium
 echo "== notation edit to redraw (Chromium, then the real shell)"
 (cd frontend && node bench/editor-redraw.mjs)
 CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node frontend/bench/editor-redraw.mjs --shell
+
+echo "== transcription speed and main-thread gaps (Chromium, then the real shell)"
+(cd frontend && node bench/transcription.mjs)
+CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node frontend/bench/transcription.mjs --shell
+
+echo "== transcription memory as the take grows (Node, WASM backend)"
+(cd frontend && node --expose-gc bench/transcription-memory.mjs)

@@ -4,8 +4,8 @@
 #include "audio/audio_commands.hpp"
 #include "audio/pulse_audio_host.hpp"
 #include "runtimes/runtime_probe.hpp"
-#include "shell/archive_takes.hpp"
 #include "shell/download_folder_glib.hpp"
+#include "shell/registry_takes.hpp"
 
 #include <memory>
 
@@ -27,6 +27,13 @@ CommandOutcome exportArchivePackage(StudioState& state, const CommandArgs& args)
     return archive::exportArchivePackageCommand(*object, RegistryTakes(state.takes), downloadFolder());
 }
 
+// Reads finished takes back for transcription; keeps one take's stream open between calls.
+struct TakeAudioReader {
+    explicit TakeAudioReader(TakeRegistry& registry) : paths(registry), chunks(paths) {}
+    RegistryTakePaths paths;
+    TakeAudioChunks chunks;
+};
+
 } // namespace
 
 CommandRegistry makeCommandRegistry() {
@@ -44,6 +51,16 @@ CommandRegistry makeCommandRegistry() {
                  [](StudioState& state, Args) { return native_recording_status_command(state); });
     registry.add("recovered_takes", [](StudioState& state, Args) { return recovered_takes_command(state); });
     registry.add(std::string(archive::kExportArchivePackageCommand), exportArchivePackage);
+    auto reader = std::make_shared<std::unique_ptr<TakeAudioReader>>();
+    registry.add(std::string(kReadTakeAudioChunkCommand),
+                 [reader](StudioState& state, Args args) -> CommandOutcome {
+                     auto object = args.object("takeId");
+                     if (!object)
+                         return std::unexpected(std::move(object.error()));
+                     if (!*reader)
+                         *reader = std::make_unique<TakeAudioReader>(state.takes);
+                     return (*reader)->chunks.handle(*object);
+                 });
     registry.add("check_cpu_ai_runtimes", [](StudioState&, Args) -> CommandOutcome {
         return runtimes::to_json(runtimes::check_cpu_ai_runtimes());
     });

@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { AudioInput, RecoveredTake } from '../studio/nativeTypes';
 import { type MeterChannel, meterFraction } from './levelMeter';
 import { elapsedLabel, recordButtonLabel } from './timerLabel';
@@ -15,6 +16,8 @@ export interface TakeCapturePanelProps {
   captureProblem: string | null;
   recoveredTakes: readonly RecoveredTake[];
   onRecordPress: () => void;
+  /** The transcription controls, shown under the take. */
+  transcription: ReactNode;
 }
 
 export const recoveredTakeLabel = (take: RecoveredTake) =>
@@ -110,6 +113,7 @@ export function TakeCapturePanel(props: TakeCapturePanelProps) {
       {masterSha256 !== null && (
         <p className="mt-2 font-mono text-[11px] break-all text-muted">Master SHA-256: {masterSha256}</p>
       )}
+      {props.transcription}
     </section>
   );
 }

@@ -16,6 +16,16 @@ import {
   nativeStopErrorMessage,
 } from './messages';
 
+/**
+ * The last native take: its file name, digest and the identifier the shell gave it. The identifier
+ * is null until the shell reports one; only with it can the page ask for the take's audio.
+ */
+export interface LastNativeTake {
+  fileName: string;
+  sha256: string;
+  takeId: string | null;
+}
+
 /** The last browser take and the digest of that very file (null if it could not be computed). */
 export interface BrowserTake {
   file: File;
@@ -34,6 +44,7 @@ export interface TakeCapture {
   elapsedSeconds: number;
   previewUrl: string | null;
   browserTake: BrowserTake | null;
+  nativeTake: LastNativeTake | null;
   masterSha256: string | null;
   /** Every native take finished in this run, oldest first. */
   nativeTakes: NativeTake[];
@@ -82,6 +93,7 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   const [clipped, setClipped] = useState(false);
   const [captureProblem, setCaptureProblem] = useState<string | null>(null);
   const [recoveredTakes, setRecoveredTakes] = useState<RecoveredTake[]>([]);
+  const [nativeTake, setNativeTake] = useState<LastNativeTake | null>(null);
 
   const latest = useRef(inputs);
   latest.current = inputs;
@@ -276,6 +288,7 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
         const take = takeId === null ? null : nativeTakeFromStop(takeId, path, sha256);
         if (take) setNativeTakes((takes) => [...takes, take]);
         setMasterSha256(sha256);
+        setNativeTake({ fileName: path.split('/').pop() ?? path, sha256, takeId });
         setStatus(nativeSavedMessage(path, sha256));
         phase.current = 'idle';
         return;
@@ -358,6 +371,7 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     elapsedSeconds,
     previewUrl,
     browserTake,
+    nativeTake,
     masterSha256,
     nativeTakes,
     meter,

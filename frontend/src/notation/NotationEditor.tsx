@@ -1,3 +1,5 @@
+import { useEffect, type RefObject } from 'react';
+import { defaultSettings, type KitSettings, type Score } from './engine';
 import { EditorHeader, EDITOR_HEADING_ID } from './EditorHeader';
 import { ControlRow } from './ControlRow';
 import { EditBar } from './EditBar';
@@ -20,6 +22,20 @@ export interface NotationEditorProps {
   trackTitle: string;
   /** Hands the exported Guitar Pro and MIDI files and a summary text to the page. */
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void;
+  /** Filled with the editor's entry for scores made elsewhere on the page. */
+  scoreSink?: RefObject<ScoreSink | null>;
+}
+
+/** What the page may do to the editor from outside it. */
+export interface ScoreSink {
+  /** Replaces the shown score, as an import does. */
+  replaceScore(score: Score, status: string): void;
+  /** The tempo the BPM field stands for. */
+  tempoField(): number;
+  /** Settings for building a score in the kit's model. */
+  settings(): KitSettings;
+  /** Open-string pitches of the shown track, lowest first. */
+  tuning(): number[];
 }
 
 export function NotationEditor(props: NotationEditorProps) {
@@ -29,6 +45,20 @@ export function NotationEditor(props: NotationEditorProps) {
   const onKeyDown = useEditorKeys(editor);
   const files = useScoreFiles(editor, props.trackTitle, props.onAttachSources);
   const imports = useScoreImport(editor);
+  const { scoreSink } = props;
+  useEffect(() => {
+    if (!scoreSink) return;
+    scoreSink.current = {
+      replaceScore: files.replaceScore,
+      tempoField: () => editor.stateRef.current.tempoField,
+      settings: () => editor.engineRef.current?.settings ?? defaultSettings(),
+      // The selection lists the strings highest first.
+      tuning: () => [...editor.currentSelection().tuning].reverse(),
+    };
+    return () => {
+      scoreSink.current = null;
+    };
+  }, [scoreSink, files, editor.stateRef, editor.engineRef, editor.currentSelection]);
   return (
     <section
       ref={editor.sectionRef}

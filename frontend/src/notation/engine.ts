@@ -106,6 +106,35 @@ export function newTempoAutomation(bpm: number): alphaTab.model.Automation {
   return automation;
 }
 
+/** An empty score with one guitar track of one staff showing notation and tablature. */
+export function newGuitarScore(title: string, tuningLowToHigh: readonly number[]): Score {
+  const score = new alphaTab.model.Score();
+  score.title = title;
+  const track = new alphaTab.model.Track();
+  track.name = 'Guitar';
+  track.shortName = 'gtr';
+  // Acoustic nylon guitar on its own channels, as the kit's importers do for a first track.
+  track.playbackInfo.program = 24;
+  track.playbackInfo.primaryChannel = 0;
+  track.playbackInfo.secondaryChannel = 1;
+  track.ensureStaveCount(1);
+  const staff = track.staves[0]!;
+  staff.showTablature = true;
+  staff.showStandardNotation = true;
+  // The kit's tuning runs from the highest string down.
+  staff.stringTuning.tunings = [...tuningLowToHigh].reverse();
+  score.addTrack(track);
+  return score;
+}
+
+/** A beat of one note value, dotted or not; an empty beat is a rest. */
+export function newBeat(duration: Duration, dotted: boolean): Beat {
+  const beat = new alphaTab.model.Beat();
+  beat.duration = duration;
+  beat.dots = dotted ? 1 : 0;
+  return beat;
+}
+
 /**
  * The kit's Guitar Pro 7 writer as it is. Percussion notes and notes without a usable string come
  * out in a form other readers drop; gpExport.ts prepares the score for it.

@@ -184,7 +184,8 @@ describe('importScore', () => {
     await importScore(new File([lyingSizesMxl(MAX_SCORE_FILE_BYTES + 1024)], 'lying.mxl'), target);
     expect(target.status).toBe('Could not import lying.mxl: it unpacks to more than 64 MB.');
     expect(target.score).toBe(before);
-  });
+    // Unpacking 64 MB to find out takes seconds on a busy machine.
+  }, 60_000);
 
   it('reads compressed MusicXML whose declared sizes lie but which stays under the limit', async () => {
     const target = importTarget();

@@ -11,9 +11,12 @@ import {
   scoreFileStem,
   type ScoreExporter,
 } from './scoreFiles';
+import type { Score } from './engine';
 import type { NotationEditorController } from './useNotationEditor';
 
 export interface ScoreFileActions {
+  /** Replaces the shown score with one built in the page (a transcription), as an import does. */
+  replaceScore(score: Score, status: string): void;
   downloadGp(): void;
   downloadMidi(): void;
   attach(): void;
@@ -47,6 +50,12 @@ export function useScoreFiles(
 
   return useMemo<ScoreFileActions>(() => {
     return {
+      replaceScore: (score, status) => {
+        const engine = engineRef.current;
+        if (!engine) return;
+        engine.show(score);
+        setStatus(status);
+      },
       downloadGp: () => {
         const file = gpFile();
         if (file) downloadFile(file);

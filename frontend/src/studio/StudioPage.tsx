@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { hasNativeBridge, invoke, reloadedAfterCrash } from '../bridge/bridge';
 import { TakeCapturePanel } from '../capture/TakeCapturePanel';
 import { useTakeCapture } from '../capture/useTakeCapture';
-import { NotationEditor } from '../notation/NotationEditor';
+import { NotationEditor, type ScoreSink } from '../notation/NotationEditor';
 import { downloadBlob } from '../files/downloadBlob';
 import { MANIFEST_FILE_NAME, buildManifest, manifestBlob } from '../provenance/manifest';
 import { ProvenanceForm } from '../provenance/ProvenanceForm';
@@ -21,6 +21,8 @@ import {
   type ProvenanceFields,
 } from '../provenance/provenanceFields';
 import { RuntimeChips } from './RuntimeChips';
+import { useTakeTranscription } from '../transcription/useTakeTranscription';
+import { TranscriptionControls } from '../transcription/TranscriptionControls';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nativeTypes';
 import { ARTIST_CABINET_URL } from './webHost';
 import { errorText } from '../capture/messages';
@@ -45,6 +47,15 @@ export function StudioPage() {
     isNative,
     selectedDeviceName,
     workTitle: fields.workTitle,
+    setStatus: setStatusMessage,
+  });
+
+  const scoreSink = useRef<ScoreSink | null>(null);
+  const transcription = useTakeTranscription({
+    browserTake: capture.browserTake,
+    nativeTake: capture.nativeTake,
+    workTitle: fields.workTitle,
+    scoreSink,
     setStatus: setStatusMessage,
   });
 
@@ -164,11 +175,16 @@ export function StudioPage() {
             captureProblem={capture.captureProblem}
             recoveredTakes={capture.recoveredTakes}
             onRecordPress={capture.press}
+            transcription={<TranscriptionControls {...transcription} />}
           />
           <RuntimeChips runtimes={runtimes} />
         </div>
 
-        <NotationEditor trackTitle={fields.workTitle} onAttachSources={onAttachSources} />
+        <NotationEditor
+          trackTitle={fields.workTitle}
+          onAttachSources={onAttachSources}
+          scoreSink={scoreSink}
+        />
 
         <ProvenanceForm
           fields={fields}

@@ -28,7 +28,7 @@ export async function startPreview({ outDir } = {}) {
  * Launches headless Chromium with a fake microphone and auto-granted capture permission.
  * Returns { browser, context, page, downloadsDir, close }.
  */
-export async function launchBrowser({ viewport = { width: 1280, height: 860 } } = {}) {
+export async function launchBrowser({ viewport = { width: 1280, height: 860 }, extraArgs = [] } = {}) {
   const downloadsDir = mkdtempSync(join(tmpdir(), 'cantora-dl-'));
   const browser = await chromium.launch({
     executablePath: chromiumPath,
@@ -44,6 +44,7 @@ export async function launchBrowser({ viewport = { width: 1280, height: 860 } } 
       '--use-fake-device-for-media-stream',
       '--use-fake-ui-for-media-stream',
       '--autoplay-policy=no-user-gesture-required',
+      ...extraArgs,
     ],
     downloadsPath: downloadsDir,
   });

@@ -1,4 +1,4 @@
-#include "shell/archive_takes.hpp"
+#include "shell/registry_takes.hpp"
 
 #include "audio/sha256_file.hpp"
 
@@ -19,6 +19,13 @@ std::optional<archive::KnownTake> RegistryTakes::find(std::string_view identifie
         take->sha256 = std::move(*fingerprint);
     }
     return archive::KnownTake{take->path, take->sha256};
+}
+
+std::optional<std::filesystem::path> RegistryTakePaths::path_of(std::string_view takeId) const {
+    const auto take = registry_.find(std::string(takeId));
+    if (!take || (take->sha256.empty() && take->origin != TakeOrigin::Recovered))
+        return std::nullopt;
+    return take->path;
 }
 
 } // namespace cantora::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/known_takes.hpp"
+#include "audio/take_audio_chunks.hpp"
 #include "audio/take_registry.hpp"
 
 namespace cantora::shell {
@@ -12,6 +13,17 @@ class RegistryTakes final : public archive::KnownTakes {
   public:
     explicit RegistryTakes(TakeRegistry& registry) : registry_(registry) {}
     std::optional<archive::KnownTake> find(std::string_view identifier) const override;
+
+  private:
+    TakeRegistry& registry_;
+};
+
+// The finished takes of this run (recorded and stopped, or recovered) by identifier, for reading their
+// audio back; a take still recording is not offered.
+class RegistryTakePaths final : public KnownTakes {
+  public:
+    explicit RegistryTakePaths(TakeRegistry& registry) : registry_(registry) {}
+    std::optional<std::filesystem::path> path_of(std::string_view takeId) const override;
 
   private:
     TakeRegistry& registry_;

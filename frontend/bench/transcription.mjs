@@ -1,0 +1,176 @@
+// Transcription speed and page responsiveness: one minute of synthesised guitar (nylon, General MIDI
+// SoundFont) through the built page's transcription worker, with each TensorFlow.js backend.
+// Prints seconds per minute of audio, the real-time factor and the longest main-thread gap.
+//   node bench/transcription.mjs                  Chromium on the web preview (npm run build first)
+//   xvfb-run -a node bench/transcription.mjs --shell   the real shell ($CANTORA_BUILD_DIR, test hooks on)
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import * as alphaTab from '@coderline/alphatab';
+import { startPreview, launchBrowser } from '../tests/browser/support.mjs';
+
+const inShell = process.argv.includes('--shell');
+const SOUNDFONT = '/usr/share/sounds/sf2/FluidR3_GM.sf2';
+const SECONDS = 60;
+
+/** One minute of a melody with chords at 100 BPM as mono float samples at 22,050 Hz. */
+function minuteOfGuitar() {
+  const bars = [
+    '0.5.8 2.5.8 3.5.8 0.4.8 2.4.8 3.4.8 0.3.8 2.3.8',
+    '(3.5 2.4 0.3 1.2 0.1).2 (3.6 2.5 0.4 0.3 0.2 3.1).2',
+    '1.2.4 0.2.4 r.8 2.3.8 0.3.4',
+    '(0.5 2.4 2.3 1.2 0.1).2 r.4 0.6.4',
+  ];
+  const barCount = Math.ceil((SECONDS * 100) / 60 / 4);
+  const body = Array.from({ length: barCount }, (_, i) => bars[i % bars.length]).join(' | ');
+  const settings = new alphaTab.Settings();
+  const importer = new alphaTab.importer.AlphaTexImporter();
+  importer.initFromString(`\\tempo 100\n\\instrument 24\n.\n${body}`, settings);
+  const midi = new alphaTab.midi.MidiFile();
+  new alphaTab.midi.MidiFileGenerator(
+    importer.readScore(),
+    settings,
+    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
+  ).generate();
+  const dir = mkdtempSync(join(tmpdir(), 'cantora-bench-'));
+  try {
+    writeFileSync(join(dir, 'a.mid'), midi.toBinary());
+    execFileSync(
+      'fluidsynth',
+      [
+        '-ni',
+        '-q',
+        '-g',
+        '0.6',
+        '-r',
+        '22050',
+        '-T',
+        'raw',
+        '-O',
+        'float',
+        '-E',
+        'little',
+        '-F',
+        join(dir, 'a.raw'),
+        SOUNDFONT,
+        join(dir, 'a.mid'),
+      ],
+      { stdio: 'ignore' },
+    );
+    const bytes = readFileSync(join(dir, 'a.raw'));
+    const stereo = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
+    const mono = new Float32Array(SECONDS * 22050);
+    for (let i = 0; i < mono.length && 2 * i + 1 < stereo.length; i++)
+      mono[i] = 0.5 * (stereo[2 * i] + stereo[2 * i + 1]);
+    return mono;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** The built asset names the page would use (hashed by the build). */
+function builtAssets() {
+  const files = readdirSync(new URL('../dist/assets/', import.meta.url));
+  const find = (re) => '/assets/' + files.find((f) => re.test(f));
+  return {
+    worker: find(/^transcription\.worker-.*\.js$/),
+    assets: {
+      modelJson: find(/^model-.*\.json$/),
+      weights: find(/^group1-shard1of1-.*\.bin$/),
+      wasm: {
+        'tfjs-backend-wasm.wasm': find(
+          /^tfjs-backend-wasm-[^s].*\.wasm$|^tfjs-backend-wasm-[A-Za-z0-9_]{8}\.wasm$/,
+        ),
+        'tfjs-backend-wasm-simd.wasm': find(/^tfjs-backend-wasm-simd-.*\.wasm$/),
+        'tfjs-backend-wasm-threaded-simd.wasm': find(/^tfjs-backend-wasm-threaded-simd-.*\.wasm$/),
+      },
+    },
+  };
+}
+
+// Page function: runs the worker on the audio and probes the main thread with a 5 ms timer.
+function pageRun({ worker, assets, backend, audioBase64 }) {
+  return new Promise((resolve) => {
+    const text = atob(audioBase64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    const audio = new Float32Array(bytes.buffer);
+    let last = performance.now();
+    let longest = 0;
+    // Where the browser reports long tasks (Chromium), they tell the page's own blocks apart from
+    // the machine's scheduling delays, which the timer probe also sees.
+    let longestTask = null;
+    let observer = null;
+    if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
+      longestTask = 0;
+      observer = new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) longestTask = Math.max(longestTask, entry.duration);
+      });
+      observer.observe({ type: 'longtask' });
+    }
+    const probe = setInterval(() => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+    }, 5);
+    const w = new Worker(worker, { type: 'module' });
+    const started = performance.now();
+    w.onmessage = (event) => {
+      const m = event.data;
+      if (m.type === 'done' || m.type === 'error') {
+        clearInterval(probe);
+        observer?.disconnect();
+        w.terminate();
+        resolve({
+          ms: performance.now() - started,
+          longestGapMs: longest,
+          longestTask,
+          used: m.backend ?? m.message,
+          notes: m.notes?.length ?? 0,
+        });
+      }
+    };
+    w.postMessage({ type: 'start', backend, assets, totalSamples: audio.length, audio }, [audio.buffer]);
+  });
+}
+
+const audio = minuteOfGuitar();
+const audioBase64 = Buffer.from(audio.buffer).toString('base64');
+const { worker, assets } = builtAssets();
+
+const backends = process.argv.includes('--wasm-only') ? ['wasm'] : ['wasm', 'cpu'];
+
+async function measure(label, evaluate) {
+  for (const backend of backends) {
+    const r = await evaluate(pageRun, { worker, assets, backend, audioBase64 });
+    const perMinute = r.ms / 1000 / (SECONDS / 60);
+    console.log(
+      `${label}, ${backend} backend (ran on ${r.used}): ${perMinute.toFixed(1)} s per minute of audio ` +
+        `(${(perMinute / 60).toFixed(2)}× real time), ${r.notes} notes, longest main-thread gap ${r.longestGapMs.toFixed(0)} ms` +
+        (r.longestTask === null ? '' : `, longest main-thread task ${r.longestTask.toFixed(0)} ms`),
+    );
+  }
+}
+
+if (inShell) {
+  const { launchApp } = await import('../../tests/e2e/support.mjs');
+  const app = await launchApp();
+  try {
+    // The CPU backend takes minutes per minute of audio: longer than the session's script timeout.
+    await app.session('POST', '/timeouts', { script: 900_000 });
+    await measure('WebKitGTK shell', (fn, arg) => app.executeAsync(fn, arg));
+  } finally {
+    await app.dispose();
+  }
+} else {
+  const server = await startPreview();
+  const session = await launchBrowser();
+  try {
+    await session.page.goto(server.url);
+    await measure('Chromium', (fn, arg) => session.page.evaluate(fn, arg));
+  } finally {
+    await session.close();
+    await server.close();
+  }
+}

@@ -1,0 +1,48 @@
+// The note-transcription model that ships inside its npm package, loaded from bytes the caller
+// fetched or read: the page serves the package's files as its own assets, so nothing is
+// downloaded from elsewhere at run time.
+import * as tf from '@tensorflow/tfjs';
+import { setWasmPaths } from '@tensorflow/tfjs-backend-wasm';
+
+interface ModelJson {
+  format?: string;
+  generatedBy?: string;
+  convertedBy?: string;
+  signature?: unknown;
+  modelTopology: unknown;
+  weightsManifest: { paths: string[]; weights: tf.io.WeightsManifestEntry[] }[];
+}
+
+/** The model from its model.json text and its single weights file. */
+export async function loadPitchModel(modelJsonText: string, weights: ArrayBuffer): Promise<tf.GraphModel> {
+  const json = JSON.parse(modelJsonText) as ModelJson;
+  const artifacts: tf.io.ModelArtifacts = {
+    modelTopology: json.modelTopology as tf.io.ModelArtifacts['modelTopology'],
+    weightSpecs: json.weightsManifest.flatMap((group) => group.weights),
+    weightData: weights,
+    format: json.format,
+    generatedBy: json.generatedBy,
+    convertedBy: json.convertedBy,
+    signature: json.signature as tf.io.ModelArtifacts['signature'],
+  };
+  return tf.loadGraphModel({ load: () => Promise.resolve(artifacts) });
+}
+
+export type PitchBackend = 'cpu' | 'wasm';
+
+/**
+ * Where the WASM backend's binaries are served from, by file name. Without it the backend looks
+ * beside its own script, which holds in Node but not in a bundled page.
+ */
+export function setWasmBinaries(urls: Record<string, string>): void {
+  setWasmPaths(urls);
+}
+
+/** Selects a TensorFlow.js backend; false when it cannot start here. */
+export async function useBackend(name: PitchBackend): Promise<boolean> {
+  try {
+    return (await tf.setBackend(name)) && (await tf.ready().then(() => tf.getBackend() === name));
+  } catch {
+    return false;
+  }
+}

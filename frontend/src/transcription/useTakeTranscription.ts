@@ -1,0 +1,75 @@
+// The page's transcription of its last take: which take, the performer's choices, and the new score
+// that replaces the shown one when the notes arrive.
+import { useCallback, useState, type RefObject } from 'react';
+import type { BrowserTake, LastNativeTake } from '../capture/useTakeCapture';
+import type { ScoreSink } from '../notation/NotationEditor';
+import type { TranscriptionMeter } from './noteEvents';
+import { buildTranscribedScore } from './transcribedScore';
+import type { TranscriptionPlan } from './transcriptionPlan';
+import { useTranscription, type TranscribableTake } from './useTranscription';
+import type { TranscriptionControlsProps } from './TranscriptionControls';
+
+export interface TakeTranscriptionInputs {
+  browserTake: BrowserTake | null;
+  nativeTake: LastNativeTake | null;
+  workTitle: string;
+  scoreSink: RefObject<ScoreSink | null>;
+  setStatus: (message: string | null) => void;
+}
+
+/** The take a transcription would read: the native take once it has an identifier, else the browser take. */
+export function transcribableTake(
+  browserTake: BrowserTake | null,
+  nativeTake: LastNativeTake | null,
+): TranscribableTake | null {
+  if (nativeTake?.takeId)
+    return {
+      kind: 'native',
+      takeId: nativeTake.takeId,
+      fileName: nativeTake.fileName,
+      sha256: nativeTake.sha256,
+    };
+  if (browserTake) return { kind: 'browser', file: browserTake.file, sha256: browserTake.sha256 };
+  return null;
+}
+
+export function useTakeTranscription(inputs: TakeTranscriptionInputs): TranscriptionControlsProps {
+  const [meter, setMeter] = useState<TranscriptionMeter>('4/4');
+  const [estimate, setEstimate] = useState(false);
+  const { workTitle, scoreSink, setStatus } = inputs;
+
+  const onPlan = useCallback(
+    (plan: TranscriptionPlan, take: TranscribableTake) => {
+      const sink = scoreSink.current;
+      if (!sink) return;
+      const fileName = take.kind === 'native' ? take.fileName : take.file.name;
+      const score = buildTranscribedScore(
+        plan,
+        { takeFileName: fileName, sha256: take.sha256 ?? '' },
+        workTitle,
+        sink.settings(),
+      );
+      sink.replaceScore(score, `Transcribed ${plan.noteCount} notes from ${fileName}`);
+    },
+    [scoreSink, workTitle],
+  );
+  const run = useTranscription(onPlan, setStatus);
+  const take = transcribableTake(inputs.browserTake, inputs.nativeTake);
+
+  return {
+    canTranscribe: take !== null,
+    running: run.running,
+    share: run.share,
+    progress: run.progress,
+    meter,
+    estimateTempo: estimate,
+    onMeter: setMeter,
+    onEstimateTempo: setEstimate,
+    onTranscribe: () => {
+      const sink = scoreSink.current;
+      if (!take || !sink) return;
+      run.start(take, { bpm: estimate ? null : sink.tempoField(), meter, tuning: sink.tuning() });
+    },
+    onCancel: run.cancel,
+  };
+}

@@ -1,0 +1,28 @@
+// Messages between the page and the transcription worker.
+import type { PitchBackend } from './pitchModel';
+import type { PlanOptions, TranscriptionPlan } from './transcriptionPlan';
+
+export interface ModelAssetUrls {
+  modelJson: string;
+  weights: string;
+  /** The WASM backend's binaries by file name. */
+  wasm: Record<string, string>;
+}
+
+export type ToWorker =
+  | {
+      type: 'start';
+      backend: PitchBackend;
+      assets: ModelAssetUrls;
+      plan: PlanOptions;
+      totalSamples: number;
+      /** The whole take when the page holds it; otherwise the worker asks for chunks. */
+      audio: Float32Array | null;
+    }
+  | { type: 'chunk'; samples: Float32Array | null; totalSamples: number };
+
+export type FromWorker =
+  | { type: 'chunk-request' }
+  | { type: 'progress'; analysedSamples: number; totalSamples: number }
+  | { type: 'done'; plan: TranscriptionPlan; backend: PitchBackend }
+  | { type: 'error'; message: string };

@@ -1,0 +1,153 @@
+// "Transcribe Take to Tab" in the web preview: a browser take recorded from a synthesised phrase
+// (Chromium's fake microphone plays a WAV file) becomes the shown score; Cancel leaves the score.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import * as alphaTab from '@coderline/alphatab';
+import { startPreview, launchBrowser } from './support.mjs';
+
+const SOUNDFONT = '/usr/share/sounds/sf2/FluidR3_GM.sf2';
+// Six quarter notes at 120 BPM on a nylon guitar, then a rest: A2 C3 E3 A3 C4 E4.
+const PHRASE = '\\tempo 120\n\\instrument 24\n.\n0.5.4 3.5.4 2.4.4 2.3.4 | 1.2.4 0.1.4 r.2';
+const PHRASE_PITCHES = [45, 48, 52, 57, 60, 64];
+
+let server;
+let session;
+let dir;
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'cantora-phrase-'));
+  const settings = new alphaTab.Settings();
+  const importer = new alphaTab.importer.AlphaTexImporter();
+  importer.initFromString(PHRASE, settings);
+  const score = importer.readScore();
+  const midi = new alphaTab.midi.MidiFile();
+  new alphaTab.midi.MidiFileGenerator(
+    score,
+    settings,
+    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
+  ).generate();
+  writeFileSync(join(dir, 'phrase.mid'), midi.toBinary());
+  execFileSync(
+    'fluidsynth',
+    [
+      '-ni',
+      '-q',
+      '-g',
+      '0.6',
+      '-r',
+      '48000',
+      '-T',
+      'wav',
+      '-O',
+      's16',
+      '-F',
+      join(dir, 'phrase.wav'),
+      SOUNDFONT,
+      join(dir, 'phrase.mid'),
+    ],
+    { stdio: 'ignore' },
+  );
+
+  server = await startPreview();
+  session = await launchBrowser({
+    extraArgs: [`--use-file-for-fake-audio-capture=${join(dir, 'phrase.wav')}`],
+  });
+  await session.page.goto(server.url);
+  await session.page.getByRole('heading', { name: 'Cantora Studio', level: 1 }).waitFor();
+});
+after(async () => {
+  await session?.close();
+  await server?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+const transcribeButton = () => session.page.getByRole('button', { name: 'Transcribe Take to Tab' });
+const progressBar = () => session.page.getByRole('progressbar', { name: 'Transcription progress' });
+const editorStatus = () => session.page.getByTestId('editor-status');
+
+async function recordTake(seconds) {
+  const { page } = session;
+  await page.getByRole('button', { name: /^Record Studio Take/ }).click();
+  await page
+    .getByRole('button', { name: new RegExp(`^Stop Capture \\(00:0${seconds}\\)$`) })
+    .waitFor({ timeout: 15000 });
+  await page.getByRole('button', { name: /^Stop Capture/ }).click();
+  await page.getByText(/^Master SHA-256: [0-9a-f]{64}$/).waitFor({ timeout: 10000 });
+}
+
+async function shownScore() {
+  const [download] = await Promise.all([
+    session.page.waitForEvent('download'),
+    session.page.getByRole('button', { name: 'Download .gp' }).click(),
+  ]);
+  const bytes = readFileSync(await download.path());
+  return alphaTab.importer.ScoreLoader.loadScoreFromBytes(new Uint8Array(bytes), new alphaTab.Settings());
+}
+
+function pitchesOf(score) {
+  const pitches = [];
+  for (const bar of score.tracks[0].staves[0].bars)
+    for (const beat of bar.voices[0].beats)
+      for (const note of beat.notes) if (!note.isTieDestination) pitches.push(note.realValue);
+  return pitches;
+}
+
+test('the button waits for a take', async () => {
+  assert.equal(await transcribeButton().isDisabled(), true);
+});
+
+test('Cancel midway leaves the shown score', async () => {
+  const { page } = session;
+  await page.getByLabel('Work title').fill('Phrase');
+  await recordTake(4);
+  const before = await shownScore();
+  assert.equal(await transcribeButton().isEnabled(), true);
+  await transcribeButton().click();
+  await progressBar().waitFor();
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  await progressBar().waitFor({ state: 'detached' });
+  await page.waitForTimeout(1500);
+  const after = await shownScore();
+  assert.equal(after.title, before.title);
+  assert.deepEqual(pitchesOf(after), pitchesOf(before));
+  assert.doesNotMatch(await editorStatus().textContent(), /^Transcribed/);
+  assert.equal(await transcribeButton().isEnabled(), true);
+});
+
+test("a take of a phrase becomes the shown score with the phrase's notes", async () => {
+  const { page } = session;
+  await transcribeButton().click();
+  await progressBar().waitFor();
+  const shares = new Set();
+  const watch = setInterval(async () => {
+    const v = await progressBar()
+      .getAttribute('value')
+      .catch(() => null);
+    if (v !== null) shares.add(v);
+  }, 100);
+  await page.waitForFunction(
+    () => document.querySelector('[data-testid="editor-status"]')?.textContent?.startsWith('Transcribed '),
+    null,
+    { timeout: 120000 },
+  );
+  clearInterval(watch);
+  assert.ok(shares.size >= 1);
+  const sha = (await page.getByText(/^Master SHA-256: /).textContent()).slice('Master SHA-256: '.length);
+  const score = await shownScore();
+  assert.equal(score.title, 'Phrase');
+  assert.equal(
+    score.notices.split('\n')[0],
+    `Transcribed from ${(await editorStatus().textContent()).replace(/^Transcribed \d+ notes from /, '')} \u00b7 SHA-256 ${sha.slice(0, 16)}\u2026`,
+  );
+  const found = new Set(pitchesOf(score));
+  // The take loops the phrase from an arbitrary point, so every phrase note shows, and little else.
+  for (const p of PHRASE_PITCHES) assert.ok(found.has(p), `pitch ${p} in ${[...found]}`);
+  assert.ok(
+    [...found].filter((p) => !PHRASE_PITCHES.includes(p)).length <= 2,
+    `extra pitches in ${[...found]}`,
+  );
+  assert.deepEqual(session.pageErrors, []);
+});

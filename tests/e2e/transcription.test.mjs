@@ -1,0 +1,162 @@
+// "Transcribe Take to Tab" in the real shell: a native take recorded from the PulseAudio test
+// server's pipe source, fed with a synthesised phrase, is read back through the shell's chunk
+// command and transcribed into the shown score; Cancel midway leaves the previous score.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { open, readFile, rm, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import * as alphaTab from "../../frontend/node_modules/@coderline/alphatab/dist/alphaTab.mjs";
+
+import { launchApp, sleep, startPulseServer, tempDir } from "./support.mjs";
+
+const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
+load-module module-null-sink sink_name=out
+set-default-source desk
+`;
+const SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+const PHRASE =
+  '\\title "Phrase"\n\\tempo 120\n\\instrument 24\n.\n0.5.4 3.5.4 2.4.4 2.3.4 | 1.2.4 0.1.4 r.2';
+
+/** The phrase as 48 kHz stereo float32le bytes, rendered by fluidsynth from the editor's MIDI export. */
+async function phraseBytes(dir) {
+  const settings = new alphaTab.Settings();
+  const importer = new alphaTab.importer.AlphaTexImporter();
+  importer.initFromString(PHRASE, settings);
+  const midi = new alphaTab.midi.MidiFile();
+  new alphaTab.midi.MidiFileGenerator(
+    importer.readScore(),
+    settings,
+    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
+  ).generate();
+  await writeFile(path.join(dir, "phrase.mid"), midi.toBinary());
+  execFileSync(
+    "fluidsynth",
+    [
+      "-ni",
+      "-q",
+      "-g",
+      "0.6",
+      "-r",
+      "48000",
+      "-T",
+      "raw",
+      "-O",
+      "float",
+      "-E",
+      "little",
+      "-F",
+      path.join(dir, "phrase.raw"),
+      SOUNDFONT,
+      path.join(dir, "phrase.mid"),
+    ],
+    { stdio: "ignore" },
+  );
+  return readFile(path.join(dir, "phrase.raw"));
+}
+
+async function feed(fifo, bytes) {
+  const handle = await open(fifo, "w");
+  try {
+    await handle.write(bytes);
+  } finally {
+    await handle.close();
+  }
+}
+
+// The page as a test reads it.
+function pageState() {
+  const text = (css) => document.querySelector(css)?.textContent ?? null;
+  const bar = document.querySelector(
+    'progress[aria-label="Transcription progress"]',
+  );
+  const button = [...document.querySelectorAll("button")].find(
+    (b) => b.textContent === "Transcribe Take to Tab",
+  );
+  return {
+    editorStatus: text('[data-testid="editor-status"]'),
+    scoreText: text('[data-testid="score-container"]'),
+    fingerprint:
+      [...document.querySelectorAll("p")].find((p) =>
+        p.textContent.startsWith("Master SHA-256: "),
+      )?.textContent ?? null,
+    progress: bar ? Number(bar.value) : null,
+    canTranscribe: button ? !button.disabled : false,
+  };
+}
+
+describe("transcription in the real shell", () => {
+  let pulse;
+  let takes;
+  let app;
+  const state = () => app.execute(pageState);
+  const waitForState = (check, what, timeoutMs = 30000) =>
+    app.waitFor(`return (${check})((${pageState})());`, { what, timeoutMs });
+  const clickButton = async (label) =>
+    app.click(await app.findByText(label, "button"));
+
+  before(async () => {
+    pulse = await startPulseServer(DEVICES);
+    takes = await tempDir("cantora-takes-");
+    app = await launchApp({
+      env: { PULSE_SERVER: pulse.address, TMPDIR: takes },
+    });
+  });
+
+  /** Records about four seconds of the phrase from the pipe source as a native take. */
+  async function recordPhrase() {
+    await sleep(2500);
+    await clickButton("Record Studio Take");
+    const fed = feed(
+      path.join(pulse.dir, "desk.fifo"),
+      await phraseBytes(takes),
+    );
+    await app.waitFor(
+      () =>
+        [...document.querySelectorAll("button")].some(
+          (b) => b.textContent === "Stop Capture (00:04)",
+        ),
+      { what: "four seconds of take", timeoutMs: 30000 },
+    );
+    await clickButton("Stop Capture");
+    await fed;
+    await waitForState((s) => s.fingerprint !== null, "the take's fingerprint");
+  }
+
+  after(async () => {
+    await app?.dispose();
+    await pulse?.stop();
+    if (takes) await rm(takes, { recursive: true, force: true });
+  });
+
+  test("Cancel midway leaves the previous score", async () => {
+    await recordPhrase();
+    await waitForState(
+      (s) => s.canTranscribe,
+      "the button enabled for the native take",
+    );
+    const before = await state();
+    await clickButton("Transcribe Take to Tab");
+    await waitForState((s) => s.progress !== null, "the progress bar");
+    await clickButton("Cancel");
+    await waitForState((s) => s.progress === null, "the progress bar gone");
+    await sleep(1500);
+    const after = await state();
+    assert.equal(after.scoreText, before.scoreText);
+    assert.doesNotMatch(after.editorStatus ?? "", /^Transcribed/);
+  });
+
+  test("the progress bar moves and the new score shows the phrase", async () => {
+    await clickButton("Transcribe Take to Tab");
+    const seen = new Set();
+    const done = await app.waitFor(
+      `const s = (${pageState})(); if (s.progress !== null) window.__seen = [...(window.__seen ?? []), s.progress];` +
+        ` return s.editorStatus?.startsWith("Transcribed ") && { ...s, seen: window.__seen ?? [] };`,
+      { what: "the transcribed score", timeoutMs: 120000, intervalMs: 50 },
+    );
+    for (const v of done.seen) seen.add(v);
+    assert.ok(seen.size >= 2, `progress values ${[...seen]}`);
+    assert.match(done.editorStatus, /^Transcribed (\d+) notes from .+\.wav$/);
+    assert.ok(Number(/^Transcribed (\d+)/.exec(done.editorStatus)[1]) >= 6);
+  });
+});
