@@ -36,7 +36,7 @@ export function NotationEditor(props: NotationEditorProps) {
       className="flex flex-col gap-4 rounded-xl border border-rule bg-paper p-5 outline-none focus:border-ink sm:p-6"
     >
       <EditorHeader
-        onTemplate={actions.loadTex}
+        onTemplate={(tex, label) => actions.loadTex(tex, `Template: ${label}`)}
         importControl={<ScoreImportButton onFile={files.importFile} />}
       />
       <ControlRow
@@ -70,6 +70,8 @@ export function NotationEditor(props: NotationEditorProps) {
         note={cursorNote}
         beatCount={selection.voice?.beats.length ?? 0}
         barCount={selection.staff?.bars.length ?? 0}
+        undoLabel={state.undoLabel}
+        redoLabel={state.redoLabel}
         actions={actions}
       />
       {state.showFretboard && (

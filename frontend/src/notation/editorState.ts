@@ -29,6 +29,9 @@ export interface EditorState {
   digitBuffer: string;
   /** Box over the cursor beat, in the score container's CSS pixels. */
   highlightBox: Rect | null;
+  /** Names of the steps Undo and Redo would take back or do again; null when there is none. */
+  undoLabel: string | null;
+  redoLabel: string | null;
   /** Where the Fret popover opens, in the score panel's CSS pixels; null means closed. */
   popoverAnchor: Point | null;
 }
@@ -55,6 +58,8 @@ export const initialEditorState: EditorState = {
   digitBuffer: '',
   highlightBox: null,
   popoverAnchor: null,
+  undoLabel: null,
+  redoLabel: null,
 };
 
 export function cursorOf(state: EditorState): EditCursor {

@@ -39,9 +39,48 @@ export function defaultSettings(): KitSettings {
   return new alphaTab.Settings();
 }
 
-/** Brings a score's derived data (indexes, links, start positions) up to date after an edit. */
+/**
+ * Brings a score's derived data up to date after an edit: indexes and neighbour links of master
+ * bars, bars and the outer beats (the kit sets those only when a bar is appended), the repeat
+ * groups that playback and drawing read (the kit builds them only while importing), then the
+ * kit's own finish (beat links, start positions, durations).
+ */
 export function finishScore(score: Score, settings: KitSettings): void {
+  relinkBars(score);
+  score.rebuildRepeatGroups();
   score.finish(settings);
+}
+
+function relinkBars(score: Score): void {
+  const masterBars = score.masterBars;
+  masterBars.forEach((masterBar, i) => {
+    masterBar.score = score;
+    masterBar.index = i;
+    masterBar.previousMasterBar = masterBars[i - 1] ?? null;
+    masterBar.nextMasterBar = masterBars[i + 1] ?? null;
+  });
+  // finish() derives every later start from the one before it.
+  if (masterBars[0]) masterBars[0].start = 0;
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      const bars = staff.bars;
+      bars.forEach((bar, i) => {
+        bar.staff = staff;
+        bar.index = i;
+        bar.previousBar = bars[i - 1] ?? null;
+        bar.nextBar = bars[i + 1] ?? null;
+      });
+      // finish() chains beats across bar lines, but never clears a link out of the score's ends.
+      for (const voice of bars[0]?.voices ?? []) {
+        const first = voice.beats[0];
+        if (first) first.previousBeat = null;
+      }
+      for (const voice of bars[bars.length - 1]?.voices ?? []) {
+        const last = voice.beats[voice.beats.length - 1];
+        if (last) last.nextBeat = null;
+      }
+    }
+  }
 }
 
 /** Parses alphaTex into a finished score; throws on a parse failure. */
@@ -283,6 +322,11 @@ export class NotationEngine {
 
   /** Draws a score already announced again with one track; no new scoreLoaded. */
   renderTrack(score: Score, trackIndex: number): void {
+    this.api.renderScore(score, [trackIndex]);
+  }
+
+  /** Shows another score object (one the history brings back); announced like a load. */
+  showScore(score: Score, trackIndex: number): void {
     this.api.renderScore(score, [trackIndex]);
   }
 

@@ -7,16 +7,21 @@ import {
   highlightBoxFrom,
   loadedMessage,
   noteAtCursor,
+  tempoFieldOf,
   placeCursor as placeCursorIn,
   type CursorSelection,
   type EditCursor,
 } from './cursor';
-import * as edits from './edits';
+import type * as edits from './edits';
 import { cursorFields, cursorOf, initialEditorState, type EditorState } from './editorState';
+import { EditHistory, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
+import { advanceCursor } from './edits';
+import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 export interface EditorActions {
-  setFret(displayString: number, fret: number, advance: boolean): void;
+  /** Writes a fret; `joinsLast` folds it into the previous step (a second digit typed on the same note). */
+  setFret(displayString: number, fret: number, advance: boolean, joinsLast?: boolean): void;
   advanceCursor(): void;
   clearNote(): void;
   setDuration(duration: Duration): void;
@@ -27,11 +32,15 @@ export interface EditorActions {
   deleteCursorBeat(): void;
   appendBar(): void;
   removeLastBar(): void;
+  insertBar(): void;
+  deleteBar(): void;
   setTempo(value: number): void;
+  undo(): void;
+  redo(): void;
   switchProfile(profile: StaveProfile): void;
   switchTrack(track: number): void;
-  /** Shows alphaTex through the engine (templates and alphaTex imports). */
-  loadTex(text: string): void;
+  /** Shows alphaTex through the engine (templates and alphaTex imports); `label` names the undo step. */
+  loadTex(text: string, label: string): void;
 }
 
 export interface NotationEditorController {
@@ -56,6 +65,8 @@ export interface NotationEditorController {
   cursorNote: Note | null;
   placeCursor(score: Score, track: number, bar: number, beat: number): void;
   updateHighlight(): void;
+  /** Names the undo step of the next score the engine announces (an import). */
+  labelNextLoad(label: string): void;
   actions: EditorActions;
 }
 
@@ -106,6 +117,16 @@ export function useNotationEditor(): NotationEditorController {
     if (!same) update({ highlightBox: box });
   }, [update]);
 
+  const historyRef = useRef(new EditHistory());
+  /** How the next announced score came: from the history (undo/redo), or named for a new step. */
+  const nextLoad = useRef<{ history: EditCursor } | { label: string } | null>(null);
+
+  /** Mirrors the history's next undo and redo in the state, for the buttons. */
+  const historyFields = useCallback((): Partial<EditorState> => {
+    const history = historyRef.current;
+    return { undoLabel: history.undoLabel, redoLabel: history.redoLabel };
+  }, []);
+
   // Engine set-up once the container exists; teardown when the editor goes away.
   useEffect(() => {
     const container = containerRef.current;
@@ -114,9 +135,33 @@ export function useNotationEditor(): NotationEditorController {
       container,
       {
         scoreLoaded(score) {
+          const previous = scoreRef.current;
+          const load = nextLoad.current;
+          nextLoad.current = null;
+          const cursorBefore = cursorOf(stateRef.current);
           scoreRef.current = score;
-          placeCursor(score, 0, 0, 0);
-          update({ popoverAnchor: null, scoreReady: true, editorStatus: loadedMessage(score) });
+          if (load && 'history' in load) {
+            const c = load.history;
+            placeCursor(score, c.track, c.bar, c.beat);
+            update({ cursorString: c.string });
+          } else {
+            placeCursor(score, 0, 0, 0);
+            // Replacing the score is a step of its own; the first score shown is not.
+            if (previous && previous !== score) {
+              historyRef.current.record({
+                label: load?.label ?? `Load "${score.title || 'Untitled'}"`,
+                cursorBefore,
+                cursorAfter: cursorOf(stateRef.current),
+                change: replacementChange(previous),
+              });
+            }
+          }
+          update({
+            popoverAnchor: null,
+            scoreReady: true,
+            editorStatus: loadedMessage(score),
+            ...historyFields(),
+          });
         },
         renderFinished() {
           // A count of finished renders on the container lets tests and benchmarks await a redraw.
@@ -139,19 +184,19 @@ export function useNotationEditor(): NotationEditorController {
       engineRef.current = null;
       scoreRef.current = null;
     };
-  }, [placeCursor, update, updateHighlight]);
+  }, [placeCursor, update, updateHighlight, historyFields]);
 
   // The box follows cursor moves at once with the last render's bounds; the next render corrects it.
   useEffect(() => {
     updateHighlight();
   }, [state.cursorTrack, state.cursorBar, state.cursorBeat, state.renderRevision, updateHighlight]);
 
-  /** Publishes an edit's result: redraw, MIDI rebuild and preview, then the new cursor and messages. */
+  /** Publishes a change of the score in place: redraw, MIDI rebuild and preview, then the new cursor and messages. */
   const commit = useCallback(
-    (result: edits.EditResult | null) => {
+    (result: edits.EditResult, extra: Partial<EditorState> = {}) => {
       const engine = engineRef.current;
       const score = scoreRef.current;
-      if (!result || !engine || !score) return;
+      if (!engine || !score) return;
       let notice: string | null = null;
       try {
         engine.commit(score, result.cursor.track, {
@@ -166,36 +211,75 @@ export function useNotationEditor(): NotationEditorController {
       const patch: Partial<EditorState> = {
         ...cursorFields(result.cursor),
         renderRevision: stateRef.current.renderRevision + 1,
+        ...historyFields(),
+        ...extra,
       };
       if (result.tempoField !== undefined) patch.tempoField = result.tempoField;
       if (result.status !== undefined) patch.editorStatus = result.status;
       if (notice !== null) patch.editorStatus = notice;
       update(patch);
     },
-    [update],
+    [update, historyFields],
+  );
+
+  /** Undoes (or redoes) a step: swaps the score's states and shows the cursor the step had then. */
+  const travel = useCallback(
+    (step: HistoryStep | null, cursor: (step: HistoryStep) => EditCursor, verb: string) => {
+      const engine = engineRef.current;
+      const score = scoreRef.current;
+      if (!step || !engine || !score) return;
+      const at = cursor(step);
+      const shown = step.change.swap(score);
+      if (shown !== score) {
+        nextLoad.current = { history: at };
+        engine.showScore(shown, at.track);
+        update({ editorStatus: `${verb} ${step.label}` });
+        return;
+      }
+      commit(
+        {
+          cursor: at,
+          firstChangedMasterBar: step.change.firstChangedMasterBar,
+          status: `${verb} ${step.label}`,
+        },
+        { tempoField: tempoFieldOf(score) },
+      );
+    },
+    [commit, update],
   );
 
   const actions = useMemo<EditorActions>(() => {
     // Every edit needs the engine: without it nothing is changed or committed.
-    const run = (op: (score: Score, at: EditCursor) => edits.EditResult | null) => {
+    const run = (edit: UndoableEdit, joinsLast = false) => {
       const score = scoreRef.current;
       if (!engineRef.current || !score) return;
-      commit(op(score, cursorOf(stateRef.current)));
+      const done = performEdit(score, cursorOf(stateRef.current), edit);
+      if (!done) return;
+      const history = historyRef.current;
+      if (joinsLast && history.amendLast(done.step)) {
+        // The step before already holds the state before the first digit.
+      } else {
+        history.record(done.step);
+      }
+      commit(done.result);
     };
     return {
-      setFret: (d, fret, advance) => run((s, c) => edits.setFret(s, c, d, fret, advance)),
-      advanceCursor: () =>
-        update(cursorFields(edits.advanceCursor(scoreRef.current, cursorOf(stateRef.current)))),
-      clearNote: () => run(edits.clearNote),
-      setDuration: (duration) => run((s, c) => edits.setDuration(s, c, duration)),
-      toggleDot: () => run(edits.toggleDot),
-      makeRest: () => run(edits.makeRest),
-      toggleEffect: (kind) => run((s, c) => edits.toggleEffect(s, c, kind)),
-      insertEmptyBeat: () => run(edits.insertEmptyBeat),
-      deleteCursorBeat: () => run(edits.deleteCursorBeat),
-      appendBar: () => run(edits.appendBar),
-      removeLastBar: () => run(edits.removeLastBar),
-      setTempo: (value) => run((s, c) => edits.setTempo(s, c, value)),
+      setFret: (d, fret, advance, joinsLast) => run(undoable.setFret(d, fret, advance), joinsLast),
+      advanceCursor: () => update(cursorFields(advanceCursor(scoreRef.current, cursorOf(stateRef.current)))),
+      clearNote: () => run(undoable.clearNote()),
+      setDuration: (duration) => run(undoable.setDuration(duration)),
+      toggleDot: () => run(undoable.toggleDot()),
+      makeRest: () => run(undoable.makeRest()),
+      toggleEffect: (kind) => run(undoable.toggleEffect(kind)),
+      insertEmptyBeat: () => run(undoable.insertEmptyBeat()),
+      deleteCursorBeat: () => run(undoable.deleteCursorBeat()),
+      appendBar: () => run(undoable.appendBar()),
+      removeLastBar: () => run(undoable.removeLastBar()),
+      insertBar: () => run(undoable.insertBar()),
+      deleteBar: () => run(undoable.deleteBar()),
+      setTempo: (value) => run(undoable.setTempo(value)),
+      undo: () => travel(historyRef.current.undo(), (step) => step.cursorBefore, 'Undid'),
+      redo: () => travel(historyRef.current.redo(), (step) => step.cursorAfter, 'Redid'),
       switchProfile: (profile) => {
         update({ activeProfile: profile });
         engineRef.current?.setStaveProfile(profile);
@@ -207,9 +291,16 @@ export function useNotationEditor(): NotationEditorController {
         placeCursor(score, track, 0, 0);
         engine.renderTrack(score, stateRef.current.cursorTrack);
       },
-      loadTex: (text) => engineRef.current?.tex(text),
+      loadTex: (text, label) => {
+        nextLoad.current = { label };
+        engineRef.current?.tex(text);
+      },
     };
-  }, [commit, placeCursor, update]);
+  }, [commit, placeCursor, update, travel]);
+
+  const labelNextLoad = useCallback((label: string) => {
+    nextLoad.current = { label };
+  }, []);
 
   const selection = useMemo(
     () =>
@@ -238,6 +329,7 @@ export function useNotationEditor(): NotationEditorController {
     cursorNote,
     placeCursor,
     updateHighlight,
+    labelNextLoad,
     actions,
   };
 }

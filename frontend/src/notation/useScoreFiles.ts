@@ -30,7 +30,7 @@ export function useScoreFiles(
   trackTitle: string,
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void,
 ): ScoreFileActions {
-  const { engineRef, scoreRef, update, setStatus } = editor;
+  const { engineRef, scoreRef, update, setStatus, labelNextLoad } = editor;
 
   const stem = useCallback(() => scoreFileStem(trackTitle, scoreRef.current?.title), [trackTitle, scoreRef]);
   const gpFile = useCallback(
@@ -54,7 +54,11 @@ export function useScoreFiles(
       };
     };
     return {
-      importFile: (file) => void importScore(file, target()),
+      importFile: (file) => {
+        // A file that the kit reads replaces the score: an undoable step named after the file.
+        if (file) labelNextLoad(`Import ${file.name}`);
+        void importScore(file, target());
+      },
       downloadGp: () => {
         const file = gpFile();
         if (file) downloadFile(file);
@@ -90,5 +94,5 @@ export function useScoreFiles(
         engineRef.current?.setPlaybackSpeed(factor);
       },
     };
-  }, [engineRef, scoreRef, update, setStatus, gpFile, midiFile, onAttachSources]);
+  }, [engineRef, scoreRef, update, setStatus, labelNextLoad, gpFile, midiFile, onAttachSources]);
 }
