@@ -13,6 +13,8 @@ const EFFECTS: ReadonlyArray<{ kind: EffectKind; label: string }> = [
 
 interface Props {
   readout: string;
+  /** The cursor bar's check when it is off its time signature ("Bar 3: 3½ of 4 beats"). */
+  barCheck: string | null;
   beat: Beat | null;
   note: Note | null;
   beatCount: number;
@@ -23,7 +25,17 @@ interface Props {
   actions: EditorActions;
 }
 
-export function EditBar({ readout, beat, note, beatCount, barCount, undoLabel, redoLabel, actions }: Props) {
+export function EditBar({
+  readout,
+  barCheck,
+  beat,
+  note,
+  beatCount,
+  barCount,
+  undoLabel,
+  redoLabel,
+  actions,
+}: Props) {
   const toggle = (label: string, on: boolean, onClick: () => void, disabled = false, mono = false) => (
     <button
       key={label}
@@ -47,6 +59,11 @@ export function EditBar({ readout, beat, note, beatCount, barCount, undoLabel, r
         <span className="font-mono text-xs" data-testid="cursor-readout">
           {readout}
         </span>
+        {barCheck !== null && (
+          <span className="font-mono text-xs text-red-700" data-testid="bar-check" role="status">
+            {barCheck}
+          </span>
+        )}
         {plain(
           'Undo',
           actions.undo,

@@ -6,6 +6,8 @@ import { ScorePanel } from './ScorePanel';
 import { EditorFooter } from './EditorFooter';
 import { durationLabel, readoutText } from './cursor';
 import { cursorOf } from './editorState';
+import { barCheckText, checkBar } from './barCheck';
+import type { CursorSelection } from './cursor';
 import { useNotationEditor } from './useNotationEditor';
 import { FretPopover } from './FretPopover';
 import { PlaybackControls } from './PlaybackControls';
@@ -19,6 +21,13 @@ export interface NotationEditorProps {
   trackTitle: string;
   /** Hands the exported Guitar Pro and MIDI files and a summary text to the page. */
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void;
+}
+
+/** The readout's words for the cursor's bar when it is off its time signature, else null. */
+function cursorBarCheck(selection: CursorSelection, bar: number): string | null {
+  const masterBar = selection.score?.masterBars[bar];
+  const check = selection.bar && masterBar ? checkBar(selection.bar, masterBar) : null;
+  return check && check.fill !== 'exact' ? barCheckText({ ...check, bar }) : null;
 }
 
 export function NotationEditor(props: NotationEditorProps) {
@@ -66,6 +75,7 @@ export function NotationEditor(props: NotationEditorProps) {
       />
       <EditBar
         readout={readoutText(selection, cursorOf(state))}
+        barCheck={cursorBarCheck(selection, state.cursorBar)}
         beat={selection.beat}
         note={cursorNote}
         beatCount={selection.voice?.beats.length ?? 0}
@@ -89,6 +99,7 @@ export function NotationEditor(props: NotationEditorProps) {
       <ScorePanel
         containerRef={editor.containerRef}
         highlightBox={state.highlightBox}
+        barMarks={state.barMarks}
         onScoreClick={onScoreClick}
       >
         {state.popoverAnchor && (

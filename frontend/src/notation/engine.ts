@@ -18,6 +18,7 @@ export type BoundsLookup = alphaTab.rendering.BoundsLookup;
 export const Duration = alphaTab.model.Duration;
 export type Duration = alphaTab.model.Duration;
 export const VibratoType = alphaTab.model.VibratoType;
+export const GraceType = alphaTab.model.GraceType;
 export const HarmonicType = alphaTab.model.HarmonicType;
 export const AutomationType = alphaTab.model.AutomationType;
 export const StaveProfile = alphaTab.StaveProfile;
@@ -385,6 +386,12 @@ export class NotationEngine {
     const left = Math.min(...parts.map((p) => p.x));
     const right = Math.max(...parts.map((p) => p.x + p.w));
     return { x: left, y: top, w: right - left, h: bottom - top };
+  }
+
+  /** The drawn box of a bar over all its staves, or null when it is not drawn (or has no beats). */
+  barBounds(bar: Bar): Rect | null {
+    const first = bar.voices[0]?.beats[0];
+    return first ? this.barBoundsOfBeat(first) : null;
   }
 
   /**

@@ -25,6 +25,8 @@ export interface HistoryStep {
   cursorBefore: EditCursor;
   cursorAfter: EditCursor;
   change: ScoreChange;
+  /** The part of the score an in-place step changed; absent for a replaced score. */
+  region?: RegionKind;
 }
 
 /**
@@ -105,6 +107,11 @@ export class EditHistory {
     if (!step) return null;
     this.done.push(step);
     return step;
+  }
+
+  /** The step the next undo would take back. */
+  get last(): HistoryStep | null {
+    return this.done[this.done.length - 1] ?? null;
   }
 
   get undoLabel(): string | null {

@@ -64,6 +64,12 @@ export function performEdit(score: Score, cursor: EditCursor, edit: UndoableEdit
   change.firstChangedMasterBar = result.firstChangedMasterBar ?? 0;
   return {
     result,
-    step: { label: edit.label, cursorBefore: cursor, cursorAfter: result.cursor, change },
+    step: {
+      label: edit.label,
+      cursorBefore: cursor,
+      cursorAfter: result.cursor,
+      change,
+      region: edit.region,
+    },
   };
 }

@@ -13,7 +13,8 @@ import {
   type EditCursor,
 } from './cursor';
 import type * as edits from './edits';
-import { cursorFields, cursorOf, initialEditorState, type EditorState } from './editorState';
+import { cursorFields, cursorOf, initialEditorState, type BarMark, type EditorState } from './editorState';
+import { barCheckText, barsOffTime } from './barCheck';
 import { EditHistory, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
@@ -127,6 +128,23 @@ export function useNotationEditor(): NotationEditorController {
     return { undoLabel: history.undoLabel, redoLabel: history.redoLabel };
   }, []);
 
+  /** Marks the drawn bars of the shown track that are off their time signature. */
+  const updateBarMarks = useCallback(() => {
+    const engine = engineRef.current;
+    const score = scoreRef.current;
+    const staff = score?.tracks[stateRef.current.cursorTrack]?.staves[0];
+    const marks: BarMark[] = [];
+    if (engine && score && staff) {
+      for (const check of barsOffTime(staff.bars, score.masterBars)) {
+        const bar = staff.bars[check.bar];
+        const rect = bar ? engine.barBounds(bar) : null;
+        if (rect && check.fill !== 'exact') marks.push({ rect, fill: check.fill, text: barCheckText(check) });
+      }
+    }
+    const old = stateRef.current.barMarks;
+    if (old.length !== 0 || marks.length !== 0) update({ barMarks: marks });
+  }, [update]);
+
   // Engine set-up once the container exists; teardown when the editor goes away.
   useEffect(() => {
     const container = containerRef.current;
@@ -165,8 +183,9 @@ export function useNotationEditor(): NotationEditorController {
         },
         renderFinished() {
           // A count of finished renders on the container lets tests and benchmarks await a redraw.
-          container.dataset.renders = String(Number(container.dataset.renders ?? 0) + 1);
           updateHighlight();
+          updateBarMarks();
+          container.dataset.renders = String(Number(container.dataset.renders ?? 0) + 1);
         },
         playerStateChanged(playing) {
           update({ isPlaying: playing });
@@ -184,7 +203,7 @@ export function useNotationEditor(): NotationEditorController {
       engineRef.current = null;
       scoreRef.current = null;
     };
-  }, [placeCursor, update, updateHighlight, historyFields]);
+  }, [placeCursor, update, updateHighlight, updateBarMarks, historyFields]);
 
   // The box follows cursor moves at once with the last render's bounds; the next render corrects it.
   useEffect(() => {
@@ -256,7 +275,9 @@ export function useNotationEditor(): NotationEditorController {
       const done = performEdit(score, cursorOf(stateRef.current), edit);
       if (!done) return;
       const history = historyRef.current;
-      if (joinsLast && history.amendLast(done.step)) {
+      // Tempo changes in a row come from one BPM field entry (each key writes the tempo).
+      const joins = joinsLast || (edit.region === 'tempo' && history.last?.region === 'tempo');
+      if (joins && history.amendLast(done.step)) {
         // The step before already holds the state before the first digit.
       } else {
         history.record(done.step);
