@@ -8,7 +8,8 @@ import { durationLabel, readoutText } from './cursor';
 import { cursorOf } from './editorState';
 import { barCheckText, checkBar } from './barCheck';
 import type { CursorSelection } from './cursor';
-import { useNotationEditor } from './useNotationEditor';
+import { useEffect, type RefObject } from 'react';
+import { useNotationEditor, type EditorWorkHandle } from './useNotationEditor';
 import { FretPopover } from './FretPopover';
 import { PlaybackControls } from './PlaybackControls';
 import { ScoreExportButtons, ScoreImportButton } from './ScoreFileControls';
@@ -21,6 +22,10 @@ export interface NotationEditorProps {
   trackTitle: string;
   /** Hands the exported Guitar Pro and MIDI files and a summary text to the page. */
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void;
+  /** Receives the editor's work handle (autosave and recovery). */
+  workRef?: RefObject<EditorWorkHandle | null>;
+  /** Called after every change of the score, the cursor or the view. */
+  onWorkChange?: () => void;
 }
 
 /** The readout's words for the cursor's bar when it is off its time signature, else null. */
@@ -36,6 +41,26 @@ export function NotationEditor(props: NotationEditorProps) {
   const onScoreClick = useScoreClick(editor);
   const onKeyDown = useEditorKeys(editor);
   const files = useScoreFiles(editor, props.trackTitle, props.onAttachSources);
+  const { workRef, onWorkChange } = props;
+  useEffect(() => {
+    if (!workRef) return;
+    workRef.current = editor.work;
+    return () => {
+      workRef.current = null;
+    };
+  }, [workRef, editor.work]);
+  useEffect(() => {
+    if (state.scoreReady) onWorkChange?.();
+  }, [
+    onWorkChange,
+    state.scoreReady,
+    state.renderRevision,
+    state.cursorTrack,
+    state.cursorBar,
+    state.cursorBeat,
+    state.cursorString,
+    state.activeProfile,
+  ]);
   return (
     <section
       ref={editor.sectionRef}

@@ -84,6 +84,50 @@ function relinkBars(score: Score): void {
   }
 }
 
+// The kit numbers bars, voices, beats and notes from counters it sets back to 0 whenever it reads a
+// file. A score shown again later (undo, redo, recovered work) may hold higher ids than the counters,
+// and a note added to it would share an id with one it has: the Guitar Pro file would then tie the
+// wrong notes together.
+const ID_COUNTERS = [
+  [alphaTab.model.Bar, '_globalBarId'],
+  [alphaTab.model.Voice, '_globalVoiceId'],
+  [alphaTab.model.Beat, '_globalBeatId'],
+  [alphaTab.model.Note, 'globalNoteId'],
+] as const;
+
+/** Moves the kit's id counters past every id the score holds, so new objects get ids of their own. */
+export function reserveIds(score: Score): void {
+  const highest = [-1, -1, -1, -1];
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      for (const bar of staff.bars) {
+        highest[0] = Math.max(highest[0]!, bar.id);
+        for (const voice of bar.voices) {
+          highest[1] = Math.max(highest[1]!, voice.id);
+          for (const beat of voice.beats) {
+            highest[2] = Math.max(highest[2]!, beat.id);
+            for (const note of beat.notes) highest[3] = Math.max(highest[3]!, note.id);
+          }
+        }
+      }
+    }
+  }
+  ID_COUNTERS.forEach(([kind, counter], i) => {
+    const statics = kind as unknown as Record<string, number>;
+    statics[counter] = Math.max(statics[counter] ?? 0, highest[i]! + 1);
+  });
+}
+
+/** The kit's own serialisation of a score: every track, every property, ids included. */
+export function scoreToJson(score: Score): string {
+  return alphaTab.model.JsonConverter.scoreToJson(score);
+}
+
+/** A score back from scoreToJson, finished; throws when the text is not such a score. */
+export function scoreFromJson(json: string, settings: KitSettings = defaultSettings()): Score {
+  return alphaTab.model.JsonConverter.jsonToScore(json, settings);
+}
+
 /** Parses alphaTex into a finished score; throws on a parse failure. */
 export function parseTex(text: string, settings: KitSettings = defaultSettings()): Score {
   const importer = new alphaTab.importer.AlphaTexImporter();
@@ -280,6 +324,7 @@ export class NotationEngine {
     this.guardPlayer();
     this.removers = [
       this.api.scoreLoaded.on((score) => {
+        reserveIds(score);
         this.guardPlayer();
         handlers.scoreLoaded(score);
       }),

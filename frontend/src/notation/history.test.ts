@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { EditCursor } from './cursor';
-import { Duration, defaultSettings, exportGp7, finishScore, parseTex, type Score } from './engine';
+import {
+  Duration,
+  defaultSettings,
+  exportGp7,
+  finishScore,
+  parseTex,
+  reserveIds,
+  type Score,
+} from './engine';
 import { EditHistory, HISTORY_LIMIT, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
 import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
@@ -195,5 +203,20 @@ describe('EditHistory', () => {
     expect(history.redo()).toBeNull();
     expect(history.undo()?.label).toBe('C');
     expect(history.redo()?.label).toBe('C');
+  });
+});
+
+describe('ids after a score comes back', () => {
+  it('a note added to a score shown again after another file was read gets an id of its own', () => {
+    const first = FIXTURES.etude!();
+    const ids = first.tracks[0]!.staves[0]!.bars.flatMap((b) =>
+      b.voices[0]!.beats.flatMap((x) => x.notes.map((n) => n.id)),
+    );
+    FIXTURES.blank!(); // reading a file sets the kit's counters back
+    reserveIds(first);
+    perform(first, at(3, 1, 0), undoable.setFret(0, 3, false));
+    const added = first.tracks[0]!.staves[0]!.bars[3]!.voices[0]!.beats[1]!.getNoteOnString(6)!;
+    expect(ids).not.toContain(added.id);
+    expect(added.beat.id).not.toBe(first.tracks[0]!.staves[0]!.bars[0]!.voices[0]!.beats[0]!.id);
   });
 });

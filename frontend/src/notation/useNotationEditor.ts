@@ -1,7 +1,15 @@
 // The editor's controller: owns the engine, the current score and the editor state, and offers
 // the cursor placement and every edit operation to the editor's components.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import { NotationEngine, type Duration, type Note, type Score, type StaveProfile } from './engine';
+import {
+  NotationEngine,
+  scoreFromJson,
+  scoreToJson,
+  type Duration,
+  type Note,
+  type Score,
+  type StaveProfile,
+} from './engine';
 import {
   cursorSelection,
   highlightBoxFrom,
@@ -68,7 +76,25 @@ export interface NotationEditorController {
   updateHighlight(): void;
   /** Names the undo step of the next score the engine announces (an import). */
   labelNextLoad(label: string): void;
+  /** The editor's part of the page's work, for autosave and recovery. */
+  work: EditorWorkHandle;
   actions: EditorActions;
+}
+
+export interface EditorWork {
+  /** The score in the kit's own serialisation. */
+  score: string;
+  cursor: EditCursor;
+  profile: StaveProfile;
+}
+
+export interface EditorWorkHandle {
+  /** The work as it stands, or null before the first score is shown. */
+  current(): EditorWork | null;
+  /** The serialisation of the first score shown (the page's start), or null before it. */
+  startScore(): string | null;
+  /** Shows saved work: its score (an undoable replacement), cursor and view; false when it cannot be read. */
+  restore(work: EditorWork): boolean;
 }
 
 export function useNotationEditor(): NotationEditorController {
@@ -119,8 +145,13 @@ export function useNotationEditor(): NotationEditorController {
   }, [update]);
 
   const historyRef = useRef(new EditHistory());
-  /** How the next announced score came: from the history (undo/redo), or named for a new step. */
-  const nextLoad = useRef<{ history: EditCursor } | { label: string } | null>(null);
+  /**
+   * How the next announced score came: `fromHistory` for an undo or redo (no new step), else a
+   * replacement named `label`; `cursor` is where the cursor goes (else the start of the score).
+   */
+  const nextLoad = useRef<{ label?: string; cursor?: EditCursor; fromHistory?: boolean } | null>(null);
+  /** The kit's serialisation of the first score shown, taken before any edit changes it. */
+  const startScoreJson = useRef<string | null>(null);
 
   /** Mirrors the history's next undo and redo in the state, for the buttons. */
   const historyFields = useCallback((): Partial<EditorState> => {
@@ -158,21 +189,18 @@ export function useNotationEditor(): NotationEditorController {
           nextLoad.current = null;
           const cursorBefore = cursorOf(stateRef.current);
           scoreRef.current = score;
-          if (load && 'history' in load) {
-            const c = load.history;
-            placeCursor(score, c.track, c.bar, c.beat);
-            update({ cursorString: c.string });
-          } else {
-            placeCursor(score, 0, 0, 0);
-            // Replacing the score is a step of its own; the first score shown is not.
-            if (previous && previous !== score) {
-              historyRef.current.record({
-                label: load?.label ?? `Load "${score.title || 'Untitled'}"`,
-                cursorBefore,
-                cursorAfter: cursorOf(stateRef.current),
-                change: replacementChange(previous),
-              });
-            }
+          const at = load?.cursor;
+          placeCursor(score, at?.track ?? 0, at?.bar ?? 0, at?.beat ?? 0);
+          if (at) update({ cursorString: at.string });
+          if (!previous) startScoreJson.current = scoreToJson(score);
+          // Replacing the score is a step of its own; the first score shown is not.
+          if (previous && previous !== score && !load?.fromHistory) {
+            historyRef.current.record({
+              label: load?.label ?? `Load "${score.title || 'Untitled'}"`,
+              cursorBefore,
+              cursorAfter: cursorOf(stateRef.current),
+              change: replacementChange(previous),
+            });
           }
           update({
             popoverAnchor: null,
@@ -250,7 +278,7 @@ export function useNotationEditor(): NotationEditorController {
       const at = cursor(step);
       const shown = step.change.swap(score);
       if (shown !== score) {
-        nextLoad.current = { history: at };
+        nextLoad.current = { cursor: at, fromHistory: true };
         engine.showScore(shown, at.track);
         update({ editorStatus: `${verb} ${step.label}` });
         return;
@@ -323,6 +351,33 @@ export function useNotationEditor(): NotationEditorController {
     nextLoad.current = { label };
   }, []);
 
+  const work = useMemo<EditorWorkHandle>(
+    () => ({
+      current: () => {
+        const score = scoreRef.current;
+        if (!score) return null;
+        const now = stateRef.current;
+        return { score: scoreToJson(score), cursor: cursorOf(now), profile: now.activeProfile };
+      },
+      startScore: () => startScoreJson.current,
+      restore: (saved) => {
+        const engine = engineRef.current;
+        if (!engine) return false;
+        let score: Score;
+        try {
+          score = scoreFromJson(saved.score, engine.settings);
+        } catch {
+          return false;
+        }
+        if (saved.profile !== stateRef.current.activeProfile) actions.switchProfile(saved.profile);
+        nextLoad.current = { label: 'Restore unsaved work', cursor: saved.cursor };
+        engine.showScore(score, saved.cursor.track);
+        return true;
+      },
+    }),
+    [actions],
+  );
+
   const selection = useMemo(
     () =>
       cursorSelection(scoreRef.current, {
@@ -351,6 +406,7 @@ export function useNotationEditor(): NotationEditorController {
     placeCursor,
     updateHighlight,
     labelNextLoad,
+    work,
     actions,
   };
 }

@@ -13,6 +13,8 @@ import {
   type ProvenanceFields,
 } from '../provenance/provenanceFields';
 import { RuntimeChips } from './RuntimeChips';
+import { RecoveryOffer } from '../recovery/RecoveryOffer';
+import { useRecovery } from '../recovery/useRecovery';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nativeTypes';
 import { ARTIST_CABINET_URL } from './webHost';
 
@@ -29,6 +31,8 @@ export function StudioPage() {
   const [attachedGpFile, setAttachedGpFile] = useState<File | null>(null);
   const [attachedMidiFile, setAttachedMidiFile] = useState<File | null>(null);
   const [statusMessage, setStatusMessage] = useState<string | null>(null);
+
+  const recovery = useRecovery(fields, setFields);
 
   const capture = useTakeCapture({
     isNative,
@@ -118,7 +122,20 @@ export function StudioPage() {
           <RuntimeChips runtimes={runtimes} />
         </div>
 
-        <NotationEditor trackTitle={fields.workTitle} onAttachSources={onAttachSources} />
+        {recovery.offer && (
+          <RecoveryOffer
+            savedAt={new Date(recovery.offer.savedAt)}
+            onRestore={recovery.restore}
+            onDiscard={recovery.discard}
+          />
+        )}
+
+        <NotationEditor
+          trackTitle={fields.workTitle}
+          onAttachSources={onAttachSources}
+          workRef={recovery.editorWork}
+          onWorkChange={recovery.onWorkChange}
+        />
 
         <ProvenanceForm
           fields={fields}
