@@ -26,6 +26,17 @@ export interface StartState {
 const sameFields = (a: ProvenanceFields, b: ProvenanceFields) =>
   (Object.keys(a) as Array<keyof ProvenanceFields>).every((key) => a[key] === b[key]);
 
+/**
+ * Whether a serialisation is the start score's. Object ids alone may differ; a serialisation of
+ * another length by more than ids could account for is another score, told apart without going
+ * through the whole text (it runs on the page's main thread).
+ */
+function sameScore(scoreJson: string, start: StartState): boolean {
+  const expected = start.scoreWithoutIds.length;
+  if (scoreJson.length < expected || scoreJson.length > expected * 1.2) return false;
+  return withoutIds(scoreJson) === start.scoreWithoutIds;
+}
+
 /** True when the work is the page's start: nothing to recover. */
 export function isStartWork(work: SavedWork, start: StartState): boolean {
   const { cursor } = work.editor;
@@ -36,7 +47,7 @@ export function isStartWork(work: SavedWork, start: StartState): boolean {
     cursor.string === 0 &&
     work.editor.profile === start.profile &&
     sameFields(work.provenance, start.provenance) &&
-    withoutIds(work.editor.score) === start.scoreWithoutIds
+    sameScore(work.editor.score, start)
   );
 }
 
