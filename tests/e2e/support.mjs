@@ -130,9 +130,10 @@ function processAlive(pid) {
 }
 
 /**
- * Runs `binary` directly (no WebDriver) and collects its output. Answers { child, exit, output } where
- * exit is a promise of { code, signal, stdout, stderr } and output() the stdout so far. A test build
- * runs the script in CANTORA_TEST_PAGE_SCRIPT in the page once it has loaded.
+ * Runs `binary` directly (no WebDriver) and collects its output. Answers { child, exit, output,
+ * errorOutput } where exit is a promise of { code, signal, stdout, stderr }, output() the stdout so far
+ * and errorOutput() the stderr so far (where the web process writes the page's console lines). A test
+ * build runs the script in CANTORA_TEST_PAGE_SCRIPT in the page once it has loaded.
  */
 export function runDirect(binary = appBinary, { env = process.env, cwd } = {}) {
   const child = spawn(binary, [], {
@@ -148,7 +149,7 @@ export function runDirect(binary = appBinary, { env = process.env, cwd } = {}) {
     child.on('error', reject);
     child.on('close', (code, signal) => resolve({ code, signal, stdout, stderr }));
   });
-  return { child, exit, output: () => stdout };
+  return { child, exit, output: () => stdout, errorOutput: () => stderr };
 }
 
 /** Waits until `count` X windows titled `title` are mapped (xdotool); true when they appeared in time. */

@@ -13,14 +13,29 @@ const EFFECTS: ReadonlyArray<{ kind: EffectKind; label: string }> = [
 
 interface Props {
   readout: string;
+  /** The cursor bar's check when it is off its time signature ("Bar 3: 3½ of 4 beats"). */
+  barCheck: string | null;
   beat: Beat | null;
   note: Note | null;
   beatCount: number;
   barCount: number;
+  /** Names of the next undo and redo steps; null disables the button. */
+  undoLabel: string | null;
+  redoLabel: string | null;
   actions: EditorActions;
 }
 
-export function EditBar({ readout, beat, note, beatCount, barCount, actions }: Props) {
+export function EditBar({
+  readout,
+  barCheck,
+  beat,
+  note,
+  beatCount,
+  barCount,
+  undoLabel,
+  redoLabel,
+  actions,
+}: Props) {
   const toggle = (label: string, on: boolean, onClick: () => void, disabled = false, mono = false) => (
     <button
       key={label}
@@ -33,8 +48,8 @@ export function EditBar({ readout, beat, note, beatCount, barCount, actions }: P
       {label}
     </button>
   );
-  const plain = (label: string, onClick: () => void, disabled = false) => (
-    <button type="button" className={editPillClass()} disabled={disabled} onClick={onClick}>
+  const plain = (label: string, onClick: () => void, disabled = false, title?: string) => (
+    <button type="button" className={editPillClass()} disabled={disabled} onClick={onClick} title={title}>
       {label}
     </button>
   );
@@ -44,10 +59,29 @@ export function EditBar({ readout, beat, note, beatCount, barCount, actions }: P
         <span className="font-mono text-xs" data-testid="cursor-readout">
           {readout}
         </span>
+        {barCheck !== null && (
+          <span className="font-mono text-xs text-red-700" data-testid="bar-check" role="status">
+            {barCheck}
+          </span>
+        )}
+        {plain(
+          'Undo',
+          actions.undo,
+          undoLabel === null,
+          undoLabel === null ? 'Nothing to undo' : `Undo ${undoLabel}`,
+        )}
+        {plain(
+          'Redo',
+          actions.redo,
+          redoLabel === null,
+          redoLabel === null ? 'Nothing to redo' : `Redo ${redoLabel}`,
+        )}
         {plain('+ Beat', actions.insertEmptyBeat)}
         {plain('- Beat', actions.deleteCursorBeat, beatCount <= 1)}
         {plain('+ Bar', actions.appendBar)}
         {plain('- Bar', actions.removeLastBar, barCount <= 1)}
+        {plain('Insert Bar', actions.insertBar, barCount < 1, 'Insert an empty bar before this one')}
+        {plain('Delete Bar', actions.deleteBar, barCount <= 1, 'Delete this bar')}
       </div>
       <div className="flex flex-wrap items-center gap-2">
         {DURATION_CHOICES.map((d: Duration) =>

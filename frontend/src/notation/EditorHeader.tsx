@@ -5,7 +5,7 @@ import { pillClass } from './styles';
 export const EDITOR_HEADING_ID = 'notation-editor-heading';
 
 interface Props {
-  onTemplate: (tex: string) => void;
+  onTemplate: (tex: string, label: string) => void;
   /** The import control, placed before the template buttons. */
   importControl?: ReactNode;
 }
@@ -28,7 +28,7 @@ export function EditorHeader({ onTemplate, importControl }: Props) {
             key={template.id}
             type="button"
             className={pillClass()}
-            onClick={() => onTemplate(template.tex)}
+            onClick={() => onTemplate(template.tex, template.label)}
           >
             {template.label}
           </button>

@@ -8,7 +8,9 @@ import { ScorePanel } from './ScorePanel';
 import { EditorFooter } from './EditorFooter';
 import { durationLabel, readoutText } from './cursor';
 import { cursorOf } from './editorState';
-import { useNotationEditor } from './useNotationEditor';
+import { barCheckText, checkBar } from './barCheck';
+import type { CursorSelection } from './cursor';
+import { useNotationEditor, type EditorWorkHandle } from './useNotationEditor';
 import { FretPopover } from './FretPopover';
 import { PlaybackControls } from './PlaybackControls';
 import { ScoreExportButtons, ScoreImportButton, ScoreImportProgress } from './ScoreFileControls';
@@ -24,6 +26,10 @@ export interface NotationEditorProps {
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void;
   /** Filled with the editor's entry for scores made elsewhere on the page. */
   scoreSink?: RefObject<ScoreSink | null>;
+  /** Receives the editor's work handle (autosave and recovery). */
+  workRef?: RefObject<EditorWorkHandle | null>;
+  /** Called after every change of the score, the cursor or the view. */
+  onWorkChange?: () => void;
 }
 
 /** What the page may do to the editor from outside it. */
@@ -36,6 +42,13 @@ export interface ScoreSink {
   settings(): KitSettings;
   /** Open-string pitches of the shown track, lowest first. */
   tuning(): number[];
+}
+
+/** The readout's words for the cursor's bar when it is off its time signature, else null. */
+function cursorBarCheck(selection: CursorSelection, bar: number): string | null {
+  const masterBar = selection.score?.masterBars[bar];
+  const check = selection.bar && masterBar ? checkBar(selection.bar, masterBar) : null;
+  return check && check.fill !== 'exact' ? barCheckText({ ...check, bar }) : null;
 }
 
 export function NotationEditor(props: NotationEditorProps) {
@@ -59,6 +72,26 @@ export function NotationEditor(props: NotationEditorProps) {
       scoreSink.current = null;
     };
   }, [scoreSink, files, editor.stateRef, editor.engineRef, editor.currentSelection]);
+  const { workRef, onWorkChange } = props;
+  useEffect(() => {
+    if (!workRef) return;
+    workRef.current = editor.work;
+    return () => {
+      workRef.current = null;
+    };
+  }, [workRef, editor.work]);
+  useEffect(() => {
+    if (state.scoreReady) onWorkChange?.();
+  }, [
+    onWorkChange,
+    state.scoreReady,
+    state.renderRevision,
+    state.cursorTrack,
+    state.cursorBar,
+    state.cursorBeat,
+    state.cursorString,
+    state.activeProfile,
+  ]);
   return (
     <section
       ref={editor.sectionRef}
@@ -68,7 +101,7 @@ export function NotationEditor(props: NotationEditorProps) {
       className="flex flex-col gap-4 rounded-xl border border-rule bg-paper p-5 outline-none focus:border-ink sm:p-6"
     >
       <EditorHeader
-        onTemplate={actions.loadTex}
+        onTemplate={(tex, label) => actions.loadTex(tex, `Template: ${label}`)}
         importControl={
           <>
             <ScoreImportButton onFile={imports.importFile} />
@@ -105,10 +138,13 @@ export function NotationEditor(props: NotationEditorProps) {
       />
       <EditBar
         readout={readoutText(selection, cursorOf(state))}
+        barCheck={cursorBarCheck(selection, state.cursorBar)}
         beat={selection.beat}
         note={cursorNote}
         beatCount={selection.voice?.beats.length ?? 0}
         barCount={selection.staff?.bars.length ?? 0}
+        undoLabel={state.undoLabel}
+        redoLabel={state.redoLabel}
         actions={actions}
       />
       {state.showFretboard && (
@@ -126,6 +162,7 @@ export function NotationEditor(props: NotationEditorProps) {
       <ScorePanel
         containerRef={editor.containerRef}
         highlightBox={state.highlightBox}
+        barMarks={state.barMarks}
         onScoreClick={onScoreClick}
       >
         {state.popoverAnchor && (

@@ -1,17 +1,24 @@
 import type { MouseEvent, ReactNode, RefObject } from 'react';
 import type { Rect } from './engine';
+import type { BarMark } from './editorState';
 import { SCORE_INSET } from './cursor';
 
 interface Props {
   containerRef: RefObject<HTMLDivElement | null>;
   highlightBox: Rect | null;
+  barMarks: readonly BarMark[];
   /** A click on the score container. */
   onScoreClick?: (event: MouseEvent<HTMLDivElement>) => void;
   /** Overlays placed in the panel's frame, above the score (the Fret popover). */
   children?: ReactNode;
 }
 
-export function ScorePanel({ containerRef, highlightBox, onScoreClick, children }: Props) {
+const MARK_CLASS: Record<BarMark['fill'], string> = {
+  short: 'border-amber-500/80 bg-amber-400/15',
+  over: 'border-red-600/80 bg-red-600/15',
+};
+
+export function ScorePanel({ containerRef, highlightBox, barMarks, onScoreClick, children }: Props) {
   return (
     <div
       className="relative overflow-x-auto rounded-lg border border-rule bg-white text-black"
@@ -24,6 +31,21 @@ export function ScorePanel({ containerRef, highlightBox, onScoreClick, children 
         data-testid="score-container"
         onClick={onScoreClick}
       />
+      {barMarks.map((mark) => (
+        <div
+          key={`${mark.rect.x},${mark.rect.y}`}
+          data-testid="bar-mark"
+          data-fill={mark.fill}
+          title={mark.text}
+          className={`pointer-events-none absolute rounded-sm border-2 border-dashed ${MARK_CLASS[mark.fill]}`}
+          style={{
+            left: mark.rect.x + SCORE_INSET,
+            top: mark.rect.y + SCORE_INSET,
+            width: mark.rect.w,
+            height: mark.rect.h,
+          }}
+        />
+      ))}
       {highlightBox && (
         <div
           aria-hidden="true"

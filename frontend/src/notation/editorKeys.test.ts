@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { arrowMove, editorKeyOutcome, type StaffShape } from './editorKeys';
+import { arrowMove, editorKeyOutcome, type StaffShape, historyKey } from './editorKeys';
 
 // Four bars of 8, 3, 5 and 2 beats on six strings.
 const beats = [8, 3, 5, 2];
@@ -70,5 +70,31 @@ describe('editorKeyOutcome', () => {
       action: { kind: 'move', to: at },
       suppressDefault: true,
     });
+  });
+});
+
+describe('historyKey', () => {
+  const chord = (
+    key: string,
+    mods: Partial<Record<'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey', boolean>>,
+  ) => ({
+    key,
+    ctrlKey: false,
+    metaKey: false,
+    shiftKey: false,
+    altKey: false,
+    ...mods,
+  });
+  it.each([
+    ['Ctrl+Z', chord('z', { ctrlKey: true }), 'undo'],
+    ['Ctrl+Shift+Z (key reads Z)', chord('Z', { ctrlKey: true, shiftKey: true }), 'redo'],
+    ['Ctrl+Y', chord('y', { ctrlKey: true }), 'redo'],
+    ['Cmd+Z', chord('z', { metaKey: true }), 'undo'],
+    ['Z alone (a key, not a shortcut)', chord('z', {}), null],
+    ['Ctrl+Alt+Z', chord('z', { ctrlKey: true, altKey: true }), null],
+    ['Ctrl+Shift+Y', chord('Y', { ctrlKey: true, shiftKey: true }), null],
+    ['Ctrl+digit', chord('1', { ctrlKey: true }), null],
+  ])('%s', (_name, pressed, expected) => {
+    expect(historyKey(pressed)).toBe(expected);
   });
 });

@@ -63,3 +63,21 @@ export function arrowMove(key: string, at: CursorPosition, shape: StaffShape): C
       return at;
   }
 }
+
+/** The modifier state of a key press, as keyboard events carry it. */
+export interface KeyChord {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+  altKey: boolean;
+}
+
+/** Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo (Cmd in place of Ctrl on a Mac keyboard). */
+export function historyKey(chord: KeyChord): 'undo' | 'redo' | null {
+  if (!(chord.ctrlKey || chord.metaKey) || chord.altKey) return null;
+  const key = chord.key.toLowerCase();
+  if (key === 'z') return chord.shiftKey ? 'redo' : 'undo';
+  if (key === 'y' && !chord.shiftKey) return 'redo';
+  return null;
+}

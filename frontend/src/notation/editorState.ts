@@ -1,10 +1,18 @@
 // The Notation editor's own state: one record per editor, replaced as a whole on every change.
 import { StaveProfile, type Rect } from './engine';
 import type { EditCursor } from './cursor';
+import type { BarFill } from './barCheck';
 
 export interface Point {
   x: number;
   y: number;
+}
+
+/** A tinted box over a bar that holds less or more than its time signature. */
+export interface BarMark {
+  rect: Rect;
+  fill: Exclude<BarFill, 'exact'>;
+  text: string;
 }
 
 export interface EditorState {
@@ -29,6 +37,11 @@ export interface EditorState {
   digitBuffer: string;
   /** Box over the cursor beat, in the score container's CSS pixels. */
   highlightBox: Rect | null;
+  /** Marks over the drawn bars that are off their time signature. */
+  barMarks: BarMark[];
+  /** Names of the steps Undo and Redo would take back or do again; null when there is none. */
+  undoLabel: string | null;
+  redoLabel: string | null;
   /** Where the Fret popover opens, in the score panel's CSS pixels; null means closed. */
   popoverAnchor: Point | null;
 }
@@ -55,6 +68,9 @@ export const initialEditorState: EditorState = {
   digitBuffer: '',
   highlightBox: null,
   popoverAnchor: null,
+  barMarks: [],
+  undoLabel: null,
+  redoLabel: null,
 };
 
 export function cursorOf(state: EditorState): EditCursor {

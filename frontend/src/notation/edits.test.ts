@@ -377,3 +377,110 @@ describe('exports after edits', () => {
     expect(midi.keys.at(-1)).toBe(60);
   });
 });
+
+describe('Insert Bar and Delete Bar', () => {
+  const staffOf = (score: Score) => score.tracks[0]!.staves[0]!;
+  const frets = (score: Score) =>
+    staffOf(score).bars.map((bar) =>
+      bar.voices[0]!.beats.map((b) => b.notes.map((n) => n.fret).join('+')).join(' '),
+    );
+
+  it('inserts an empty bar in the cursor bar’s time signature before it, on every track', () => {
+    const score = parseTex(TWO_TRACKS_34);
+    apply(score, edits.appendBar(score, at(0, 0)));
+    const result = apply(score, edits.insertBarBefore(score, at(1, 1, 2, 1)));
+    expect(result?.cursor).toEqual(at(1, 0, 2, 1));
+    expect(score.masterBars).toHaveLength(3);
+    expect(score.masterBars.map((m) => m.index)).toEqual([0, 1, 2]);
+    for (const track of score.tracks) {
+      const bar = track.staves[0]!.bars[1]!;
+      expect(bar.voices[0]!.beats.map((b) => [b.duration, b.isEmpty])).toEqual([
+        [Duration.Quarter, true],
+        [Duration.Quarter, true],
+        [Duration.Quarter, true],
+      ]);
+      expect(track.staves[0]!.bars.map((b) => b.index)).toEqual([0, 1, 2]);
+    }
+  });
+
+  it('fills a 6/8 bar with six eighths, so a new bar is never over-full', () => {
+    const score = parseTex('\\ts 6 8\n.\n0.1.8 0.1.8 0.1.8 0.1.8 0.1.8 0.1.8 |');
+    apply(score, edits.appendBar(score, at(0, 0)));
+    apply(score, edits.insertBarBefore(score, at(0, 0)));
+    for (const bar of staffOf(score).bars) {
+      expect(bar.voices[0]!.beats.map((b) => b.duration)).toEqual(Array(6).fill(Duration.Eighth));
+    }
+  });
+
+  it('keeps the opening tempo when a bar goes in before the first or the first is deleted', () => {
+    const score = etude();
+    apply(score, edits.insertBarBefore(score, at(0, 0)));
+    expect(score.tempo).toBe(96);
+    expect(score.masterBars[1]!.tempoAutomations).toHaveLength(0);
+    apply(score, edits.setFret(score, at(0, 0), 0, 3, false));
+    apply(score, edits.deleteCursorBar(score, at(0, 0)));
+    expect(score.tempo).toBe(96);
+    expect(readMidi(exportMidi(score, settings)).bpm).toBeCloseTo(96);
+  });
+
+  it.each([
+    ['the first bar; the cursor on the bar now first', at(0, 3), 0, at(0, 0)],
+    ['a middle bar; the cursor on the bar after it', at(1, 2, 4), 1, at(1, 0, 4)],
+    ['the last bar; the cursor on the bar before it', at(3, 1), 3, at(2, 0)],
+  ])('deletes %s', (_name, from, removed, to) => {
+    const score = etude();
+    const before = frets(score);
+    const result = apply(score, edits.deleteCursorBar(score, from));
+    expect(result?.cursor).toEqual(to);
+    expect(frets(score)).toEqual(before.filter((_, i) => i !== removed));
+    expect(staffOf(score).bars.at(-1)!.voices[0]!.beats.at(-1)!.nextBeat).toBeNull();
+    expect(staffOf(score).bars[0]!.voices[0]!.beats[0]!.previousBeat).toBeNull();
+    expect(() => exportMidi(score, settings)).not.toThrow();
+  });
+
+  it('never deletes the last remaining bar', () => {
+    const score = parseTex('.\n0.1.1 |');
+    expect(edits.deleteCursorBar(score, at(0, 0))).toBeNull();
+    expect(score.masterBars).toHaveLength(1);
+  });
+});
+
+describe('repeats after bar edits', () => {
+  // Bars 2–4 repeat; bar 4 is the first ending, bar 5 the second. Each bar is one whole note on
+  // the high e string, fret = bar number, so the MIDI keys tell the played order.
+  const REPEATS = [
+    '\\ts 4 4',
+    '.',
+    '1.1.1 |',
+    '\\ro 2.1.1 |',
+    '3.1.1 |',
+    '\\ae (1) \\rc 2 4.1.1 |',
+    '\\ae (2) 5.1.1 |',
+    '6.1.1 |',
+  ].join('\n');
+  const keysOf = (frets: number[]) => frets.map((f) => 64 + f);
+
+  it('plays the repeat and its endings without a bar deleted inside the repeat, as a re-import does', () => {
+    const score = parseTex(REPEATS);
+    expect(readMidi(exportMidi(score, settings)).keys).toEqual(keysOf([1, 2, 3, 4, 2, 3, 5, 6]));
+    apply(score, edits.deleteCursorBar(score, at(2, 0)));
+    const played = readMidi(exportMidi(score, settings)).keys;
+    expect(played).toEqual(keysOf([1, 2, 4, 2, 5, 6]));
+    // Every repeat group drawing and playback read holds only bars of the score.
+    for (const masterBar of score.masterBars) {
+      for (const grouped of masterBar.repeatGroup.masterBars) expect(score.masterBars).toContain(grouped);
+    }
+    const reimported = parseScoreBytes(exportGp7(score, settings), settings);
+    expect(reimported.masterBars.map((m) => [m.isRepeatStart, m.repeatCount, m.alternateEndings])).toEqual(
+      score.masterBars.map((m) => [m.isRepeatStart, m.repeatCount, m.alternateEndings]),
+    );
+    expect(readMidi(exportMidi(reimported, settings)).keys).toEqual(played);
+  });
+
+  it('plays a bar inserted inside the repeat twice', () => {
+    const score = parseTex(REPEATS);
+    apply(score, edits.insertBarBefore(score, at(2, 0)));
+    apply(score, edits.setFret(score, at(2, 0), 0, 9, false));
+    expect(readMidi(exportMidi(score, settings)).keys).toEqual(keysOf([1, 2, 9, 3, 4, 2, 9, 3, 5, 6]));
+  });
+});

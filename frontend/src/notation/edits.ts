@@ -12,6 +12,8 @@ import {
   newNote,
   newTempoAutomation,
   newVoice,
+  type Bar,
+  type MasterBar,
   type Note,
   type Score,
 } from './engine';
@@ -195,34 +197,84 @@ export function deleteCursorBeat(score: Score | null, cursor: EditCursor): EditR
   return { cursor: { ...cursor, beat: Math.max(0, cursor.beat - 1) }, firstChangedMasterBar: cursor.bar };
 }
 
+/** The beat value of a time signature's denominator, or a quarter when the kit has no such duration. */
+function countDuration(denominator: number): Duration {
+  return DURATION_CHOICES.includes(denominator as Duration) || denominator === Duration.ThirtySecond
+    ? (denominator as Duration)
+    : Duration.Quarter;
+}
+
 /**
- * Appends a master bar in the last bar's time signature, and to every staff of every track a bar
- * of empty quarter beats, one per count of the numerator.
+ * A bar of empty beats for a staff, one per count of the time signature, each of the signature's
+ * beat value (a 6/8 bar gets six eighths, so it is full, not over-full). Clef and key come from
+ * `like`, the neighbouring bar; the bar has as many voices as it (the kit expects that), the extra
+ * ones holding a single empty beat.
  */
+function emptyBarLike(like: Bar | undefined, numerator: number, denominator: number): Bar {
+  const bar = newBar();
+  if (like) {
+    bar.clef = like.clef;
+    bar.clefOttava = like.clefOttava;
+    bar.keySignature = like.keySignature;
+    bar.keySignatureType = like.keySignatureType;
+  }
+  const value = countDuration(denominator);
+  const voiceCount = Math.max(1, like?.voices.length ?? 1);
+  for (let v = 0; v < voiceCount; v++) {
+    const voice = newVoice();
+    const beats = v === 0 ? Math.max(1, numerator) : 1;
+    for (let i = 0; i < beats; i++) voice.addBeat(newEmptyBeat(value));
+    bar.addVoice(voice);
+  }
+  return bar;
+}
+
+/** Puts an empty bar at master bar index `at` of the score, into every staff of every track. */
+function insertEmptyBarAt(score: Score, at: number, numerator: number, denominator: number): void {
+  const masterBar = newMasterBar(numerator, denominator);
+  score.masterBars.splice(at, 0, masterBar);
+  if (at === 0) moveOpeningTempo(score.masterBars[1], masterBar);
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      const index = Math.min(at, staff.bars.length);
+      const bar = emptyBarLike(staff.bars[index] ?? staff.bars[index - 1], numerator, denominator);
+      bar.staff = staff;
+      staff.bars.splice(index, 0, bar);
+    }
+  }
+  // finishScore relinks the bars around the new one and renumbers those after it.
+}
+
+/** Moves the tempo that opens the score onto the bar that opens it now. */
+function moveOpeningTempo(from: MasterBar | undefined, to: MasterBar | undefined): void {
+  if (!from || !to || from.tempoAutomations.length === 0 || to.tempoAutomations.length > 0) return;
+  const opening = from.tempoAutomations.filter((a) => a.ratioPosition === 0);
+  from.tempoAutomations = from.tempoAutomations.filter((a) => a.ratioPosition !== 0);
+  to.tempoAutomations.push(...opening);
+}
+
+/** Takes master bar `at` and the bars under it out of the score. */
+function removeBarAt(score: Score, at: number): void {
+  const [removed] = score.masterBars.splice(at, 1);
+  if (at === 0) moveOpeningTempo(removed, score.masterBars[0]);
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      if (staff.bars.length > 1 && at < staff.bars.length) staff.bars.splice(at, 1);
+    }
+  }
+}
+
+/** Appends a master bar in the last bar's time signature, and to every staff an empty bar. */
 export function appendBar(score: Score | null, cursor: EditCursor): EditResult | null {
   const { staff } = cursorSelection(score, cursor);
   if (!score || !staff) return null;
   const last = score.masterBars[score.masterBars.length - 1];
-  const numerator = last?.timeSignatureNumerator ?? 4;
-  const denominator = last?.timeSignatureDenominator ?? 4;
-  score.addMasterBar(newMasterBar(numerator, denominator));
-  for (const track of score.tracks) {
-    for (const s of track.staves) {
-      const bar = newBar();
-      // The kit expects a bar to have as many voices as the bar before it; the extra ones stay empty.
-      const voiceCount = Math.max(1, s.bars[s.bars.length - 1]?.voices.length ?? 1);
-      for (let v = 0; v < voiceCount; v++) {
-        const voice = newVoice();
-        if (v === 0) {
-          for (let i = 0; i < numerator; i++) voice.addBeat(newEmptyBeat(Duration.Quarter));
-        } else {
-          voice.addBeat(newEmptyBeat(Duration.Quarter));
-        }
-        bar.addVoice(voice);
-      }
-      s.addBar(bar);
-    }
-  }
+  insertEmptyBarAt(
+    score,
+    score.masterBars.length,
+    last?.timeSignatureNumerator ?? 4,
+    last?.timeSignatureDenominator ?? 4,
+  );
   const barIndex = staff.bars.length - 1;
   return {
     cursor: { ...cursor, bar: barIndex, beat: 0 },
@@ -231,27 +283,37 @@ export function appendBar(score: Score | null, cursor: EditCursor): EditResult |
   };
 }
 
+/** Puts an empty bar in the cursor bar's time signature before the cursor's bar; the cursor goes on it. */
+export function insertBarBefore(score: Score | null, cursor: EditCursor): EditResult | null {
+  const { staff } = cursorSelection(score, cursor);
+  const masterBar = score?.masterBars[cursor.bar];
+  if (!score || !staff || !masterBar) return null;
+  insertEmptyBarAt(score, cursor.bar, masterBar.timeSignatureNumerator, masterBar.timeSignatureDenominator);
+  return {
+    cursor: { ...cursor, bar: cursor.bar, beat: 0 },
+    firstChangedMasterBar: Math.max(0, cursor.bar - 1),
+    status: `Inserted bar ${cursor.bar + 1}`,
+  };
+}
+
+/** Removes the cursor's bar (never the score's only one); the cursor goes to the bar in its place. */
+export function deleteCursorBar(score: Score | null, cursor: EditCursor): EditResult | null {
+  const { staff } = cursorSelection(score, cursor);
+  if (!score || !staff || score.masterBars.length <= 1 || cursor.bar >= score.masterBars.length) return null;
+  removeBarAt(score, cursor.bar);
+  const bar = Math.min(cursor.bar, staff.bars.length - 1);
+  return {
+    cursor: { ...cursor, bar, beat: 0 },
+    firstChangedMasterBar: Math.max(0, cursor.bar - 1),
+    status: `Deleted bar ${cursor.bar + 1}`,
+  };
+}
+
 /** Removes the score's last bar (never its only one), wherever the cursor stands. */
 export function removeLastBar(score: Score | null, cursor: EditCursor): EditResult | null {
   const { staff } = cursorSelection(score, cursor);
   if (!score || !staff || score.masterBars.length <= 1) return null;
-  score.masterBars.pop();
-  const lastMaster = score.masterBars[score.masterBars.length - 1];
-  if (lastMaster) lastMaster.nextMasterBar = null;
-  for (const track of score.tracks) {
-    for (const s of track.staves) {
-      if (s.bars.length <= 1) continue;
-      s.bars.pop();
-      const lastBar = s.bars[s.bars.length - 1];
-      if (!lastBar) continue;
-      // finish() relinks forward from each bar but leaves links into the removed bar in place.
-      lastBar.nextBar = null;
-      for (const voice of lastBar.voices) {
-        const lastBeat = voice.beats[voice.beats.length - 1];
-        if (lastBeat) lastBeat.nextBeat = null;
-      }
-    }
-  }
+  removeBarAt(score, score.masterBars.length - 1);
   return {
     cursor: { ...cursor, bar: Math.min(cursor.bar, staff.bars.length - 1), beat: 0 },
     firstChangedMasterBar: Math.max(0, score.masterBars.length - 1),

@@ -18,6 +18,7 @@ export type BoundsLookup = alphaTab.rendering.BoundsLookup;
 export const Duration = alphaTab.model.Duration;
 export type Duration = alphaTab.model.Duration;
 export const VibratoType = alphaTab.model.VibratoType;
+export const GraceType = alphaTab.model.GraceType;
 export const HarmonicType = alphaTab.model.HarmonicType;
 export const AutomationType = alphaTab.model.AutomationType;
 export const StaveProfile = alphaTab.StaveProfile;
@@ -39,9 +40,92 @@ export function defaultSettings(): KitSettings {
   return new alphaTab.Settings();
 }
 
-/** Brings a score's derived data (indexes, links, start positions) up to date after an edit. */
+/**
+ * Brings a score's derived data up to date after an edit: indexes and neighbour links of master
+ * bars, bars and the outer beats (the kit sets those only when a bar is appended), the repeat
+ * groups that playback and drawing read (the kit builds them only while importing), then the
+ * kit's own finish (beat links, start positions, durations).
+ */
 export function finishScore(score: Score, settings: KitSettings): void {
+  relinkBars(score);
+  score.rebuildRepeatGroups();
   score.finish(settings);
+}
+
+function relinkBars(score: Score): void {
+  const masterBars = score.masterBars;
+  masterBars.forEach((masterBar, i) => {
+    masterBar.score = score;
+    masterBar.index = i;
+    masterBar.previousMasterBar = masterBars[i - 1] ?? null;
+    masterBar.nextMasterBar = masterBars[i + 1] ?? null;
+  });
+  // finish() derives every later start from the one before it.
+  if (masterBars[0]) masterBars[0].start = 0;
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      const bars = staff.bars;
+      bars.forEach((bar, i) => {
+        bar.staff = staff;
+        bar.index = i;
+        bar.previousBar = bars[i - 1] ?? null;
+        bar.nextBar = bars[i + 1] ?? null;
+      });
+      // finish() chains beats across bar lines, but never clears a link out of the score's ends.
+      for (const voice of bars[0]?.voices ?? []) {
+        const first = voice.beats[0];
+        if (first) first.previousBeat = null;
+      }
+      for (const voice of bars[bars.length - 1]?.voices ?? []) {
+        const last = voice.beats[voice.beats.length - 1];
+        if (last) last.nextBeat = null;
+      }
+    }
+  }
+}
+
+// The kit numbers bars, voices, beats and notes from counters it sets back to 0 whenever it reads a
+// file. A score shown again later (undo, redo, recovered work) may hold higher ids than the counters,
+// and a note added to it would share an id with one it has: the Guitar Pro file would then tie the
+// wrong notes together.
+const ID_COUNTERS = [
+  [alphaTab.model.Bar, '_globalBarId'],
+  [alphaTab.model.Voice, '_globalVoiceId'],
+  [alphaTab.model.Beat, '_globalBeatId'],
+  [alphaTab.model.Note, 'globalNoteId'],
+] as const;
+
+/** Moves the kit's id counters past every id the score holds, so new objects get ids of their own. */
+export function reserveIds(score: Score): void {
+  const highest = [-1, -1, -1, -1];
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      for (const bar of staff.bars) {
+        highest[0] = Math.max(highest[0]!, bar.id);
+        for (const voice of bar.voices) {
+          highest[1] = Math.max(highest[1]!, voice.id);
+          for (const beat of voice.beats) {
+            highest[2] = Math.max(highest[2]!, beat.id);
+            for (const note of beat.notes) highest[3] = Math.max(highest[3]!, note.id);
+          }
+        }
+      }
+    }
+  }
+  ID_COUNTERS.forEach(([kind, counter], i) => {
+    const statics = kind as unknown as Record<string, number>;
+    statics[counter] = Math.max(statics[counter] ?? 0, highest[i]! + 1);
+  });
+}
+
+/** The kit's own serialisation of a score: every track, every property, ids included. */
+export function scoreToJson(score: Score): string {
+  return alphaTab.model.JsonConverter.scoreToJson(score);
+}
+
+/** A score back from scoreToJson, finished; throws when the text is not such a score. */
+export function scoreFromJson(json: string, settings: KitSettings = defaultSettings()): Score {
+  return alphaTab.model.JsonConverter.jsonToScore(json, settings);
 }
 
 /** Parses alphaTex into a finished score; throws on a parse failure. */
@@ -343,6 +427,7 @@ export class NotationEngine {
     this.guardPlayer();
     this.removers = [
       this.api.scoreLoaded.on((score) => {
+        reserveIds(score);
         this.guardPlayer();
         handlers.scoreLoaded(score);
       }),
@@ -379,9 +464,12 @@ export class NotationEngine {
     this.api.tex(text);
   }
 
-  /** Shows a score parsed elsewhere (the import worker); it is announced before this returns. */
-  show(score: Score): void {
-    this.api.renderScore(score, [0]);
+  /**
+   * Shows another score object (one parsed by the import worker, built by a transcription, or brought
+   * back by the history) with one track; it is announced like a load before this returns.
+   */
+  show(score: Score, trackIndex = 0): void {
+    this.api.renderScore(score, [trackIndex]);
   }
 
   /** Draws a score already announced again with one track; no new scoreLoaded. */
@@ -444,6 +532,12 @@ export class NotationEngine {
     const left = Math.min(...parts.map((p) => p.x));
     const right = Math.max(...parts.map((p) => p.x + p.w));
     return { x: left, y: top, w: right - left, h: bottom - top };
+  }
+
+  /** The drawn box of a bar over all its staves, or null when it is not drawn (or has no beats). */
+  barBounds(bar: Bar): Rect | null {
+    const first = bar.voices[0]?.beats[0];
+    return first ? this.barBoundsOfBeat(first) : null;
   }
 
   /**

@@ -1,7 +1,7 @@
 // Key presses inside the editor section: cursor moves, fret digits, clearing and play/pause.
 import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
 import { DIGIT_JOIN_MS, joinDigit } from './digitEntry';
-import { editorKeyOutcome } from './editorKeys';
+import { editorKeyOutcome, historyKey, type KeyChord } from './editorKeys';
 import { PLAYBACK_UNAVAILABLE } from './engine';
 import type { NotationEditorController } from './useNotationEditor';
 
@@ -30,9 +30,34 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
     [],
   );
 
+  /** Undo or redo for a key chord; true when the chord was one of theirs. */
+  const onHistoryKey = useCallback(
+    (chord: KeyChord & { preventDefault(): void }): boolean => {
+      const which = historyKey(chord);
+      if (!which) return false;
+      chord.preventDefault();
+      if (stateRef.current.digitBuffer !== '') update({ digitBuffer: '' });
+      if (which === 'undo') actions.undo();
+      else actions.redo();
+      return true;
+    },
+    [stateRef, update, actions],
+  );
+
+  // With nothing focused (a click on the page's background) the keys reach the page itself; the
+  // history keys work there too. Keys in any field stay the field's own.
+  useEffect(() => {
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.target === document.body || event.target === document.documentElement) onHistoryKey(event);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onHistoryKey]);
+
   return useCallback(
     (event: KeyboardEvent<HTMLElement>) => {
       if (isOwnField(event.target)) return;
+      if (onHistoryKey(event)) return;
       // Browser and system shortcuts (Ctrl+digit, Alt+arrow…) stay with the browser.
       if (event.ctrlKey || event.metaKey || event.altKey || event.nativeEvent.isComposing) return;
       const { staff, voice, tuning } = currentSelection();
@@ -73,7 +98,8 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
           if (digitTimer.current !== null) clearTimeout(digitTimer.current);
           const { fret, buffer } = joinDigit(state.digitBuffer, action.digit);
           update({ digitBuffer: buffer });
-          actions.setFret(stateRef.current.cursorString, fret, false);
+          // A digit typed on the note the last one wrote is the same entry: one step in the history.
+          actions.setFret(stateRef.current.cursorString, fret, false, state.digitBuffer !== '');
           digitTimer.current = setTimeout(() => {
             digitTimer.current = null;
             update({ digitBuffer: '' });
@@ -82,6 +108,6 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
         }
       }
     },
-    [stateRef, update, engineRef, actions, currentSelection],
+    [stateRef, update, engineRef, actions, currentSelection, onHistoryKey],
   );
 }

@@ -1,22 +1,36 @@
 // The editor's controller: owns the engine, the current score and the editor state, and offers
 // the cursor placement and every edit operation to the editor's components.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import { NotationEngine, type Duration, type Note, type Score, type StaveProfile } from './engine';
+import {
+  NotationEngine,
+  scoreFromJson,
+  scoreToJson,
+  type Duration,
+  type Note,
+  type Score,
+  type StaveProfile,
+} from './engine';
 import {
   cursorSelection,
   highlightBoxFrom,
   loadedMessage,
   noteAtCursor,
+  tempoFieldOf,
   placeCursor as placeCursorIn,
   type CursorSelection,
   type EditCursor,
 } from './cursor';
-import * as edits from './edits';
-import { cursorFields, cursorOf, initialEditorState, type EditorState } from './editorState';
+import type * as edits from './edits';
+import { cursorFields, cursorOf, initialEditorState, type BarMark, type EditorState } from './editorState';
+import { barCheckText, barsOffTime } from './barCheck';
+import { EditHistory, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
+import { advanceCursor } from './edits';
+import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 export interface EditorActions {
-  setFret(displayString: number, fret: number, advance: boolean): void;
+  /** Writes a fret; `joinsLast` folds it into the previous step (a second digit typed on the same note). */
+  setFret(displayString: number, fret: number, advance: boolean, joinsLast?: boolean): void;
   advanceCursor(): void;
   clearNote(): void;
   setDuration(duration: Duration): void;
@@ -27,11 +41,15 @@ export interface EditorActions {
   deleteCursorBeat(): void;
   appendBar(): void;
   removeLastBar(): void;
+  insertBar(): void;
+  deleteBar(): void;
   setTempo(value: number): void;
+  undo(): void;
+  redo(): void;
   switchProfile(profile: StaveProfile): void;
   switchTrack(track: number): void;
-  /** Shows alphaTex through the engine (templates and alphaTex imports). */
-  loadTex(text: string): void;
+  /** Shows alphaTex through the engine (templates and alphaTex imports); `label` names the undo step. */
+  loadTex(text: string, label: string): void;
 }
 
 export interface NotationEditorController {
@@ -56,7 +74,27 @@ export interface NotationEditorController {
   cursorNote: Note | null;
   placeCursor(score: Score, track: number, bar: number, beat: number): void;
   updateHighlight(): void;
+  /** Names the undo step of the next score the engine announces (an import). */
+  labelNextLoad(label: string): void;
+  /** The editor's part of the page's work, for autosave and recovery. */
+  work: EditorWorkHandle;
   actions: EditorActions;
+}
+
+export interface EditorWork {
+  /** The score in the kit's own serialisation. */
+  score: string;
+  cursor: EditCursor;
+  profile: StaveProfile;
+}
+
+export interface EditorWorkHandle {
+  /** The work as it stands, or null before the first score is shown. */
+  current(): EditorWork | null;
+  /** The serialisation of the first score shown (the page's start), or null before it. */
+  startScore(): string | null;
+  /** Shows saved work: its score (an undoable replacement), cursor and view; false when it cannot be read. */
+  restore(work: EditorWork): boolean;
 }
 
 export function useNotationEditor(): NotationEditorController {
@@ -106,6 +144,38 @@ export function useNotationEditor(): NotationEditorController {
     if (!same) update({ highlightBox: box });
   }, [update]);
 
+  const historyRef = useRef(new EditHistory());
+  /**
+   * How the next announced score came: `fromHistory` for an undo or redo (no new step), else a
+   * replacement named `label`; `cursor` is where the cursor goes (else the start of the score).
+   */
+  const nextLoad = useRef<{ label?: string; cursor?: EditCursor; fromHistory?: boolean } | null>(null);
+  /** The kit's serialisation of the first score shown, taken before any edit changes it. */
+  const startScoreJson = useRef<string | null>(null);
+
+  /** Mirrors the history's next undo and redo in the state, for the buttons. */
+  const historyFields = useCallback((): Partial<EditorState> => {
+    const history = historyRef.current;
+    return { undoLabel: history.undoLabel, redoLabel: history.redoLabel };
+  }, []);
+
+  /** Marks the drawn bars of the shown track that are off their time signature. */
+  const updateBarMarks = useCallback(() => {
+    const engine = engineRef.current;
+    const score = scoreRef.current;
+    const staff = score?.tracks[stateRef.current.cursorTrack]?.staves[0];
+    const marks: BarMark[] = [];
+    if (engine && score && staff) {
+      for (const check of barsOffTime(staff.bars, score.masterBars)) {
+        const bar = staff.bars[check.bar];
+        const rect = bar ? engine.barBounds(bar) : null;
+        if (rect && check.fill !== 'exact') marks.push({ rect, fill: check.fill, text: barCheckText(check) });
+      }
+    }
+    const old = stateRef.current.barMarks;
+    if (old.length !== 0 || marks.length !== 0) update({ barMarks: marks });
+  }, [update]);
+
   // Engine set-up once the container exists; teardown when the editor goes away.
   useEffect(() => {
     const container = containerRef.current;
@@ -114,14 +184,36 @@ export function useNotationEditor(): NotationEditorController {
       container,
       {
         scoreLoaded(score) {
+          const previous = scoreRef.current;
+          const load = nextLoad.current;
+          nextLoad.current = null;
+          const cursorBefore = cursorOf(stateRef.current);
           scoreRef.current = score;
-          placeCursor(score, 0, 0, 0);
-          update({ popoverAnchor: null, scoreReady: true, editorStatus: loadedMessage(score) });
+          const at = load?.cursor;
+          placeCursor(score, at?.track ?? 0, at?.bar ?? 0, at?.beat ?? 0);
+          if (at) update({ cursorString: at.string });
+          if (!previous) startScoreJson.current = scoreToJson(score);
+          // Replacing the score is a step of its own; the first score shown is not.
+          if (previous && previous !== score && !load?.fromHistory) {
+            historyRef.current.record({
+              label: load?.label ?? `Load "${score.title || 'Untitled'}"`,
+              cursorBefore,
+              cursorAfter: cursorOf(stateRef.current),
+              change: replacementChange(previous),
+            });
+          }
+          update({
+            popoverAnchor: null,
+            scoreReady: true,
+            editorStatus: loadedMessage(score),
+            ...historyFields(),
+          });
         },
         renderFinished() {
           // A count of finished renders on the container lets tests and benchmarks await a redraw.
-          container.dataset.renders = String(Number(container.dataset.renders ?? 0) + 1);
           updateHighlight();
+          updateBarMarks();
+          container.dataset.renders = String(Number(container.dataset.renders ?? 0) + 1);
         },
         playerStateChanged(playing) {
           update({ isPlaying: playing });
@@ -139,19 +231,19 @@ export function useNotationEditor(): NotationEditorController {
       engineRef.current = null;
       scoreRef.current = null;
     };
-  }, [placeCursor, update, updateHighlight]);
+  }, [placeCursor, update, updateHighlight, updateBarMarks, historyFields]);
 
   // The box follows cursor moves at once with the last render's bounds; the next render corrects it.
   useEffect(() => {
     updateHighlight();
   }, [state.cursorTrack, state.cursorBar, state.cursorBeat, state.renderRevision, updateHighlight]);
 
-  /** Publishes an edit's result: redraw, MIDI rebuild and preview, then the new cursor and messages. */
+  /** Publishes a change of the score in place: redraw, MIDI rebuild and preview, then the new cursor and messages. */
   const commit = useCallback(
-    (result: edits.EditResult | null) => {
+    (result: edits.EditResult, extra: Partial<EditorState> = {}) => {
       const engine = engineRef.current;
       const score = scoreRef.current;
-      if (!result || !engine || !score) return;
+      if (!engine || !score) return;
       let notice: string | null = null;
       try {
         engine.commit(score, result.cursor.track, {
@@ -166,36 +258,77 @@ export function useNotationEditor(): NotationEditorController {
       const patch: Partial<EditorState> = {
         ...cursorFields(result.cursor),
         renderRevision: stateRef.current.renderRevision + 1,
+        ...historyFields(),
+        ...extra,
       };
       if (result.tempoField !== undefined) patch.tempoField = result.tempoField;
       if (result.status !== undefined) patch.editorStatus = result.status;
       if (notice !== null) patch.editorStatus = notice;
       update(patch);
     },
-    [update],
+    [update, historyFields],
+  );
+
+  /** Undoes (or redoes) a step: swaps the score's states and shows the cursor the step had then. */
+  const travel = useCallback(
+    (step: HistoryStep | null, cursor: (step: HistoryStep) => EditCursor, verb: string) => {
+      const engine = engineRef.current;
+      const score = scoreRef.current;
+      if (!step || !engine || !score) return;
+      const at = cursor(step);
+      const shown = step.change.swap(score);
+      if (shown !== score) {
+        nextLoad.current = { cursor: at, fromHistory: true };
+        engine.show(shown, at.track);
+        update({ editorStatus: `${verb} ${step.label}` });
+        return;
+      }
+      commit(
+        {
+          cursor: at,
+          firstChangedMasterBar: step.change.firstChangedMasterBar,
+          status: `${verb} ${step.label}`,
+        },
+        { tempoField: tempoFieldOf(score) },
+      );
+    },
+    [commit, update],
   );
 
   const actions = useMemo<EditorActions>(() => {
     // Every edit needs the engine: without it nothing is changed or committed.
-    const run = (op: (score: Score, at: EditCursor) => edits.EditResult | null) => {
+    const run = (edit: UndoableEdit, joinsLast = false) => {
       const score = scoreRef.current;
       if (!engineRef.current || !score) return;
-      commit(op(score, cursorOf(stateRef.current)));
+      const done = performEdit(score, cursorOf(stateRef.current), edit);
+      if (!done) return;
+      const history = historyRef.current;
+      // Tempo changes in a row come from one BPM field entry (each key writes the tempo).
+      const joins = joinsLast || (edit.region === 'tempo' && history.last?.region === 'tempo');
+      if (joins && history.amendLast(done.step)) {
+        // The step before already holds the state before the first digit.
+      } else {
+        history.record(done.step);
+      }
+      commit(done.result);
     };
     return {
-      setFret: (d, fret, advance) => run((s, c) => edits.setFret(s, c, d, fret, advance)),
-      advanceCursor: () =>
-        update(cursorFields(edits.advanceCursor(scoreRef.current, cursorOf(stateRef.current)))),
-      clearNote: () => run(edits.clearNote),
-      setDuration: (duration) => run((s, c) => edits.setDuration(s, c, duration)),
-      toggleDot: () => run(edits.toggleDot),
-      makeRest: () => run(edits.makeRest),
-      toggleEffect: (kind) => run((s, c) => edits.toggleEffect(s, c, kind)),
-      insertEmptyBeat: () => run(edits.insertEmptyBeat),
-      deleteCursorBeat: () => run(edits.deleteCursorBeat),
-      appendBar: () => run(edits.appendBar),
-      removeLastBar: () => run(edits.removeLastBar),
-      setTempo: (value) => run((s, c) => edits.setTempo(s, c, value)),
+      setFret: (d, fret, advance, joinsLast) => run(undoable.setFret(d, fret, advance), joinsLast),
+      advanceCursor: () => update(cursorFields(advanceCursor(scoreRef.current, cursorOf(stateRef.current)))),
+      clearNote: () => run(undoable.clearNote()),
+      setDuration: (duration) => run(undoable.setDuration(duration)),
+      toggleDot: () => run(undoable.toggleDot()),
+      makeRest: () => run(undoable.makeRest()),
+      toggleEffect: (kind) => run(undoable.toggleEffect(kind)),
+      insertEmptyBeat: () => run(undoable.insertEmptyBeat()),
+      deleteCursorBeat: () => run(undoable.deleteCursorBeat()),
+      appendBar: () => run(undoable.appendBar()),
+      removeLastBar: () => run(undoable.removeLastBar()),
+      insertBar: () => run(undoable.insertBar()),
+      deleteBar: () => run(undoable.deleteBar()),
+      setTempo: (value) => run(undoable.setTempo(value)),
+      undo: () => travel(historyRef.current.undo(), (step) => step.cursorBefore, 'Undid'),
+      redo: () => travel(historyRef.current.redo(), (step) => step.cursorAfter, 'Redid'),
       switchProfile: (profile) => {
         update({ activeProfile: profile });
         engineRef.current?.setStaveProfile(profile);
@@ -207,9 +340,43 @@ export function useNotationEditor(): NotationEditorController {
         placeCursor(score, track, 0, 0);
         engine.renderTrack(score, stateRef.current.cursorTrack);
       },
-      loadTex: (text) => engineRef.current?.tex(text),
+      loadTex: (text, label) => {
+        nextLoad.current = { label };
+        engineRef.current?.tex(text);
+      },
     };
-  }, [commit, placeCursor, update]);
+  }, [commit, placeCursor, update, travel]);
+
+  const labelNextLoad = useCallback((label: string) => {
+    nextLoad.current = { label };
+  }, []);
+
+  const work = useMemo<EditorWorkHandle>(
+    () => ({
+      current: () => {
+        const score = scoreRef.current;
+        if (!score) return null;
+        const now = stateRef.current;
+        return { score: scoreToJson(score), cursor: cursorOf(now), profile: now.activeProfile };
+      },
+      startScore: () => startScoreJson.current,
+      restore: (saved) => {
+        const engine = engineRef.current;
+        if (!engine) return false;
+        let score: Score;
+        try {
+          score = scoreFromJson(saved.score, engine.settings);
+        } catch {
+          return false;
+        }
+        if (saved.profile !== stateRef.current.activeProfile) actions.switchProfile(saved.profile);
+        nextLoad.current = { label: 'Restore unsaved work', cursor: saved.cursor };
+        engine.show(score, saved.cursor.track);
+        return true;
+      },
+    }),
+    [actions],
+  );
 
   const selection = useMemo(
     () =>
@@ -238,6 +405,8 @@ export function useNotationEditor(): NotationEditorController {
     cursorNote,
     placeCursor,
     updateHighlight,
+    labelNextLoad,
+    work,
     actions,
   };
 }

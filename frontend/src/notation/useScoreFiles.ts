@@ -32,7 +32,7 @@ export function useScoreFiles(
   trackTitle: string,
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void,
 ): ScoreFileActions {
-  const { engineRef, scoreRef, update, setStatus } = editor;
+  const { engineRef, scoreRef, update, setStatus, labelNextLoad } = editor;
 
   const stem = useCallback(() => scoreFileStem(trackTitle, scoreRef.current?.title), [trackTitle, scoreRef]);
   const exporter = useCallback((): ScoreExporter | null => {
@@ -53,6 +53,7 @@ export function useScoreFiles(
       replaceScore: (score, status) => {
         const engine = engineRef.current;
         if (!engine) return;
+        labelNextLoad(status);
         engine.show(score);
         setStatus(status);
       },
@@ -91,5 +92,5 @@ export function useScoreFiles(
         engineRef.current?.setPlaybackSpeed(factor);
       },
     };
-  }, [engineRef, scoreRef, update, setStatus, gpFile, midiFile, onAttachSources]);
+  }, [engineRef, scoreRef, update, setStatus, labelNextLoad, gpFile, midiFile, onAttachSources]);
 }

@@ -34,7 +34,7 @@ interface ImportRun {
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 export function useScoreImport(editor: NotationEditorController): ScoreImport {
-  const { engineRef, scoreRef, setStatus } = editor;
+  const { engineRef, scoreRef, setStatus, labelNextLoad } = editor;
   const [importProgress, setImportProgress] = useState<ImportProgress | null>(null);
   const parser = useRef<ScoreImportWorker | null>(null);
   // The import whose outcome still counts; a newer one replaces it.
@@ -79,6 +79,8 @@ export function useScoreImport(editor: NotationEditorController): ScoreImport {
       await nextTask();
       engine = engineRef.current;
       if (current.current !== run || !engine) return 'superseded';
+      // The score a file brings replaces the shown one: an undoable step named after the file.
+      labelNextLoad(`Import ${run.name}`);
       engine.show(score);
       return 'loaded';
     };
@@ -86,7 +88,10 @@ export function useScoreImport(editor: NotationEditorController): ScoreImport {
     const target = (run: ImportRun): ScoreImportTarget | undefined =>
       engineRef.current
         ? {
-            tex: (text) => engineRef.current?.tex(text),
+            tex: (text) => {
+              labelNextLoad(`Import ${run.name}`);
+              engineRef.current?.tex(text);
+            },
             load: (bytes) => load(run, bytes),
             currentScore: () => scoreRef.current,
             setStatus,
@@ -112,7 +117,7 @@ export function useScoreImport(editor: NotationEditorController): ScoreImport {
       },
       cancelImport: () => current.current?.parse?.cancel(),
     };
-  }, [engineRef, scoreRef, setStatus]);
+  }, [engineRef, scoreRef, setStatus, labelNextLoad]);
 
   return useMemo(() => ({ ...actions, importProgress }), [actions, importProgress]);
 }

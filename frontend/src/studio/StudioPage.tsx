@@ -23,6 +23,8 @@ import {
 import { RuntimeChips } from './RuntimeChips';
 import { useTakeTranscription } from '../transcription/useTakeTranscription';
 import { TranscriptionControls } from '../transcription/TranscriptionControls';
+import { RecoveryOffer } from '../recovery/RecoveryOffer';
+import { useRecovery } from '../recovery/useRecovery';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nativeTypes';
 import { ARTIST_CABINET_URL } from './webHost';
 import { errorText } from '../capture/messages';
@@ -42,6 +44,8 @@ export function StudioPage() {
   const [attachedMidiFile, setAttachedMidiFile] = useState<File | null>(null);
   const [statusMessage, setStatusMessage] = useState<string | null>(null);
   const [archiveBusy, setArchiveBusy] = useState(false);
+
+  const recovery = useRecovery(fields, setFields);
 
   const capture = useTakeCapture({
     isNative,
@@ -180,9 +184,19 @@ export function StudioPage() {
           <RuntimeChips runtimes={runtimes} />
         </div>
 
+        {recovery.offer && (
+          <RecoveryOffer
+            savedAt={new Date(recovery.offer.savedAt)}
+            onRestore={recovery.restore}
+            onDiscard={recovery.discard}
+          />
+        )}
+
         <NotationEditor
           trackTitle={fields.workTitle}
           onAttachSources={onAttachSources}
+          workRef={recovery.editorWork}
+          onWorkChange={recovery.onWorkChange}
           scoreSink={scoreSink}
         />
 

@@ -1,0 +1,144 @@
+// Undo and redo on a 200-bar score in Chromium (the web preview): time from an edit, an undo and a
+// redo to the end of the redraw; the JavaScript heap held by 200 history steps; and autosave's cost
+// on the page's main thread (the User Timing measure "autosave" the page records around each save).
+// Prints figures and asserts nothing.
+//
+//   cd frontend && npm run build && node bench/editor-history.mjs [rounds]
+import { chromium } from 'playwright-core';
+import { startPreview } from '../tests/browser/support.mjs';
+
+const rounds = Number(process.argv[2] ?? 15);
+const BARS = 200;
+const PITCHES = ['F4', 'F#4', 'G4', 'G#4', 'A4', 'A#4', 'B4', 'C5', 'C#5', 'D5', 'D#5', 'E5'];
+
+function scoreTex(bars) {
+  const bar = '0.6.8 0.3.8 0.2.8 0.1.8 2.4.8 0.3.8 0.2.8 0.1.8 |';
+  return ['\\title "Bench"', '\\tempo 96', '\\ts 4 4', '.', ...Array.from({ length: bars }, () => bar)].join(
+    '\n',
+  );
+}
+
+// Page function: runs `act` (a fret button title, or "undo"/"redo") and resolves with the time to
+// the end of the next render.
+function pageTimed({ act }) {
+  return new Promise((resolve) => {
+    const container = document.querySelector('[data-testid=score-container]');
+    const before = container.dataset.renders;
+    const observer = new MutationObserver(() => {
+      if (container.dataset.renders !== before) {
+        observer.disconnect();
+        resolve(performance.now() - start);
+      }
+    });
+    observer.observe(container, { attributes: true, attributeFilter: ['data-renders'] });
+    const button =
+      act === 'undo' || act === 'redo'
+        ? [...document.querySelectorAll('button')].find(
+            (b) => b.textContent === (act === 'undo' ? 'Undo' : 'Redo'),
+          )
+        : document.querySelector(`[title="${act}"]`);
+    const start = performance.now();
+    button.click();
+  });
+}
+
+function pageLoad({ text }) {
+  return new Promise((resolve) => {
+    const container = document.querySelector('[data-testid=score-container]');
+    const before = container.dataset.renders;
+    const observer = new MutationObserver(() => {
+      if (container.dataset.renders !== before) {
+        observer.disconnect();
+        resolve(true);
+      }
+    });
+    observer.observe(container, { attributes: true, attributeFilter: ['data-renders'] });
+    const input = document.querySelector('[data-testid=score-import]');
+    const files = new DataTransfer();
+    files.items.add(new File([text], 'bench.tex', { type: 'text/plain' }));
+    input.files = files.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const figure = (label, xs) =>
+  console.log(
+    `${label}: median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)} ms, ` +
+      `max ${Math.max(...xs).toFixed(1)} ms (${xs.length})`,
+  );
+
+const server = await startPreview();
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--enable-precise-memory-info', '--js-flags=--expose-gc'],
+});
+try {
+  const page = await (await browser.newContext({ viewport: { width: 1280, height: 2400 } })).newPage();
+  await page.goto(server.url);
+  await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
+  // A stale recovery offer from an earlier run would hold autosave back.
+  if (await page.getByRole('button', { name: 'Discard', exact: true }).count())
+    await page.getByRole('button', { name: 'Discard', exact: true }).click();
+  await page.evaluate(() => {
+    const auto = [...document.querySelectorAll('label')].find((l) =>
+      l.textContent.includes('Auto-advance beat'),
+    );
+    const box = auto?.querySelector('input');
+    if (box?.checked) box.click();
+    document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'start' });
+  });
+  await page.evaluate(pageLoad, { text: scoreTex(BARS) });
+  const run = (act) => page.evaluate(pageTimed, { act });
+
+  const edits = [];
+  const undos = [];
+  const redos = [];
+  for (let i = 0; i < rounds + 2; i++) {
+    edits.push(await run(`String 1 Fret ${1 + (i % 12)} (${PITCHES[i % 12]})`));
+    undos.push(await run('undo'));
+    redos.push(await run('redo'));
+  }
+  // The first rounds also warm up the kit's caches.
+  figure(`${BARS} bars, edit → redraw`, edits.slice(2));
+  figure(`${BARS} bars, undo → redraw`, undos.slice(2));
+  figure(`${BARS} bars, redo → redraw`, redos.slice(2));
+
+  // Heap held by 200 steps: the heap after 200 more fret edits (each its own step, the oldest
+  // dropping out) against the heap with an empty redo side and few steps, both after a full GC.
+  const heap = () =>
+    page.evaluate(() => {
+      globalThis.gc();
+      return performance.memory.usedJSHeapSize;
+    });
+  await page.reload();
+  await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
+  if (await page.getByRole('button', { name: 'Discard', exact: true }).count())
+    await page.getByRole('button', { name: 'Discard', exact: true }).click();
+  await page.evaluate(pageLoad, { text: scoreTex(BARS) });
+  await page.waitForTimeout(3000);
+  const before = await heap();
+  for (let i = 0; i < 200; i++) {
+    // Each fret goes on the next beat, so the steps spread over the score's bars.
+    await run(`String 1 Fret ${1 + (i % 12)} (${PITCHES[i % 12]})`);
+    await page.keyboard.press('ArrowRight');
+  }
+  await page.waitForTimeout(3000);
+  const after = await heap();
+  const undoTitle = await page.getByRole('button', { name: 'Undo', exact: true }).getAttribute('title');
+  console.log(
+    `${BARS} bars, heap held by 200 steps: ${((after - before) / 1024 / 1024).toFixed(1)} MB ` +
+      `(${(before / 1024 / 1024).toFixed(1)} → ${(after / 1024 / 1024).toFixed(1)} MB; last step "${undoTitle}")`,
+  );
+
+  const saves = await page.evaluate(() => performance.getEntriesByName('autosave').map((m) => m.duration));
+  if (saves.length) figure(`${BARS} bars, autosave on the main thread per save`, saves);
+  console.log(
+    `autosave runs once per burst of changes (at most one save per ~1–2 s), never inside the edit: ` +
+      `${saves.length} saves for ${200 + 3 * (rounds + 2)} edits, undos and redos`,
+  );
+} finally {
+  await browser.close();
+  await server.close();
+}

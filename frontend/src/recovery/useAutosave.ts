@@ -1,0 +1,65 @@
+// Autosave: after a change, the page's work is written to the web view's storage within about
+// two seconds, in one go however many changes came meanwhile, and in idle time rather than
+// inside the key press or click that made the change.
+import { useCallback, useEffect, useRef } from 'react';
+import { forgetWork, storeWork } from './workStore';
+import type { SavedWork } from './savedWork';
+
+/** Time from the first unsaved change to the save (the save itself waits for idle time up to IDLE_WAIT_MS more). */
+export const AUTOSAVE_DELAY_MS = 1000;
+const IDLE_WAIT_MS = 700;
+
+export interface AutosaveOptions {
+  /** False while nothing may be written (saved work is still on offer). */
+  enabled: boolean;
+  /** Values that change whenever the work changes (each compared by identity). */
+  revisions: readonly unknown[];
+  /** The work as it stands, or null when there is none yet. */
+  collect(): SavedWork | null;
+  /** True when the work equals the page's start: then the saved record is removed instead. */
+  isStart(work: SavedWork): boolean;
+}
+
+function whenIdle(run: () => void): void {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: IDLE_WAIT_MS });
+  else setTimeout(run, 0);
+}
+
+export function useAutosave({ enabled, revisions, collect, isStart }: AutosaveOptions): void {
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const latest = useRef({ collect, isStart });
+  latest.current = { collect, isStart };
+
+  const save = useCallback(() => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+    // Marks and a measure let tests wait for a save and benchmarks read its cost.
+    performance.mark('autosave-start');
+    const work = latest.current.collect();
+    const write = work && !latest.current.isStart(work) ? storeWork(work) : forgetWork();
+    performance.measure('autosave', 'autosave-start');
+    void write.then(() => performance.mark('autosaved'));
+  }, []);
+
+  useEffect(
+    () => {
+      if (!enabled || timer.current !== null) return;
+      timer.current = setTimeout(() => whenIdle(save), AUTOSAVE_DELAY_MS);
+    },
+    // The revisions are what triggers a save; the timer reads the work itself when it runs.
+    [enabled, save, ...revisions],
+  );
+
+  // Leaving the page (closing the window) writes a pending change at once.
+  useEffect(() => {
+    const flush = () => {
+      if (timer.current !== null) save();
+    };
+    window.addEventListener('pagehide', flush);
+    return () => {
+      window.removeEventListener('pagehide', flush);
+      if (timer.current !== null) clearTimeout(timer.current);
+      timer.current = null;
+    };
+  }, [save]);
+}
