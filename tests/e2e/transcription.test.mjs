@@ -111,13 +111,16 @@ describe("transcription in the real shell", () => {
       path.join(pulse.dir, "desk.fifo"),
       await phraseBytes(takes),
     );
+    // The timer counts the frames recorded, so it reaches the phrase's length once the phrase is in.
+    await fed;
     await app.waitFor(
       () =>
-        [...document.querySelectorAll("button")].some(
-          (b) => b.textContent === "Stop Capture (00:04)",
+        [...document.querySelectorAll("button")].some((b) =>
+          /^Stop Capture \(00:0[3-9]\)$/.test(b.textContent),
         ),
-      { what: "four seconds of take", timeoutMs: 30000 },
+      { what: "the phrase recorded", timeoutMs: 30000 },
     );
+    await sleep(500);
     await clickButton("Stop Capture");
     await fed;
     await waitForState((s) => s.fingerprint !== null, "the take's fingerprint");
