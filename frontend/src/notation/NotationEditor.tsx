@@ -36,6 +36,8 @@ export interface NotationEditorProps {
 export interface ScoreSink {
   /** Replaces the shown score, as an import does. */
   replaceScore(score: Score, status: string): void;
+  /** The score shown now: the same object for as long as it is edited, another once it is replaced. */
+  currentScore(): Score | null;
   /** The tempo the BPM field stands for. */
   tempoField(): number;
   /** Settings for building a score in the kit's model. */
@@ -63,6 +65,7 @@ export function NotationEditor(props: NotationEditorProps) {
     if (!scoreSink) return;
     scoreSink.current = {
       replaceScore: files.replaceScore,
+      currentScore: () => editor.scoreRef.current,
       tempoField: () => editor.stateRef.current.tempoField,
       settings: () => editor.engineRef.current?.settings ?? defaultSettings(),
       // The selection lists the strings highest first.
@@ -71,7 +74,7 @@ export function NotationEditor(props: NotationEditorProps) {
     return () => {
       scoreSink.current = null;
     };
-  }, [scoreSink, files, editor.stateRef, editor.engineRef, editor.currentSelection]);
+  }, [scoreSink, files, editor.stateRef, editor.engineRef, editor.scoreRef, editor.currentSelection]);
   const { workRef, onWorkChange } = props;
   useEffect(() => {
     if (!workRef) return;

@@ -4,7 +4,7 @@ import { createRequire } from 'node:module';
 import { createHash } from 'node:crypto';
 import { unzipSync } from 'fflate';
 import { buildArchiveCrate, serialiseArchiveCrate, type ArchiveCrateInput } from './archiveCrate';
-import { archiveFolderName, bytesToBase64, webPackageZip } from './archivePackage';
+import { archiveFolderName, bytesToBase64, packagedTranscription, webPackageZip } from './archivePackage';
 import { bagInfo, humanSize, manifest, tagValue } from './bagit';
 import { INITIAL_PROVENANCE } from './provenanceFields';
 
@@ -51,6 +51,16 @@ const fullForm: ArchiveCrateInput = {
     },
   ],
   exportedAt,
+};
+
+const transcribedForm: ArchiveCrateInput = {
+  ...fullForm,
+  transcription: {
+    takeFileName: '-chakrulo-.webm',
+    scoreFileName: 'chakrulo.gp',
+    otherResultFileNames: ['chakrulo.mid'],
+    endTime: exportedAt,
+  },
 };
 
 const CONTEXT = `"@context": [
@@ -193,6 +203,52 @@ describe('archive crate text', () => {
 }`);
   });
 
+  it('describes a transcribed score as derived from its take, made by the model', () => {
+    const transcribedAt = new Date(Date.UTC(2026, 2, 7, 9, 3, 30, 0));
+    const crate = buildArchiveCrate({
+      ...fullForm,
+      transcription: {
+        takeFileName: '-chakrulo-.webm',
+        scoreFileName: 'chakrulo.gp',
+        otherResultFileNames: ['chakrulo.mid'],
+        endTime: transcribedAt,
+      },
+    });
+    const plain = buildArchiveCrate(fullForm);
+    expect(crate['@context'][1]).toEqual({
+      ...plain['@context'][1],
+      prov: 'http://www.w3.org/ns/prov#',
+    });
+    const byId = new Map(crate['@graph'].map((entity) => [entity['@id'], entity]));
+    expect(byId.get('./')).toEqual({ ...plain['@graph'][1], mentions: { '@id': '#transcription' } });
+    expect(byId.get('chakrulo.gp')).toEqual({
+      ...plain['@graph'][3],
+      'prov:wasDerivedFrom': { '@id': '-chakrulo-.webm' },
+    });
+    // The take and the MIDI file are described as without a transcription.
+    expect(byId.get('-chakrulo-.webm')).toEqual(plain['@graph'][2]);
+    expect(byId.get('chakrulo.mid')).toEqual(plain['@graph'][4]);
+    expect(crate['@graph'].slice(-2)).toEqual([
+      {
+        '@id': '#transcription',
+        '@type': 'CreateAction',
+        name: 'Transcribe take to tablature',
+        endTime: '2026-03-07T09:03:30.000Z',
+        instrument: { '@id': '#transcription-model' },
+        object: { '@id': '-chakrulo-.webm' },
+        result: [{ '@id': 'chakrulo.gp' }, { '@id': 'chakrulo.mid' }],
+      },
+      {
+        '@id': '#transcription-model',
+        '@type': 'SoftwareApplication',
+        name: 'basic-pitch note transcription model',
+        version: '1.0.1',
+        identifier: '@spotify/basic-pitch',
+      },
+    ]);
+    expect(crate['@graph']).toHaveLength(plain['@graph'].length + 2);
+  });
+
   it('names the archival licence after its option and points it at the legal declaration', () => {
     const graph = buildArchiveCrate({ ...emptyForm, license: 'https://cantora.example/en/legal' })['@graph'];
     expect(graph[1]!.license).toEqual({ '@id': 'https://cantora.example/en/legal' });
@@ -323,9 +379,9 @@ describe('web preview package', () => {
     });
   });
 
-  it('validates a full and an empty crate, and reports a described file that is missing', async () => {
+  it('validates a full, an empty and a transcribed crate, and reports a described file that is missing', async () => {
     await withValidator(async (validate) => {
-      for (const form of [fullForm, emptyForm]) {
+      for (const form of [fullForm, emptyForm, transcribedForm]) {
         const onDisk = Object.fromEntries(form.files.map((file) => [file.name, { exists: true }]));
         const results = await validate(serialiseArchiveCrate(buildArchiveCrate(form)), onDisk);
         expect(results.filter((r) => r.status !== 'success')).toEqual([]);
@@ -336,6 +392,38 @@ describe('web preview package', () => {
         'chakrulo.gp',
         'chakrulo.mid',
       ]);
+    });
+  });
+
+  describe('the transcription a package records', () => {
+    const endTime = new Date(Date.UTC(2026, 2, 7, 9, 3, 0, 0));
+    const take = new File(['take'], 'chakrulo.webm');
+    const gp = new File(['gp'], 'chakrulo.gp');
+    const mid = new File(['mid'], 'chakrulo.mid');
+    const browser = { takeFileName: 'chakrulo.webm', takeId: null, endTime };
+    const native = { takeFileName: 'cantora-take-1.wav', takeId: 'take-1', endTime };
+    it.each([
+      ['a browser take in the package', browser, [take, gp, mid], [], ['chakrulo.mid']],
+      ['a native take the shell adds', native, [null, gp, mid], ['take-1'], ['chakrulo.mid']],
+      ['a score without its MIDI file', browser, [take, gp, null], [], []],
+      ['a browser take replaced by another', browser, [new File([''], 'other.webm'), gp, mid], [], null],
+      ['a native take left out', native, [null, gp, mid], ['take-2'], null],
+      ['no attached score', browser, [take, null, null], [], null],
+    ] as const)('%s', (_name, transcription, files, nativeTakeIds, otherResults) => {
+      const record = packagedTranscription(transcription, { files, nativeTakeIds });
+      expect(record).toEqual(
+        otherResults === null
+          ? null
+          : {
+              takeFileName: transcription.takeFileName,
+              scoreFileName: 'chakrulo.gp',
+              otherResultFileNames: otherResults,
+              endTime,
+            },
+      );
+    });
+    it('records nothing without a transcription', () => {
+      expect(packagedTranscription(null, { files: [take, gp, mid], nativeTakeIds: [] })).toBeNull();
     });
   });
 

@@ -9,6 +9,13 @@
 import { LEGAL_DECLARATION_URL, WEB_HOST } from '../studio/webHost';
 import { LICENCE_CHOICES } from './licences';
 import { MANIFEST_FILE_NAME, factOrNull, workDescription, workName, type ManifestInput } from './manifest';
+import {
+  PROV_IRI,
+  PROV_PREFIX,
+  derivation,
+  transcriptionEntities,
+  type TranscriptionRecord,
+} from '../transcription/transcriptionProvenance';
 
 /** This application's vocabulary: each custom term is this address followed by the term's name. */
 export const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
@@ -53,6 +60,8 @@ export interface ArchiveCrateInput extends Pick<
   performer: string;
   /** The browser take and the scores, in this order. */
   files: CrateFile[];
+  /** The take the attached score was transcribed from, when it was; its files must be in the package. */
+  transcription?: TranscriptionRecord | null;
 }
 
 type Entity = Record<string, unknown>;
@@ -86,7 +95,11 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
   const name = workName(input.workTitle);
   const performer = factOrNull(input.performer);
   const location = factOrNull(input.recordingLocation);
-  const context = Object.fromEntries(CUSTOM_TERMS.map((term) => [term, `${VOCABULARY_IRI}${term}`]));
+  const transcription = input.transcription ?? null;
+  const context: Record<string, string> = Object.fromEntries(
+    CUSTOM_TERMS.map((term) => [term, `${VOCABULARY_IRI}${term}`]),
+  );
+  if (transcription !== null) context[PROV_PREFIX] = PROV_IRI;
 
   // Facts left empty are left out: an archive reads a missing statement, not a null one.
   const root: Entity = {
@@ -110,6 +123,9 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
   root.authorshipConfirmed = true;
   root.zeroTimberAccepted = true;
   root.hasPart = input.files.map((file) => ({ '@id': file.name }));
+  const actions = transcription === null ? [] : transcriptionEntities(transcription);
+  // Actions are reached from the root dataset, as files are through hasPart.
+  if (transcription !== null) root.mentions = { '@id': actions[0]!['@id'] };
 
   const graph: Entity[] = [
     {
@@ -119,11 +135,16 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
       about: { '@id': './' },
     },
     root,
-    ...input.files.map(fileEntity),
+    ...input.files.map((file) =>
+      transcription !== null && file.name === transcription.scoreFileName
+        ? { ...fileEntity(file), ...derivation(transcription) }
+        : fileEntity(file),
+    ),
     { '@id': input.license, '@type': 'CreativeWork', name: licenceName(input.license) },
   ];
   if (performer !== null) graph.push({ '@id': PERFORMER_ID, '@type': 'Person', name: performer });
   if (location !== null) graph.push({ '@id': RECORDING_LOCATION_ID, '@type': 'Place', name: location });
+  graph.push(...actions);
   return { '@context': [RO_CRATE_CONTEXT, context], '@graph': graph };
 }
 

@@ -10,6 +10,7 @@ import { buildArchiveCrate, serialiseArchiveCrate, type CrateFile } from './arch
 import { buildBag } from './bagit';
 import { MANIFEST_FILE_NAME, workName } from './manifest';
 import type { ProvenanceFields } from './provenanceFields';
+import type { TakeTranscription, TranscriptionRecord } from '../transcription/transcriptionProvenance';
 
 export const EXPORT_ARCHIVE_PACKAGE_COMMAND = 'export_archive_package';
 
@@ -31,6 +32,31 @@ export interface ArchiveSources {
   /** Identifiers of the native takes to include, as the shell gave them. */
   nativeTakeIds: readonly string[];
   exportedAt: Date;
+  /** How the attached score was made, when it is a transcription that goes into the package with its take. */
+  transcription?: TranscriptionRecord | null;
+}
+
+/**
+ * The transcription the crate records: only when the attached scores came from it and its take is in
+ * the package, so the derivation never points at a file the package lacks.
+ */
+export function packagedTranscription(
+  transcription: TakeTranscription | null,
+  sources: Pick<ArchiveSources, 'files' | 'nativeTakeIds'>,
+): TranscriptionRecord | null {
+  const [browserTake, gpFile, midiFile] = sources.files;
+  if (!transcription || !gpFile) return null;
+  const takeInPackage =
+    transcription.takeId === null
+      ? browserTake?.name === transcription.takeFileName
+      : sources.nativeTakeIds.includes(transcription.takeId);
+  if (!takeInPackage) return null;
+  return {
+    takeFileName: transcription.takeFileName,
+    scoreFileName: gpFile.name,
+    otherResultFileNames: midiFile ? [midiFile.name] : [],
+    endTime: transcription.endTime,
+  };
 }
 
 /** The package folder's name: the work title's slug, as a take file is named, then "-archive". */
@@ -51,7 +77,12 @@ async function describeFile(file: File): Promise<CrateFile> {
 async function crateText(sources: ArchiveSources, files: readonly File[]): Promise<string> {
   const described = await Promise.all(files.map(describeFile));
   return serialiseArchiveCrate(
-    buildArchiveCrate({ ...sources.fields, files: described, exportedAt: sources.exportedAt }),
+    buildArchiveCrate({
+      ...sources.fields,
+      files: described,
+      exportedAt: sources.exportedAt,
+      transcription: sources.transcription ?? null,
+    }),
   );
 }
 

@@ -3,7 +3,11 @@ import { Blob as NodeBlob, File as NodeFile } from 'node:buffer';
 import { createHash } from 'node:crypto';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { NotationEditorProps } from '../notation/NotationEditor';
+import type { NotationEditorProps, ScoreSink } from '../notation/NotationEditor';
+import { defaultSettings, newGuitarScore, type Score } from '../notation/engine';
+import { planTranscription, type TranscriptionPlan } from '../transcription/transcriptionPlan';
+import type { TranscribableTake } from '../transcription/useTranscription';
+import { STANDARD_TUNING } from '../transcription/tabAssign';
 import type { NativeRecordingStatus } from './nativeTypes';
 import { StudioPage } from './StudioPage';
 
@@ -14,6 +18,28 @@ vi.mock('../notation/NotationEditor', () => ({
     editorProps.push(props);
     return null;
   },
+}));
+
+// The transcription model runs in a worker jsdom lacks: a run plans a fixed phrase at once.
+vi.mock('../transcription/useTranscription', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../transcription/useTranscription')>()),
+  useTranscription: (onPlan: (plan: TranscriptionPlan, take: TranscribableTake) => void) => ({
+    running: false,
+    share: 0,
+    progress: '',
+    start: (take: TranscribableTake, options: Parameters<typeof planTranscription>[1]) =>
+      onPlan(
+        planTranscription(
+          [
+            { startSeconds: 0, durationSeconds: 0.5, pitch: 52, amplitude: 0.8 },
+            { startSeconds: 0.5, durationSeconds: 1, pitch: 55, amplitude: 0.8 },
+          ],
+          options,
+        ),
+        take,
+      ),
+    cancel: () => {},
+  }),
 }));
 
 const NO_CAPTURE = 'No audio input capture API available.';
@@ -522,15 +548,37 @@ describe('archive package export', () => {
     await screen.findByRole('combobox', { name: 'Audio input' });
     await press();
     await press();
-    act(() =>
-      editorProps[0]!.onAttachSources(
-        new File(['GP bytes'], 'untitled-heritage-session.gp', { type: 'application/octet-stream' }),
-        new File(['MThd'], 'untitled-heritage-session.mid', { type: 'audio/midi' }),
-        '4 bars',
-      ),
-    );
+    attachScores();
     fireEvent.change(screen.getByPlaceholderText('Performer (optional)'), { target: { value: ' Nino ' } });
     return calls;
+  }
+
+  function attachScores() {
+    act(() =>
+      editorProps
+        .at(-1)!
+        .onAttachSources(
+          new File(['GP bytes'], 'untitled-heritage-session.gp', { type: 'application/octet-stream' }),
+          new File(['MThd'], 'untitled-heritage-session.mid', { type: 'audio/midi' }),
+          '4 bars',
+        ),
+    );
+  }
+
+  /** Stands in for the editor's score entry: shows whatever score it is handed. */
+  function installScoreSink() {
+    let shown: Score | null = newGuitarScore('Start', STANDARD_TUNING);
+    const sink: ScoreSink = {
+      replaceScore: (score) => {
+        shown = score;
+      },
+      currentScore: () => shown,
+      tempoField: () => 96,
+      settings: defaultSettings,
+      tuning: () => [...STANDARD_TUNING],
+    };
+    editorProps.at(-1)!.scoreSink!.current = sink;
+    return sink;
   }
 
   const packageButton = () => screen.getByRole('button', { name: 'Export Archive Package' });
@@ -586,6 +634,58 @@ describe('archive package export', () => {
       '@type': 'Person',
       name: 'Nino',
     });
+  });
+
+  it('records a transcribed score as derived from its take until another score replaces it', async () => {
+    const calls = await nativeTakeAndScores(() => ({ folder: FOLDER, payloadBytes: 1, payloadFiles: 4 }));
+    fireEvent.click(screen.getByText(/original author/));
+    fireEvent.click(screen.getByText(/no unauthorized AI/));
+    const crate = async () => {
+      await exportPackage();
+      const [command, args] = calls.at(-1)!;
+      expect(command).toBe('export_archive_package');
+      return JSON.parse(args.crateMetadata as string) as {
+        '@context': [string, Record<string, string>];
+        '@graph': Record<string, unknown>[];
+      };
+    };
+    const entity = (graph: Record<string, unknown>[], id: string) =>
+      graph.find((candidate) => candidate['@id'] === id);
+
+    // Scores attached before any transcription are not derived from anything.
+    const before = await crate();
+    expect(entity(before['@graph'], '#transcription')).toBeUndefined();
+    expect(before['@context'][1]).not.toHaveProperty('prov');
+
+    const sink = installScoreSink();
+    fireEvent.click(screen.getByRole('button', { name: 'Transcribe Take to Tab' }));
+    expect(sink.currentScore()!.title).not.toBe('Start');
+    attachScores();
+    const derived = await crate();
+    expect(derived['@context'][1]!.prov).toBe('http://www.w3.org/ns/prov#');
+    const takeName = 'cantora-take-1765000000.wav';
+    expect(entity(derived['@graph'], 'untitled-heritage-session.gp')).toMatchObject({
+      contentSize: '8',
+      'prov:wasDerivedFrom': { '@id': takeName },
+    });
+    expect(entity(derived['@graph'], '#transcription')).toMatchObject({
+      '@type': 'CreateAction',
+      object: { '@id': takeName },
+      result: [{ '@id': 'untitled-heritage-session.gp' }, { '@id': 'untitled-heritage-session.mid' }],
+      instrument: { '@id': '#transcription-model' },
+    });
+    expect(entity(derived['@graph'], '#transcription-model')).toMatchObject({
+      '@type': 'SoftwareApplication',
+    });
+
+    // A template shown after the transcription is not derived from the take.
+    sink.replaceScore(newGuitarScore('Template', STANDARD_TUNING), 'Loaded template');
+    attachScores();
+    const replaced = await crate();
+    expect(entity(replaced['@graph'], '#transcription')).toBeUndefined();
+    expect(entity(replaced['@graph'], 'untitled-heritage-session.gp')).not.toHaveProperty(
+      'prov:wasDerivedFrom',
+    );
   });
 
   it('shows what failed when the shell refuses the package', async () => {

@@ -11,6 +11,7 @@ import {
   archiveExportedMessage,
   archiveFailedMessage,
   exportNativePackage,
+  packagedTranscription,
   webPackageZip,
   type ArchiveSources,
 } from '../provenance/archivePackage';
@@ -23,6 +24,8 @@ import {
 import { RuntimeChips } from './RuntimeChips';
 import { useTakeTranscription } from '../transcription/useTakeTranscription';
 import { TranscriptionControls } from '../transcription/TranscriptionControls';
+import type { TakeTranscription } from '../transcription/transcriptionProvenance';
+import type { Score } from '../notation/engine';
 import { RecoveryOffer } from '../recovery/RecoveryOffer';
 import { useRecovery } from '../recovery/useRecovery';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nativeTypes';
@@ -44,6 +47,14 @@ export function StudioPage() {
   const [attachedMidiFile, setAttachedMidiFile] = useState<File | null>(null);
   const [statusMessage, setStatusMessage] = useState<string | null>(null);
   const [archiveBusy, setArchiveBusy] = useState(false);
+  /** The take the attached scores were transcribed from, when they were. */
+  const [attachedTranscription, setAttachedTranscription] = useState<TakeTranscription | null>(null);
+  // The last transcription's score object: the editor edits a score in place and shows another
+  // object once anything replaces it, so the shown score is this transcription's while they match.
+  const transcribed = useRef<{ score: Score; transcription: TakeTranscription } | null>(null);
+  const onTranscribed = useCallback((score: Score, transcription: TakeTranscription) => {
+    transcribed.current = { score, transcription };
+  }, []);
 
   const recovery = useRecovery(fields, setFields);
 
@@ -61,6 +72,7 @@ export function StudioPage() {
     workTitle: fields.workTitle,
     scoreSink,
     setStatus: setStatusMessage,
+    onTranscribed,
   });
 
   // Mode detection and the two start-up calls happen once, after the first drawing.
@@ -85,6 +97,9 @@ export function StudioPage() {
   const onAttachSources = useCallback((gpFile: File, midiFile: File, summary: string) => {
     setAttachedGpFile(gpFile);
     setAttachedMidiFile(midiFile);
+    const shown = scoreSink.current?.currentScore() ?? null;
+    const last = transcribed.current;
+    setAttachedTranscription(last && shown === last.score ? last.transcription : null);
     setStatusMessage(`Attached ${gpFile.name} and ${midiFile.name} (${summary}).`);
   }, []);
 
@@ -116,16 +131,16 @@ export function StudioPage() {
       setStatusMessage(CONFIRMATIONS_MISSING_MESSAGE);
       return;
     }
+    const files = [capture.browserTake?.file ?? null, attachedGpFile, attachedMidiFile];
+    const nativeTakeIds = isNative
+      ? [...capture.recoveredTakes.map((take) => take.takeId), ...capture.nativeTakes.map((take) => take.id)]
+      : [];
     const sources: ArchiveSources = {
       fields,
-      files: [capture.browserTake?.file ?? null, attachedGpFile, attachedMidiFile],
-      nativeTakeIds: isNative
-        ? [
-            ...capture.recoveredTakes.map((take) => take.takeId),
-            ...capture.nativeTakes.map((take) => take.id),
-          ]
-        : [],
+      files,
+      nativeTakeIds,
       exportedAt: new Date(),
+      transcription: packagedTranscription(attachedTranscription, { files, nativeTakeIds }),
     };
     setArchiveBusy(true);
     setStatusMessage(ARCHIVE_WRITING_MESSAGE);

@@ -7,7 +7,7 @@ import { buildTranscribedScore, transcriptionNotice } from './transcribedScore';
 import { planTranscription } from './transcriptionPlan';
 import { progressText, secondsLeft } from './progressText';
 import { removeGhostNotes } from './noteCleanup';
-import { transcriptionEntities } from './transcriptionProvenance';
+import { derivation, transcriptionEntities } from './transcriptionProvenance';
 
 const ev = (startSeconds: number, durationSeconds: number, pitch: number): NoteEvent => ({
   startSeconds,
@@ -286,20 +286,18 @@ describe('removeGhostNotes', () => {
 
 describe('transcriptionEntities', () => {
   it('links the tab file to the take through a create action with the model as instrument', () => {
-    const [file, action, model] = transcriptionEntities({
+    const record = {
       takeFileName: 'take.wav',
       scoreFileName: 'take-tab.gp',
+      otherResultFileNames: ['take-tab.mid'],
       endTime: new Date('2026-12-13T20:00:00Z'),
-    });
-    expect(file).toMatchObject({
-      '@id': 'take-tab.gp',
-      '@type': 'File',
-      'prov:wasDerivedFrom': { '@id': 'take.wav' },
-    });
+    };
+    expect(derivation(record)).toEqual({ 'prov:wasDerivedFrom': { '@id': 'take.wav' } });
+    const [action, model] = transcriptionEntities(record);
     expect(action).toMatchObject({
       '@type': 'CreateAction',
       object: { '@id': 'take.wav' },
-      result: { '@id': 'take-tab.gp' },
+      result: [{ '@id': 'take-tab.gp' }, { '@id': 'take-tab.mid' }],
       instrument: { '@id': model!['@id'] },
       endTime: '2026-12-13T20:00:00.000Z',
     });

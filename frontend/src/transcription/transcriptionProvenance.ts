@@ -1,6 +1,6 @@
 // How a transcription enters the archival package's crate: the tab file as derived from the take,
-// made by a create action with the transcription model as its instrument. Pure: the package
-// builder adds these entities beside the take's own.
+// made by a create action with the transcription model as its instrument. Pure: the crate builder
+// adds the derivation to the tab file's own entity and these entities beside the take's.
 
 export const TRANSCRIPTION_MODEL = {
   '@id': '#transcription-model',
@@ -10,25 +10,38 @@ export const TRANSCRIPTION_MODEL = {
   identifier: '@spotify/basic-pitch',
 } as const;
 
+/** The prefix of the derivation term, defined in the crate's added context when a transcription is in it. */
+export const PROV_PREFIX = 'prov';
+export const PROV_IRI = 'http://www.w3.org/ns/prov#';
+
 export interface TranscriptionRecord {
-  /** The take's file name inside the package. */
+  /** The take's file name inside the package (the take entity's @id). */
   takeFileName: string;
-  /** The transcribed score's file name inside the package. */
+  /** The transcribed score's Guitar Pro file name inside the package. */
   scoreFileName: string;
+  /** Further files made from the transcribed score (its MIDI file), results of the same action. */
+  otherResultFileNames: readonly string[];
   /** When the transcription finished. */
   endTime: Date;
 }
 
-/** The crate entities that describe a transcription: the derived file, the action and the model. */
+/** Which take a shown score was transcribed from and when; the take is named as in the package. */
+export interface TakeTranscription {
+  takeFileName: string;
+  /** The shell's identifier of a native take; null for the browser take. */
+  takeId: string | null;
+  endTime: Date;
+}
+
+/** The statement the tab file's entity gains: the take it was derived from. */
+export function derivation(record: TranscriptionRecord): Record<string, unknown> {
+  return { [`${PROV_PREFIX}:wasDerivedFrom`]: { '@id': record.takeFileName } };
+}
+
+/** The crate entities that describe how the transcription was made: the action and the model. */
 export function transcriptionEntities(record: TranscriptionRecord): Record<string, unknown>[] {
+  const results = [record.scoreFileName, ...record.otherResultFileNames];
   return [
-    {
-      '@id': record.scoreFileName,
-      '@type': 'File',
-      name: `Tablature transcribed from ${record.takeFileName}`,
-      encodingFormat: 'application/x-guitar-pro',
-      'prov:wasDerivedFrom': { '@id': record.takeFileName },
-    },
     {
       '@id': '#transcription',
       '@type': 'CreateAction',
@@ -36,7 +49,7 @@ export function transcriptionEntities(record: TranscriptionRecord): Record<strin
       endTime: record.endTime.toISOString(),
       instrument: { '@id': TRANSCRIPTION_MODEL['@id'] },
       object: { '@id': record.takeFileName },
-      result: { '@id': record.scoreFileName },
+      result: results.map((name) => ({ '@id': name })),
     },
     { ...TRANSCRIPTION_MODEL },
   ];

@@ -8,6 +8,8 @@ import { buildTranscribedScore } from './transcribedScore';
 import type { TranscriptionPlan } from './transcriptionPlan';
 import { useTranscription, type TranscribableTake } from './useTranscription';
 import type { TranscriptionControlsProps } from './TranscriptionControls';
+import type { TakeTranscription } from './transcriptionProvenance';
+import type { Score } from '../notation/engine';
 
 export interface TakeTranscriptionInputs {
   browserTake: BrowserTake | null;
@@ -15,6 +17,8 @@ export interface TakeTranscriptionInputs {
   workTitle: string;
   scoreSink: RefObject<ScoreSink | null>;
   setStatus: (message: string | null) => void;
+  /** Told which score a transcription made, from which take (named as in the package) and when. */
+  onTranscribed?: (score: Score, transcription: TakeTranscription) => void;
 }
 
 /** The take a transcription would read: the native take once it has an identifier, else the browser take. */
@@ -36,7 +40,7 @@ export function transcribableTake(
 export function useTakeTranscription(inputs: TakeTranscriptionInputs): TranscriptionControlsProps {
   const [meter, setMeter] = useState<TranscriptionMeter>('4/4');
   const [estimate, setEstimate] = useState(false);
-  const { workTitle, scoreSink, setStatus } = inputs;
+  const { workTitle, scoreSink, setStatus, onTranscribed } = inputs;
 
   const onPlan = useCallback(
     (plan: TranscriptionPlan, take: TranscribableTake) => {
@@ -50,8 +54,13 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
         sink.settings(),
       );
       sink.replaceScore(score, `Transcribed ${plan.noteCount} notes from ${fileName}`);
+      onTranscribed?.(score, {
+        takeFileName: fileName,
+        takeId: take.kind === 'native' ? take.takeId : null,
+        endTime: new Date(),
+      });
     },
-    [scoreSink, workTitle],
+    [scoreSink, workTitle, onTranscribed],
   );
   const run = useTranscription(onPlan, setStatus);
   const take = transcribableTake(inputs.browserTake, inputs.nativeTake);
