@@ -126,7 +126,8 @@ describe('an unexpected end of the web process', () => {
         const take = loads === 0 ? await call('start_native_recording')
           : loads === 1 ? await call('stop_native_recording') : null;
         report({ reloaded: window.__cantoraReloadedAfterCrash === true, status: statusLine(), take });
-        if (loads === 1) location.reload();
+        // The report's download must be under way before the page goes: a reload at once can drop it.
+        if (loads === 1) setTimeout(() => location.reload(), 1500);
       });
     });`;
     const run = runDirect(appBinary, {

@@ -29,11 +29,18 @@ const offer = () => page.getByRole('alertdialog', { name: 'Unsaved work' });
 const texts = async () => (await tabNumbers(page)).map((n) => n.text).join(' ');
 const field = (name) => page.getByRole('textbox', { name });
 
-/** Waits until autosave has written `count` times since the page loaded. */
-function waitForSaves(count) {
-  return page.waitForFunction((n) => performance.getEntriesByName('autosaved').length >= n, count, {
-    timeout: 10000,
-  });
+/** Waits until a save that began after `since` (page time) has been written. */
+function waitForSaveAfter(since) {
+  return page.waitForFunction(
+    (t) => {
+      const start = performance.getEntriesByName('autosave-start').find((mark) => mark.startTime > t);
+      return (
+        !!start && performance.getEntriesByName('autosaved').some((mark) => mark.startTime >= start.startTime)
+      );
+    },
+    since,
+    { timeout: 10000 },
+  );
 }
 
 /** The form, profile and cursor as the page shows them. */
@@ -63,13 +70,13 @@ test('work saved while editing is offered after a reload, and Restore brings bac
   await field('Cultural origin (e.g. Georgian polyphonic tradition)').fill('Svan round dance');
   await page.getByRole('combobox', { name: 'Archival License' }).selectOption({ index: 1 });
   await page.getByRole('checkbox').first().check();
+  const lastChange = await page.evaluate(() => performance.now());
   await container.scrollIntoViewIfNeeded();
   await waitForSteadyTab(page);
   const edited = { texts: await texts(), ...(await pageWork()) };
   assert.ok(edited.texts.startsWith('7'), edited.texts);
   // The last change (the checkbox) is saved within about two seconds.
-  const saves = await page.evaluate(() => performance.getEntriesByName('autosaved').length);
-  await waitForSaves(saves + 1);
+  await waitForSaveAfter(lastChange);
 
   await page.reload();
   await offer().waitFor();
