@@ -19,6 +19,9 @@ done
 echo "== shell start-up and memory"
 CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup.mjs "${1:-3}"
 
+echo "== the shell next to Chromium in app mode: start-up, edit redraw, memory"
+CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node bench/side-by-side.mjs
+
 echo "== score file import: time and longest task on the page's thread (Chromium)"
 (cd frontend && node bench/score-import.mjs)
 
