@@ -4,7 +4,8 @@
 //   (b) a fret edit in the second half of a 200-bar score → its redraw finished, a full re-render of
 //       that score in the same view (the same file imported again) and their ratio;
 //   (c) proportional memory (PSS) of the whole process tree one second after the first drawing;
-//   and, as a rough start-up breakdown, the page's navigation start, DOMContentLoaded and load event.
+//   and, as a rough start-up breakdown, the page's navigation start,
+//   DOMContentLoaded, the load event, and the kit's worker created and first answering.
 //
 //   cd frontend && npm run build && cd .. &&
 //   CANTORA_BUILD_DIR=build/bench xvfb-run -a -s "-screen 0 1920x1080x24" node bench/side-by-side.mjs [runs]
@@ -13,68 +14,54 @@
 // given to both before the page's own scripts measures in the page: the shell gets it through
 // CANTORA_TEST_START_SCRIPT and reports on its console (the web process writes it to stderr in test builds); Chromium
 // gets it inlined into index.html by the loopback server below and reports to that server.
-import { spawn } from "node:child_process";
-import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
-import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import path from "node:path";
+import { spawn } from 'node:child_process';
+import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 
-import {
-  appBinary,
-  repoRoot,
-  sleep,
-  startPulseServer,
-} from "../tests/e2e/support.mjs";
+import { appBinary, repoRoot, sleep, startPulseServer } from '../tests/e2e/support.mjs';
 
 const runs = Number(process.argv[2] ?? 4);
-const chromiumBinary = process.env.CHROMIUM ?? "/usr/bin/chromium";
-const distDir = path.join(repoRoot, "frontend/dist");
-const MARK = "CANTORA-BENCH ";
+const chromiumBinary = process.env.CHROMIUM ?? '/usr/bin/chromium';
+const distDir = path.join(repoRoot, 'frontend/dist');
+const MARK = 'CANTORA-BENCH ';
 const RUN_TIMEOUT_MS = 120_000;
 
 function scoreTex(bars) {
-  const bar = "0.6.8 0.3.8 0.2.8 0.1.8 2.4.8 0.3.8 0.2.8 0.1.8 |";
-  return [
-    '\\title "Bench"',
-    "\\tempo 96",
-    "\\ts 4 4",
-    ".",
-    ...Array.from({ length: bars }, () => bar),
-  ].join("\n");
+  const bar = '0.6.8 0.3.8 0.2.8 0.1.8 2.4.8 0.3.8 0.2.8 0.1.8 |';
+  return ['\\title "Bench"', '\\tempo 96', '\\ts 4 4', '.', ...Array.from({ length: bars }, () => bar)].join(
+    '\n',
+  );
 }
 
 // Runs in the page before its own scripts; `report` sends one object to the harness.
 function probe(report, scoreText) {
-  const PITCHES = [
-    "F4",
-    "F#4",
-    "G4",
-    "G#4",
-    "A4",
-    "A#4",
-    "B4",
-    "C5",
-    "C#5",
-    "D5",
-    "D#5",
-    "E5",
-  ];
+  const PITCHES = ['F4', 'F#4', 'G4', 'G#4', 'A4', 'A#4', 'B4', 'C5', 'C#5', 'D5', 'D#5', 'E5'];
   const WARM_UP_EDITS = 2;
   const EDITS = 5;
   const FULL_RENDERS = 3;
   const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const container = () =>
-    document.querySelector("[data-testid=score-container]");
+  const container = () => document.querySelector('[data-testid=score-container]');
+
+  // When the kit's worker is created and first answers (its first message): a start-up mark.
+  const kitWorker = { created: 0, firstMessage: 0 };
+  const NativeWorker = window.Worker;
+  window.Worker = class extends NativeWorker {
+    constructor(url, options) {
+      super(url, options);
+      if (!String(url).includes('alphaTab') || kitWorker.created) return;
+      kitWorker.created = Date.now();
+      this.addEventListener('message', () => (kitWorker.firstMessage ||= Date.now()), { once: true });
+    }
+  };
 
   // Resolves with the milliseconds from act() to the next finished render.
   function timeRender(act) {
     return new Promise((resolve, reject) => {
       const box = container();
       const before = box.dataset.renders;
-      const timer = setTimeout(
-        () => reject(new Error("no render within 60 s")),
-        60_000,
-      );
+      const timer = setTimeout(() => reject(new Error('no render within 60 s')), 60_000);
       const observer = new MutationObserver(() => {
         if (box.dataset.renders !== before) {
           observer.disconnect();
@@ -84,7 +71,7 @@ function probe(report, scoreText) {
       });
       observer.observe(box, {
         attributes: true,
-        attributeFilter: ["data-renders"],
+        attributeFilter: ['data-renders'],
       });
       const start = performance.now();
       act();
@@ -92,21 +79,17 @@ function probe(report, scoreText) {
   }
 
   const importScore = () => {
-    const input = document.querySelector("[data-testid=score-import]");
+    const input = document.querySelector('[data-testid=score-import]');
     const files = new DataTransfer();
-    files.items.add(
-      new File([scoreText], "bench-200.tex", { type: "text/plain" }),
-    );
+    files.items.add(new File([scoreText], 'bench-200.tex', { type: 'text/plain' }));
     input.files = files.files;
-    input.dispatchEvent(new Event("change", { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
   };
 
   // Where the cursor's highlight sits, as a fraction of the drawn score's height.
   const cursorDepth = () => {
     const frame = container().getBoundingClientRect();
-    const box = document
-      .querySelector("[data-testid=highlight-box]")
-      .getBoundingClientRect();
+    const box = document.querySelector('[data-testid=highlight-box]').getBoundingClientRect();
     return (box.top - frame.top) / frame.height;
   };
 
@@ -116,7 +99,7 @@ function probe(report, scoreText) {
       const frame = container().getBoundingClientRect();
       const target = container().firstElementChild ?? container();
       target.dispatchEvent(
-        new MouseEvent("click", {
+        new MouseEvent('click', {
           bubbles: true,
           clientX: frame.left + frame.width * 0.5,
           clientY: frame.top + frame.height * fraction,
@@ -125,30 +108,25 @@ function probe(report, scoreText) {
       await wait(50);
       if (cursorDepth() > 0.5) return cursorDepth();
     }
-    throw new Error("could not select a beat in the second half of the score");
+    throw new Error('could not select a beat in the second half of the score');
   }
 
   async function measureEdits() {
-    const auto = [...document.querySelectorAll("label")].find((l) =>
-      l.textContent.includes("Auto-advance beat"),
+    const auto = [...document.querySelectorAll('label')].find((l) =>
+      l.textContent.includes('Auto-advance beat'),
     );
-    const checkbox = auto?.querySelector("input");
+    const checkbox = auto?.querySelector('input');
     if (checkbox?.checked) checkbox.click();
-    container().scrollIntoView({ block: "start" });
+    container().scrollIntoView({ block: 'start' });
     await timeRender(importScore);
     const depth = await selectBeatInSecondHalf();
     const edits = [];
     for (let i = 0; i < WARM_UP_EDITS + EDITS; i++) {
       const title = `String 1 Fret ${1 + (i % 12)} (${PITCHES[i % 12]})`;
-      edits.push(
-        await timeRender(() =>
-          document.querySelector(`[title="${title}"]`).click(),
-        ),
-      );
+      edits.push(await timeRender(() => document.querySelector(`[title="${title}"]`).click()));
     }
     const full = [];
-    for (let i = 0; i < FULL_RENDERS; i++)
-      full.push(await timeRender(importScore));
+    for (let i = 0; i < FULL_RENDERS; i++) full.push(await timeRender(importScore));
     return { depth, edits: edits.slice(WARM_UP_EDITS), full };
   }
 
@@ -157,90 +135,85 @@ function probe(report, scoreText) {
     if (!box?.dataset.renders) return;
     observer.disconnect();
     const firstRender = Date.now();
-    report({ kind: "drawn", at: firstRender });
+    report({ kind: 'drawn', at: firstRender });
     // The harness reads memory a second after the first drawing; the edits start well after it.
     wait(3000)
       .then(measureEdits)
       .then((figures) => {
-        const nav = performance.getEntriesByType("navigation")[0];
+        const nav = performance.getEntriesByType('navigation')[0];
         report({
-          kind: "done",
+          kind: 'done',
           ...figures,
           navigationStart: performance.timeOrigin,
-          domContentLoaded:
-            performance.timeOrigin + nav.domContentLoadedEventEnd,
+          domContentLoaded: performance.timeOrigin + nav.domContentLoadedEventEnd,
           loadEvent: performance.timeOrigin + nav.loadEventEnd,
+          kitWorkerCreated: kitWorker.created,
+          kitWorkerAnswered: kitWorker.firstMessage,
           firstRender,
         });
       })
-      .catch((error) =>
-        report({ kind: "error", message: String(error?.stack ?? error) }),
-      );
+      .catch((error) => report({ kind: 'error', message: String(error?.stack ?? error) }));
   });
   observer.observe(document, {
     subtree: true,
     attributes: true,
-    attributeFilter: ["data-renders"],
+    attributeFilter: ['data-renders'],
   });
 }
 
-const probeSource = (reportSource) =>
-  `(${probe})(${reportSource}, ${JSON.stringify(scoreTex(200))});`;
+const probeSource = (reportSource) => `(${probe})(${reportSource}, ${JSON.stringify(scoreTex(200))});`;
 const SHELL_REPORT = `(figures) => console.log(${JSON.stringify(MARK)} + JSON.stringify(figures))`;
 const CHROMIUM_REPORT = `(figures) => fetch('/bench-report', { method: 'POST', body: JSON.stringify(figures) })`;
 
 // --- serving the built page to Chromium --------------------------------------------------------------
 
 const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".json": "application/json",
-  ".wasm": "application/wasm",
-  ".svg": "image/svg+xml",
-  ".woff2": "font/woff2",
-  ".woff": "font/woff",
-  ".otf": "font/otf",
-  ".ttf": "font/ttf",
-  ".sf2": "application/octet-stream",
-  ".bin": "application/octet-stream",
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.json': 'application/json',
+  '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.otf': 'font/otf',
+  '.ttf': 'font/ttf',
+  '.sf2': 'application/octet-stream',
+  '.bin': 'application/octet-stream',
 };
 
 async function startPageServer(onReport) {
-  const indexHtml = (
-    await readFile(path.join(distDir, "index.html"), "utf8")
-  ).replace("<head>", `<head><script>${probeSource(CHROMIUM_REPORT)}</script>`);
+  const indexHtml = (await readFile(path.join(distDir, 'index.html'), 'utf8')).replace(
+    '<head>',
+    `<head><script>${probeSource(CHROMIUM_REPORT)}</script>`,
+  );
   const server = createServer(async (request, response) => {
-    const url = new URL(request.url, "http://127.0.0.1");
-    if (request.method === "POST" && url.pathname === "/bench-report") {
-      let body = "";
+    const url = new URL(request.url, 'http://127.0.0.1');
+    if (request.method === 'POST' && url.pathname === '/bench-report') {
+      let body = '';
       for await (const chunk of request) body += chunk;
       response.end();
       onReport(JSON.parse(body));
       return;
     }
-    if (url.pathname === "/" || url.pathname === "/index.html") {
-      response.writeHead(200, { "Content-Type": "text/html" }).end(indexHtml);
+    if (url.pathname === '/' || url.pathname === '/index.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end(indexHtml);
       return;
     }
-    const file = path.join(
-      distDir,
-      path.normalize(decodeURIComponent(url.pathname)),
-    );
-    if (!file.startsWith(distDir + path.sep))
-      return response.writeHead(403).end();
+    const file = path.join(distDir, path.normalize(decodeURIComponent(url.pathname)));
+    if (!file.startsWith(distDir + path.sep)) return response.writeHead(403).end();
     try {
       const body = await readFile(file);
       response.writeHead(200, {
-        "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream",
+        'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
       });
       response.end(body);
     } catch {
       response.writeHead(404).end();
     }
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     close: () => server.close(),
@@ -250,13 +223,13 @@ async function startPageServer(onReport) {
 // --- process tree and memory --------------------------------------------------------------------------
 
 async function parentOf(pid) {
-  const text = await readFile(`/proc/${pid}/status`, "utf8").catch(() => "");
+  const text = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
   return Number(text.match(/^PPid:\s*(\d+)/m)?.[1] ?? 0);
 }
 
 async function processTree(root) {
   const parents = new Map();
-  for (const entry of await readdir("/proc")) {
+  for (const entry of await readdir('/proc')) {
     if (/^\d+$/.test(entry)) parents.set(Number(entry), await parentOf(entry));
   }
   const tree = new Set([root]);
@@ -276,9 +249,7 @@ async function processTree(root) {
 async function treePssKb(root) {
   let total = 0;
   for (const pid of await processTree(root)) {
-    const text = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(
-      () => "",
-    );
+    const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
     total += Number(text.match(/^Pss:\s*(\d+)/m)?.[1] ?? 0);
   }
   return total;
@@ -288,21 +259,20 @@ async function treePssKb(root) {
 
 // Starts `start()` (answering a child process), waits for the page's reports and measures memory.
 async function measureRun(start, reports) {
-  const home = await mkdtemp(path.join(tmpdir(), "cantora-side-"));
+  const home = await mkdtemp(path.join(tmpdir(), 'cantora-side-'));
   const startedAt = Date.now();
   const child = start(home);
-  const exited = new Promise((resolve) => child.on("close", resolve));
+  const exited = new Promise((resolve) => child.on('close', resolve));
   try {
-    const drawn = await reports.next("drawn", RUN_TIMEOUT_MS);
+    const drawn = await reports.next('drawn', RUN_TIMEOUT_MS);
     await sleep(Math.max(0, drawn.at + 1000 - Date.now()));
     const pssKb = await treePssKb(child.pid);
-    const done = await reports.next("done", RUN_TIMEOUT_MS);
+    const done = await reports.next('done', RUN_TIMEOUT_MS);
     return { startedAt, pssKb, ...done };
   } finally {
-    child.kill("SIGTERM");
+    child.kill('SIGTERM');
     await Promise.race([exited, sleep(10_000)]);
-    if (child.exitCode === null && child.signalCode === null)
-      child.kill("SIGKILL");
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
     await sleep(500);
     await rm(home, { recursive: true, force: true });
   }
@@ -323,16 +293,12 @@ function reportQueue() {
     async next(kind, timeoutMs) {
       const deadline = Date.now() + timeoutMs;
       for (;;) {
-        const failed = items.find((item) => item.kind === "error");
+        const failed = items.find((item) => item.kind === 'error');
         if (failed) throw new Error(`page: ${failed.message}`);
         const index = items.findIndex((item) => item.kind === kind);
         if (index >= 0) return items.splice(index, 1)[0];
-        if (Date.now() > deadline)
-          throw new Error(`no '${kind}' report within ${timeoutMs} ms`);
-        await Promise.race([
-          new Promise((resolve) => (waiter = resolve)),
-          sleep(250),
-        ]);
+        if (Date.now() > deadline) throw new Error(`no '${kind}' report within ${timeoutMs} ms`);
+        await Promise.race([new Promise((resolve) => (waiter = resolve)), sleep(250)]);
       }
     },
   };
@@ -345,18 +311,18 @@ function startShell(reports, pulseAddress) {
       env: {
         ...process.env,
         HOME: home,
-        XDG_CONFIG_HOME: path.join(home, ".config"),
-        XDG_DATA_HOME: path.join(home, ".local/share"),
-        XDG_CACHE_HOME: path.join(home, ".cache"),
+        XDG_CONFIG_HOME: path.join(home, '.config'),
+        XDG_DATA_HOME: path.join(home, '.local/share'),
+        XDG_CACHE_HOME: path.join(home, '.cache'),
         PULSE_SERVER: pulseAddress,
         CANTORA_TEST_START_SCRIPT: probeSource(SHELL_REPORT),
       },
-      stdio: ["ignore", "ignore", "pipe"],
+      stdio: ['ignore', 'ignore', 'pipe'],
     });
-    let pending = "";
-    child.stderr.on("data", (chunk) => {
+    let pending = '';
+    child.stderr.on('data', (chunk) => {
       pending += chunk;
-      const lines = pending.split("\n");
+      const lines = pending.split('\n');
       pending = lines.pop();
       for (const line of lines) {
         const at = line.indexOf(MARK);
@@ -373,24 +339,24 @@ function startChromium(url, pulseAddress) {
       chromiumBinary,
       [
         `--app=${url}`,
-        "--window-size=1280,860",
-        `--user-data-dir=${path.join(home, "chromium")}`,
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--no-default-browser-check",
-        "--password-store=basic",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--use-fake-device-for-media-stream",
-        "--use-fake-ui-for-media-stream",
-        "--autoplay-policy=no-user-gesture-required",
+        '--window-size=1280,860',
+        `--user-data-dir=${path.join(home, 'chromium')}`,
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--no-default-browser-check',
+        '--password-store=basic',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--use-fake-device-for-media-stream',
+        '--use-fake-ui-for-media-stream',
+        '--autoplay-policy=no-user-gesture-required',
       ],
       {
         env: { ...process.env, HOME: home, PULSE_SERVER: pulseAddress },
-        stdio: "ignore",
+        stdio: 'ignore',
       },
     );
 }
@@ -400,9 +366,7 @@ function startChromium(url, pulseAddress) {
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
 function summarise(run) {
@@ -414,6 +378,8 @@ function summarise(run) {
     navigationStart: since(run.navigationStart),
     domContentLoaded: since(run.domContentLoaded),
     loadEvent: since(run.loadEvent),
+    kitWorkerCreated: since(run.kitWorkerCreated),
+    kitWorkerAnswered: since(run.kitWorkerAnswered),
     edit,
     full,
     editPerFull: edit / full,
@@ -423,68 +389,60 @@ function summarise(run) {
 }
 
 const ROWS = [
-  ["start → first drawn score (ms)", "firstRender", 0],
-  ["fret edit → redraw, 200 bars (ms)", "edit", 0],
-  ["full re-render, same score (ms)", "full", 0],
-  ["edit / full re-render", "editPerFull", 2],
-  ["PSS of the process tree (MB)", "pssMb", 0],
-  ["  start → navigation start (ms)", "navigationStart", 0],
-  ["  start → DOMContentLoaded (ms)", "domContentLoaded", 0],
-  ["  start → load event (ms)", "loadEvent", 0],
+  ['start → first drawn score (ms)', 'firstRender', 0],
+  ['fret edit → redraw, 200 bars (ms)', 'edit', 0],
+  ['full re-render, same score (ms)', 'full', 0],
+  ['edit / full re-render', 'editPerFull', 2],
+  ['PSS of the process tree (MB)', 'pssMb', 0],
+  ['  start → navigation start (ms)', 'navigationStart', 0],
+  ['  start → DOMContentLoaded (ms)', 'domContentLoaded', 0],
+  ['  start → load event (ms)', 'loadEvent', 0],
+  ['  start → kit worker created (ms)', 'kitWorkerCreated', 0],
+  ['  start → kit worker first message (ms)', 'kitWorkerAnswered', 0],
 ];
 
 function printTable(results) {
   const pad = (text, width) => String(text).padEnd(width);
   const head = [
-    "figure",
-    "shell runs",
-    "shell median",
-    "Chromium runs",
-    "Chromium median",
-    "shell / Chromium",
+    'figure',
+    'shell runs',
+    'shell median',
+    'Chromium runs',
+    'Chromium median',
+    'shell / Chromium',
   ];
   const lines = ROWS.map(([label, key, digits]) => {
     const shell = results.shell.map((r) => r[key]);
     const chromium = results.chromium.map((r) => r[key]);
-    const ratio =
-      key === "editPerFull"
-        ? "—"
-        : (median(shell) / median(chromium)).toFixed(2);
+    const ratio = key === 'editPerFull' ? '—' : (median(shell) / median(chromium)).toFixed(2);
     return [
       label,
-      shell.map((v) => v.toFixed(digits)).join(" "),
+      shell.map((v) => v.toFixed(digits)).join(' '),
       median(shell).toFixed(digits),
-      chromium.map((v) => v.toFixed(digits)).join(" "),
+      chromium.map((v) => v.toFixed(digits)).join(' '),
       median(chromium).toFixed(digits),
       ratio,
     ];
   });
-  const widths = head.map((h, i) =>
-    Math.max(h.length, ...lines.map((line) => line[i].length)),
-  );
-  const row = (cells) =>
-    `| ${cells.map((c, i) => pad(c, widths[i])).join(" | ")} |`;
+  const widths = head.map((h, i) => Math.max(h.length, ...lines.map((line) => line[i].length)));
+  const row = (cells) => `| ${cells.map((c, i) => pad(c, widths[i])).join(' | ')} |`;
   console.log(row(head));
-  console.log(row(widths.map((w) => "-".repeat(w))));
+  console.log(row(widths.map((w) => '-'.repeat(w))));
   for (const line of lines) console.log(row(line));
 }
 
 // --- main ---------------------------------------------------------------------------------------------
 
 const reports = reportQueue();
-const pulse = await startPulseServer(
-  "load-module module-null-sink sink_name=speakers\n",
-);
+const pulse = await startPulseServer('load-module module-null-sink sink_name=speakers\n');
 const server = await startPageServer((figures) => reports.push(figures));
-console.log(
-  `side by side: ${appBinary} and ${chromiumBinary} --app, ${runs} runs each, alternating`,
-);
+console.log(`side by side: ${appBinary} and ${chromiumBinary} --app, ${runs} runs each, alternating`);
 const results = { shell: [], chromium: [] };
 try {
   for (let run = 1; run <= runs; run++) {
     for (const [name, start] of [
-      ["shell", startShell(reports, pulse.address)],
-      ["chromium", startChromium(server.url, pulse.address)],
+      ['shell', startShell(reports, pulse.address)],
+      ['chromium', startChromium(server.url, pulse.address)],
     ]) {
       reports.reset();
       const figures = summarise(await measureRun(start, reports));
@@ -492,7 +450,7 @@ try {
       console.log(
         `run ${run} ${name}: first drawn ${figures.firstRender.toFixed(0)} ms ` +
           `(navigation ${figures.navigationStart.toFixed(0)}, DOMContentLoaded ${figures.domContentLoaded.toFixed(0)}, ` +
-          `load ${figures.loadEvent.toFixed(0)}); edit ${figures.edit.toFixed(0)} ms, full ${figures.full.toFixed(0)} ms ` +
+          `load ${figures.loadEvent.toFixed(0)}, kit worker ${figures.kitWorkerCreated.toFixed(0)}–${figures.kitWorkerAnswered.toFixed(0)}); edit ${figures.edit.toFixed(0)} ms, full ${figures.full.toFixed(0)} ms ` +
           `(ratio ${figures.editPerFull.toFixed(2)}, cursor at ${(figures.depth * 100).toFixed(0)}% of the score); ` +
           `PSS ${figures.pssMb.toFixed(0)} MB`,
       );
