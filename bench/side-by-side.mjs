@@ -8,7 +8,7 @@
 //   DOMContentLoaded, the load event, and the kit's worker created and first answering.
 //
 //   cd frontend && npm run build && cd .. &&
-//   CANTORA_BUILD_DIR=build/bench xvfb-run -a -s "-screen 0 1920x1080x24" node bench/side-by-side.mjs [runs]
+//   CANTORA_BUILD_DIR=build/bench xvfb-run -a -s "-screen 0 1920x1080x24" node bench/side-by-side.mjs [runs] [--fresh]
 //
 // The shell must be a build with CANTORA_TEST_HOOKS=ON (a Release one for fair figures). A page script
 // given to both before the page's own scripts measures in the page: the shell gets it through
@@ -22,7 +22,11 @@ import path from 'node:path';
 
 import { appBinary, repoRoot, sleep, startPulseServer } from '../tests/e2e/support.mjs';
 
-const runs = Number(process.argv[2] ?? 4);
+const args = process.argv.slice(2);
+const runs = Number(args.find((arg) => /^\d+$/.test(arg)) ?? 4);
+// Each side keeps one profile (home folder) across its runs, after one launch not measured, as a
+// performer's daily starts would; --fresh starts every run from an empty profile (a first start).
+const warm = !args.includes('--fresh');
 const chromiumBinary = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const distDir = path.join(repoRoot, 'frontend/dist');
 const MARK = 'CANTORA-BENCH ';
@@ -258,8 +262,7 @@ async function treePssKb(root) {
 // --- one run ------------------------------------------------------------------------------------------
 
 // Starts `start()` (answering a child process), waits for the page's reports and measures memory.
-async function measureRun(start, reports) {
-  const home = await mkdtemp(path.join(tmpdir(), 'cantora-side-'));
+async function measureRun(start, reports, home) {
   const startedAt = Date.now();
   const child = start(home);
   const exited = new Promise((resolve) => child.on('close', resolve));
@@ -274,7 +277,6 @@ async function measureRun(start, reports) {
     await Promise.race([exited, sleep(10_000)]);
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
     await sleep(500);
-    await rm(home, { recursive: true, force: true });
   }
 }
 
@@ -436,16 +438,28 @@ function printTable(results) {
 const reports = reportQueue();
 const pulse = await startPulseServer('load-module module-null-sink sink_name=speakers\n');
 const server = await startPageServer((figures) => reports.push(figures));
-console.log(`side by side: ${appBinary} and ${chromiumBinary} --app, ${runs} runs each, alternating`);
+console.log(
+  `side by side: ${appBinary} and ${chromiumBinary} --app, ${runs} runs each, alternating, ` +
+    (warm ? 'one kept profile each after a launch not measured' : 'an empty profile every run'),
+);
+const sides = [
+  ['shell', startShell(reports, pulse.address)],
+  ['chromium', startChromium(server.url, pulse.address)],
+];
+const keptHomes = new Map();
 const results = { shell: [], chromium: [] };
 try {
-  for (let run = 1; run <= runs; run++) {
-    for (const [name, start] of [
-      ['shell', startShell(reports, pulse.address)],
-      ['chromium', startChromium(server.url, pulse.address)],
-    ]) {
+  for (let run = warm ? 0 : 1; run <= runs; run++) {
+    for (const [name, start] of sides) {
+      if (warm && !keptHomes.has(name))
+        keptHomes.set(name, await mkdtemp(path.join(tmpdir(), 'cantora-side-')));
+      const home = keptHomes.get(name) ?? (await mkdtemp(path.join(tmpdir(), 'cantora-side-')));
       reports.reset();
-      const figures = summarise(await measureRun(start, reports));
+      const measured = await measureRun(start, reports, home).finally(() =>
+        warm ? undefined : rm(home, { recursive: true, force: true }),
+      );
+      if (run === 0) continue;
+      const figures = summarise(measured);
       results[name].push(figures);
       console.log(
         `run ${run} ${name}: first drawn ${figures.firstRender.toFixed(0)} ms ` +
@@ -460,4 +474,5 @@ try {
 } finally {
   server.close();
   await pulse.stop();
+  for (const home of keptHomes.values()) await rm(home, { recursive: true, force: true });
 }
