@@ -265,7 +265,11 @@ describe('the application started alone from a folder holding only its executabl
       const deadline = Date.now() + 15000;
       for (;;) {
         const names = (await readdir(folder).catch(() => [])).sort();
-        const contents = await Promise.all(names.map((name) => readFile(path.join(folder, name), 'utf8')));
+        // WebKit replaces the claimed placeholder with the finished file: a listed name may be gone
+        // for a moment, which reads as not yet written.
+        const contents = await Promise.all(
+          names.map((name) => readFile(path.join(folder, name), 'utf8').catch(() => '')),
+        );
         if ((names.length >= count && contents.every((text) => text.length > 0)) || Date.now() > deadline)
           return Object.fromEntries(names.map((name, i) => [name, contents[i]]));
         await sleep(100);
