@@ -1,36 +1,18 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { invoke } from '../bridge/bridge';
 import { hashFile } from './hashFile';
-import { nativeTakeFromStop, type NativeTake } from './nativeTakes';
 import { browserTakeFileName } from './titleSlug';
 import type { NativeRecordingStatus, RecoveredTake } from '../studio/nativeTypes';
-import { type MeterChannel, nextMeter } from './levelMeter';
 import {
-  NO_CAPTURE_API,
-  diskErrorMessage,
-  errorText,
-  inputLostMessage,
-  nativeFallbackMessage,
-  nativeRecordingMessage,
-  nativeSavedMessage,
-  nativeStopErrorMessage,
-} from './messages';
+  type CaptureEffect,
+  type CaptureEvent,
+  type CaptureState,
+  captureTransition,
+  initialCaptureState,
+  isRecording,
+} from './captureReducer';
 
-/**
- * The last native take: its file name, digest and the identifier the shell gave it. The identifier
- * is null until the shell reports one; only with it can the page ask for the take's audio.
- */
-export interface LastNativeTake {
-  fileName: string;
-  sha256: string;
-  takeId: string | null;
-}
-
-/** The last browser take and the digest of that very file (null if it could not be computed). */
-export interface BrowserTake {
-  file: File;
-  sha256: string | null;
-}
+export type { BrowserTake, LastNativeTake } from './captureReducer';
 
 export interface TakeCaptureInputs {
   isNative: boolean;
@@ -39,31 +21,24 @@ export interface TakeCaptureInputs {
   setStatus: (message: string | null) => void;
 }
 
-export interface TakeCapture {
+/** What the page shows of the capture, and the record button. */
+export type TakeCapture = Pick<
+  CaptureState,
+  | 'elapsedSeconds'
+  | 'previewUrl'
+  | 'browserTake'
+  | 'nativeTake'
+  | 'masterSha256'
+  | 'nativeTakes'
+  | 'meter'
+  | 'clipped'
+  | 'captureProblem'
+  | 'recoveredTakes'
+> & {
   isRecording: boolean;
-  elapsedSeconds: number;
-  previewUrl: string | null;
-  browserTake: BrowserTake | null;
-  nativeTake: LastNativeTake | null;
-  masterSha256: string | null;
-  /** Every native take finished in this run, oldest first. */
-  nativeTakes: NativeTake[];
-  /** Per-channel levels of the running native take; empty when none runs. */
-  meter: MeterChannel[];
-  /** Some sample of the latest native take clipped; stays until the next take. */
-  clipped: boolean;
-  /** What went wrong during the running native take (input lost, disk error), or null. */
-  captureProblem: string | null;
-  /** Takes an earlier run left unfinished, repaired by the shell at start-up. */
-  recoveredTakes: RecoveredTake[];
   /** The record button: starts a take when idle, stops it while recording, ignored otherwise. */
   press: () => void;
-}
-
-// "starting" and "stopping" wait on a native answer or the capture stream; "finishing" waits for the
-// recorder's last data and the digest. Presses in those phases are ignored, so a second take can never
-// overlap a native start/stop or tear down the holders of a take still being finished.
-type Phase = 'idle' | 'starting' | 'recording-native' | 'recording-browser' | 'stopping' | 'finishing';
+};
 
 const TIMESLICE_MS = 250;
 // Meter updates: at least 15 a second.
@@ -74,248 +49,228 @@ function stopTracks(stream: MediaStream) {
   for (const track of stream.getTracks()) track.stop();
 }
 
-function problemOf(status: NativeRecordingStatus): string | null {
-  if (status.lastError === null) return null;
-  return status.lastErrorSource === 'disk'
-    ? diskErrorMessage(status.lastError)
-    : inputLostMessage(status.lastError);
+/** What a browser take holds while it records: its recorder, stream and data so far. */
+interface BrowserRecording {
+  recorder: MediaRecorder;
+  stream: MediaStream;
+  chunks: Blob[];
+  /** The work's title when the take started; it names the file. */
+  workTitle: string;
+}
+
+/**
+ * Runs the capture state machine: feeds it events, hands each new state to the page and performs
+ * the effects it asks for with the bridge, timers and the web view's media recorder.
+ */
+class CaptureSession {
+  private state = initialCaptureState;
+  private queue: CaptureEvent[] = [];
+  private running = false;
+  private clock: ReturnType<typeof setInterval> | null = null;
+  private poll: ReturnType<typeof setInterval> | null = null;
+  private pollInFlight = false;
+  private recording: BrowserRecording | null = null;
+  private inputs: TakeCaptureInputs;
+  private readonly show: (state: CaptureState) => void;
+
+  constructor(inputs: TakeCaptureInputs, show: (state: CaptureState) => void) {
+    this.inputs = inputs;
+    this.show = show;
+  }
+
+  setInputs(inputs: TakeCaptureInputs) {
+    this.inputs = inputs;
+  }
+
+  readonly press = () => {
+    const { isNative, selectedDeviceName } = this.inputs;
+    this.dispatch({ type: 'press', isNative, deviceName: selectedDeviceName });
+  };
+
+  // Events raised while effects run wait their turn, so every effect sees the state it was asked in.
+  dispatch(event: CaptureEvent) {
+    this.queue.push(event);
+    if (this.running) return;
+    this.running = true;
+    try {
+      for (let next = this.queue.shift(); next !== undefined; next = this.queue.shift()) {
+        const step = captureTransition(this.state, next);
+        this.state = step.state;
+        this.show(step.state);
+        for (const effect of step.effects) this.run(effect);
+      }
+    } finally {
+      this.running = false;
+    }
+  }
+
+  /** Going away: no timer keeps ticking and the microphone is released. */
+  dispose() {
+    this.stopClock();
+    this.stopPolling();
+    if (this.recording) stopTracks(this.recording.stream);
+  }
+
+  private run(effect: CaptureEffect) {
+    switch (effect.type) {
+      case 'status':
+        this.inputs.setStatus(effect.message);
+        return;
+      case 'start-native':
+        invoke<string>('start_native_recording', { deviceName: effect.deviceName }).then(
+          (path) => this.dispatch({ type: 'native-started', path }),
+          (error: unknown) => this.dispatch({ type: 'native-start-failed', error }),
+        );
+        return;
+      case 'open-browser-take':
+        void this.openBrowserTake();
+        return;
+      case 'start-clock':
+        this.stopClock();
+        this.clock = setInterval(() => this.dispatch({ type: 'tick' }), 1000);
+        return;
+      case 'stop-clock':
+        this.stopClock();
+        return;
+      case 'start-polling':
+        this.stopPolling();
+        this.poll = setInterval(() => this.pollStatus(), STATUS_INTERVAL_MS);
+        return;
+      case 'stop-polling':
+        this.stopPolling();
+        return;
+      case 'ask-take-id':
+        invoke<NativeRecordingStatus>('native_recording_status').then(
+          (status) => this.dispatch({ type: 'take-id-answered', status }),
+          () => this.dispatch({ type: 'take-id-answered', status: null }),
+        );
+        return;
+      case 'stop-native':
+        invoke<string>('stop_native_recording').then(
+          (sha256) => this.dispatch({ type: 'native-stopped', sha256 }),
+          (error: unknown) => this.dispatch({ type: 'native-stop-failed', error }),
+        );
+        return;
+      case 'stop-recorder':
+        this.stopRecorder();
+        return;
+      case 'finish-browser-take':
+        void this.finishBrowserTake();
+        return;
+    }
+  }
+
+  private stopClock() {
+    if (this.clock !== null) clearInterval(this.clock);
+    this.clock = null;
+  }
+
+  private stopPolling() {
+    if (this.poll !== null) clearInterval(this.poll);
+    this.poll = null;
+  }
+
+  private pollStatus() {
+    // A slow answer is never overtaken by the next question.
+    if (this.pollInFlight) return;
+    this.pollInFlight = true;
+    void invoke<NativeRecordingStatus>('native_recording_status')
+      .then(
+        (status) => this.dispatch({ type: 'native-status', status, now: Date.now() }),
+        () => undefined,
+      )
+      .finally(() => {
+        this.pollInFlight = false;
+      });
+  }
+
+  private async openBrowserTake() {
+    const { workTitle } = this.inputs;
+    const mediaDevices = typeof navigator === 'undefined' ? undefined : navigator.mediaDevices;
+    if (typeof mediaDevices?.getUserMedia !== 'function' || typeof MediaRecorder !== 'function') {
+      this.dispatch({ type: 'browser-unavailable' });
+      return;
+    }
+    let stream: MediaStream;
+    try {
+      stream = await mediaDevices.getUserMedia({ audio: true });
+    } catch {
+      this.dispatch({ type: 'browser-refused' });
+      return;
+    }
+    const chunks: Blob[] = [];
+    let recording: BrowserRecording;
+    try {
+      const recorder = new MediaRecorder(stream);
+      recording = { recorder, stream, chunks, workTitle };
+      recorder.ondataavailable = (event) => {
+        if (event.data.size > 0) chunks.push(event.data);
+      };
+      recorder.onstop = () => this.endRecording(recording);
+      recorder.start(TIMESLICE_MS);
+    } catch {
+      // The web view has a recorder type that cannot record this stream (or at all).
+      stopTracks(stream);
+      this.dispatch({ type: 'browser-unavailable' });
+      return;
+    }
+    this.recording = recording;
+    this.dispatch({ type: 'browser-started' });
+  }
+
+  // Only the take still held may end: a late stop event of an earlier take changes nothing.
+  private endRecording(recording: BrowserRecording) {
+    if (this.recording === recording) this.dispatch({ type: 'recorder-ended' });
+  }
+
+  private stopRecorder() {
+    const recording = this.recording;
+    if (!recording) return;
+    if (recording.recorder.state === 'inactive') {
+      this.endRecording(recording);
+      return;
+    }
+    try {
+      recording.recorder.stop();
+    } catch {
+      this.endRecording(recording);
+      return;
+    }
+    // A recorder that never reports its stop must not keep the panel waiting for ever.
+    setTimeout(() => this.endRecording(recording), STOP_EVENT_GRACE_MS);
+  }
+
+  private async finishBrowserTake() {
+    const recording = this.recording;
+    if (!recording) return;
+    this.recording = null;
+    stopTracks(recording.stream);
+    const type = recording.recorder.mimeType || 'audio/webm';
+    const blob = new Blob(recording.chunks, { type });
+    if (blob.size === 0) {
+      this.dispatch({ type: 'browser-take-empty' });
+      return;
+    }
+    const file = new File([blob], browserTakeFileName(recording.workTitle), { type });
+    let sha256: string | null = null;
+    try {
+      sha256 = await hashFile(file);
+    } catch {
+      // The take is kept without a digest.
+    }
+    this.dispatch({
+      type: 'browser-take-finished',
+      take: { file, sha256 },
+      previewUrl: URL.createObjectURL(blob),
+    });
+  }
 }
 
 /** Records studio takes natively through the shell, or with the web view's media recorder. */
 export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
-  const [isRecording, setIsRecording] = useState(false);
-  const [elapsedSeconds, setElapsedSeconds] = useState(0);
-  const [previewUrl, setPreviewUrl] = useState<string | null>(null);
-  const [browserTake, setBrowserTake] = useState<BrowserTake | null>(null);
-  const [masterSha256, setMasterSha256] = useState<string | null>(null);
-  const [nativeTakes, setNativeTakes] = useState<NativeTake[]>([]);
-  const [meter, setMeter] = useState<MeterChannel[]>([]);
-  const [clipped, setClipped] = useState(false);
-  const [captureProblem, setCaptureProblem] = useState<string | null>(null);
-  const [recoveredTakes, setRecoveredTakes] = useState<RecoveredTake[]>([]);
-  const [nativeTake, setNativeTake] = useState<LastNativeTake | null>(null);
-
-  const latest = useRef(inputs);
-  latest.current = inputs;
-  const phase = useRef<Phase>('idle');
-  const nativeTakePath = useRef<string | null>(null);
-  // The running native take's identifier in the shell's take registry, as its status gives it.
-  const nativeTakeId = useRef<string | null>(null);
-  const timer = useRef<ReturnType<typeof setInterval> | null>(null);
-  const recorder = useRef<MediaRecorder | null>(null);
-  const stream = useRef<MediaStream | null>(null);
-  const chunks = useRef<Blob[]>([]);
-  // Finishes the browser take in the recorder holder; set while that take has not been finished.
-  const finishPending = useRef<(() => void) | null>(null);
-
-  const startTimer = useCallback(() => {
-    setElapsedSeconds(0);
-    timer.current = setInterval(() => setElapsedSeconds((s) => s + 1), 1000);
-  }, []);
-
-  const stopTimer = useCallback(() => {
-    if (timer.current !== null) clearInterval(timer.current);
-    timer.current = null;
-  }, []);
-
-  // The running native take's figures, read from the shell while the take runs.
-  const statusPoll = useRef<ReturnType<typeof setInterval> | null>(null);
-  const statusInFlight = useRef(false);
-
-  const applyStatus = useCallback(
-    (status: NativeRecordingStatus) => {
-      if (phase.current !== 'recording-native' || !status.recording) return;
-      nativeTakeId.current = status.takeId;
-      // The shell counts the recorded frames: its duration replaces the wall-clock timer.
-      stopTimer();
-      setElapsedSeconds(Math.floor(status.seconds));
-      setMeter((current) => nextMeter(current, status.peakDbfs, Date.now()));
-      if (status.clipped) setClipped(true);
-      const problem = problemOf(status);
-      if (problem !== null) setCaptureProblem(problem);
-    },
-    [stopTimer],
-  );
-
-  const stopStatusPolling = useCallback(() => {
-    if (statusPoll.current !== null) clearInterval(statusPoll.current);
-    statusPoll.current = null;
-    setMeter([]);
-  }, []);
-
-  const startStatusPolling = useCallback(() => {
-    if (statusPoll.current !== null) clearInterval(statusPoll.current);
-    statusPoll.current = setInterval(() => {
-      // A slow answer is never overtaken by the next question.
-      if (statusInFlight.current) return;
-      statusInFlight.current = true;
-      invoke<NativeRecordingStatus>('native_recording_status')
-        .then(applyStatus, () => undefined)
-        .finally(() => {
-          statusInFlight.current = false;
-        });
-    }, STATUS_INTERVAL_MS);
-  }, [applyStatus]);
-
-  const finishBrowserTake = useCallback(
-    async (rec: MediaRecorder, takeStream: MediaStream, takeChunks: Blob[], workTitle: string) => {
-      // The recorder may also end by itself (an error, the input vanishing): end the take then too.
-      stopTimer();
-      setIsRecording(false);
-      phase.current = 'finishing';
-
-      stopTracks(takeStream);
-      if (stream.current === takeStream) stream.current = null;
-
-      const type = rec.mimeType || 'audio/webm';
-      const blob = new Blob(takeChunks, { type });
-      if (blob.size === 0) {
-        // A recorder that delivered nothing is no take: report the capture as unavailable.
-        latest.current.setStatus(NO_CAPTURE_API);
-        phase.current = 'idle';
-        return;
-      }
-      const file = new File([blob], browserTakeFileName(workTitle), { type });
-      let sha256: string | null = null;
-      try {
-        sha256 = await hashFile(file);
-      } catch {
-        // Without a digest the take is still kept and playable; it is listed without one.
-      }
-      setPreviewUrl(URL.createObjectURL(blob));
-      setBrowserTake({ file, sha256 });
-      if (sha256 !== null) setMasterSha256(sha256);
-      phase.current = 'idle';
-    },
-    [stopTimer],
-  );
-
-  const startBrowserTake = useCallback(async () => {
-    const { workTitle, setStatus } = latest.current;
-    const mediaDevices = typeof navigator === 'undefined' ? undefined : navigator.mediaDevices;
-    if (typeof mediaDevices?.getUserMedia !== 'function' || typeof MediaRecorder !== 'function') {
-      setStatus(NO_CAPTURE_API);
-      phase.current = 'idle';
-      return;
-    }
-    let takeStream: MediaStream;
-    try {
-      takeStream = await mediaDevices.getUserMedia({ audio: true });
-    } catch {
-      // Refused, no input or busy: the panel stays idle and the Status line keeps what it shows.
-      phase.current = 'idle';
-      return;
-    }
-    const takeChunks: Blob[] = [];
-    let rec: MediaRecorder;
-    try {
-      rec = new MediaRecorder(takeStream);
-      rec.ondataavailable = (event) => {
-        if (event.data.size > 0) takeChunks.push(event.data);
-      };
-      let finished = false;
-      const finish = () => {
-        if (finished) return;
-        finished = true;
-        finishPending.current = null;
-        void finishBrowserTake(rec, takeStream, takeChunks, workTitle);
-      };
-      rec.onstop = finish;
-      rec.start(TIMESLICE_MS);
-      finishPending.current = finish;
-    } catch {
-      // The web view has a recorder type that cannot record this stream (or at all).
-      stopTracks(takeStream);
-      finishPending.current = null;
-      setStatus(NO_CAPTURE_API);
-      phase.current = 'idle';
-      return;
-    }
-    stream.current = takeStream;
-    chunks.current = takeChunks;
-    recorder.current = rec;
-    setIsRecording(true);
-    startTimer();
-    phase.current = 'recording-browser';
-  }, [finishBrowserTake, startTimer]);
-
-  const startTake = useCallback(async () => {
-    phase.current = 'starting';
-    const { isNative, selectedDeviceName, setStatus } = latest.current;
-    setStatus(null);
-    setClipped(false);
-    setCaptureProblem(null);
-    if (isNative) {
-      try {
-        const path = await invoke<string>('start_native_recording', {
-          deviceName: selectedDeviceName === '' ? null : selectedDeviceName,
-        });
-        nativeTakePath.current = path;
-        nativeTakeId.current = null;
-        setIsRecording(true);
-        startTimer();
-        setStatus(nativeRecordingMessage(selectedDeviceName));
-        phase.current = 'recording-native';
-        startStatusPolling();
-        return;
-      } catch (error) {
-        setStatus(nativeFallbackMessage(errorText(error)));
-      }
-    }
-    await startBrowserTake();
-  }, [startBrowserTake, startTimer, startStatusPolling]);
-
-  const stopTake = useCallback(async () => {
-    phase.current = 'stopping';
-    stopTimer();
-    stopStatusPolling();
-    setIsRecording(false);
-    const { isNative, setStatus } = latest.current;
-    const path = nativeTakePath.current;
-    if (isNative && path !== null) {
-      // The native take ends here whatever the answer, so a later fallback take does not try to
-      // stop it again.
-      nativeTakePath.current = null;
-      try {
-        // A take stopped before its first status answer still needs its identifier.
-        if (nativeTakeId.current === null) {
-          const status = await invoke<NativeRecordingStatus>('native_recording_status').catch(() => null);
-          if (status?.recording) nativeTakeId.current = status.takeId;
-        }
-        const takeId = nativeTakeId.current;
-        nativeTakeId.current = null;
-        const sha256 = await invoke<string>('stop_native_recording');
-        const take = takeId === null ? null : nativeTakeFromStop(takeId, path, sha256);
-        if (take) setNativeTakes((takes) => [...takes, take]);
-        setMasterSha256(sha256);
-        setNativeTake({ fileName: path.split('/').pop() ?? path, sha256, takeId });
-        setStatus(nativeSavedMessage(path, sha256));
-        phase.current = 'idle';
-        return;
-      } catch (error) {
-        setStatus(nativeStopErrorMessage(errorText(error)));
-      }
-    }
-    const rec = recorder.current;
-    const finish = finishPending.current;
-    if (rec && finish) {
-      phase.current = 'finishing';
-      if (rec.state === 'inactive') {
-        finish();
-        return;
-      }
-      try {
-        rec.stop();
-      } catch {
-        finish();
-        return;
-      }
-      // A recorder that never reports its stop must not keep the panel waiting for ever.
-      setTimeout(finish, STOP_EVENT_GRACE_MS);
-      return;
-    }
-    phase.current = 'idle';
-  }, [stopTimer, stopStatusPolling]);
+  const [state, setState] = useState(initialCaptureState);
+  const [session] = useState(() => new CaptureSession(inputs, setState));
+  useLayoutEffect(() => session.setInputs(inputs));
 
   // On load in the shell: a take that kept running while the page was away (a reload, a crash of the
   // web process) shows as running again, and takes repaired at start-up are listed.
@@ -325,59 +280,43 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     let gone = false;
     invoke<NativeRecordingStatus>('native_recording_status').then(
       (status) => {
-        if (gone || !status.recording || status.path === null || phase.current !== 'idle') return;
-        nativeTakePath.current = status.path;
-        phase.current = 'recording-native';
-        setIsRecording(true);
-        applyStatus(status);
-        startStatusPolling();
+        if (!gone) session.dispatch({ type: 'resumed', status, now: Date.now() });
       },
       () => undefined,
     );
     invoke<RecoveredTake[]>('recovered_takes').then(
       (takes) => {
-        if (!gone) setRecoveredTakes(takes);
+        if (!gone) session.dispatch({ type: 'recovered-takes', takes });
       },
       () => undefined,
     );
     return () => {
       gone = true;
     };
-  }, [isNative, applyStatus, startStatusPolling]);
-
-  const press = useCallback(() => {
-    if (phase.current === 'idle') void startTake();
-    else if (phase.current === 'recording-native' || phase.current === 'recording-browser') void stopTake();
-  }, [startTake, stopTake]);
+  }, [isNative, session]);
 
   // The previous preview address is released once the player has moved on to the new one.
+  const { previewUrl } = state;
   useEffect(() => {
     if (previewUrl === null) return;
     return () => URL.revokeObjectURL(previewUrl);
   }, [previewUrl]);
 
-  // Going away: no timer keeps ticking and the microphone is released.
-  useEffect(
-    () => () => {
-      if (timer.current !== null) clearInterval(timer.current);
-      if (statusPoll.current !== null) clearInterval(statusPoll.current);
-      if (stream.current) stopTracks(stream.current);
-    },
-    [],
-  );
+  useEffect(() => () => session.dispose(), [session]);
 
+  const press = useCallback(() => session.press(), [session]);
   return {
-    isRecording,
-    elapsedSeconds,
+    isRecording: isRecording(state),
+    elapsedSeconds: state.elapsedSeconds,
     previewUrl,
-    browserTake,
-    nativeTake,
-    masterSha256,
-    nativeTakes,
-    meter,
-    clipped,
-    captureProblem,
-    recoveredTakes,
+    browserTake: state.browserTake,
+    nativeTake: state.nativeTake,
+    masterSha256: state.masterSha256,
+    nativeTakes: state.nativeTakes,
+    meter: state.meter,
+    clipped: state.clipped,
+    captureProblem: state.captureProblem,
+    recoveredTakes: state.recoveredTakes,
     press,
   };
 }

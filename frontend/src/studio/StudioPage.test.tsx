@@ -8,7 +8,7 @@ import { defaultSettings, newGuitarScore, type Score } from '../notation/engine'
 import { planTranscription, type TranscriptionPlan } from '../transcription/transcriptionPlan';
 import type { TranscribableTake } from '../transcription/useTranscription';
 import { STANDARD_TUNING } from '../transcription/tabAssign';
-import type { NativeRecordingStatus } from './nativeTypes';
+import { runningStatus } from '../capture/nativeStatusFixture';
 import { StudioPage } from './StudioPage';
 
 // The real editor needs a drawing engine that jsdom lacks; the page only hands it two properties.
@@ -700,21 +700,7 @@ describe('archive package export', () => {
 });
 
 describe('watching a native take', () => {
-  const running = (over: Partial<NativeRecordingStatus> = {}): NativeRecordingStatus => ({
-    recording: true,
-    takeId: 'take-1',
-    path: '/tmp/cantora-take-7.wav',
-    seconds: 0,
-    sampleRate: 48000,
-    channels: 2,
-    peakDbfs: [null, null],
-    clipped: false,
-    framesFilled: 0,
-    framesDropped: 0,
-    lastError: null,
-    lastErrorSource: null,
-    ...over,
-  });
+  const running = runningStatus;
   const meters = () => screen.queryAllByRole('meter').map((m) => m.getAttribute('aria-valuenow'));
 
   it('shows the levels, the recorded duration, the clip mark and a lost input in place', async () => {
