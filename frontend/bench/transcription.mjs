@@ -3,15 +3,11 @@
 // Prints seconds per minute of audio, the real-time factor and the longest main-thread gap.
 //   node bench/transcription.mjs                  Chromium on the web preview (npm run build first)
 //   xvfb-run -a node bench/transcription.mjs --shell   the real shell ($CANTORA_BUILD_DIR, test hooks on)
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import * as alphaTab from '@coderline/alphatab';
+import { readdirSync } from 'node:fs';
 import { startPreview, launchBrowser } from '../tests/browser/support.mjs';
+import { monoSamples, renderMidi, texMidi } from '../tests/fixtures/soundFontTakes.mjs';
 
 const inShell = process.argv.includes('--shell');
-const SOUNDFONT = '/usr/share/sounds/sf2/FluidR3_GM.sf2';
 const SECONDS = 60;
 
 /** One minute of a melody with chords at 100 BPM as mono float samples at 22,050 Hz. */
@@ -24,49 +20,8 @@ function minuteOfGuitar() {
   ];
   const barCount = Math.ceil((SECONDS * 100) / 60 / 4);
   const body = Array.from({ length: barCount }, (_, i) => bars[i % bars.length]).join(' | ');
-  const settings = new alphaTab.Settings();
-  const importer = new alphaTab.importer.AlphaTexImporter();
-  importer.initFromString(`\\tempo 100\n\\instrument 24\n.\n${body}`, settings);
-  const midi = new alphaTab.midi.MidiFile();
-  new alphaTab.midi.MidiFileGenerator(
-    importer.readScore(),
-    settings,
-    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
-  ).generate();
-  const dir = mkdtempSync(join(tmpdir(), 'cantora-bench-'));
-  try {
-    writeFileSync(join(dir, 'a.mid'), midi.toBinary());
-    execFileSync(
-      'fluidsynth',
-      [
-        '-ni',
-        '-q',
-        '-g',
-        '0.6',
-        '-r',
-        '22050',
-        '-T',
-        'raw',
-        '-O',
-        'float',
-        '-E',
-        'little',
-        '-F',
-        join(dir, 'a.raw'),
-        SOUNDFONT,
-        join(dir, 'a.mid'),
-      ],
-      { stdio: 'ignore' },
-    );
-    const bytes = readFileSync(join(dir, 'a.raw'));
-    const stereo = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
-    const mono = new Float32Array(SECONDS * 22050);
-    for (let i = 0; i < mono.length && 2 * i + 1 < stereo.length; i++)
-      mono[i] = 0.5 * (stereo[2 * i] + stereo[2 * i + 1]);
-    return mono;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  const tex = `\\tempo 100\n\\instrument 24\n.\n${body}`;
+  return monoSamples(renderMidi(texMidi(tex), 22050), SECONDS * 22050);
 }
 
 /** The built asset names the page would use (hashed by the build). */

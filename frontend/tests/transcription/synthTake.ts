@@ -1,14 +1,10 @@
 // Takes synthesised from scores the project writes: alphaTex → the editor's MIDI export →
 // fluidsynth with a General MIDI SoundFont → mono float audio at the model's rate. The reference
 // notes are read from the same score.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { defaultSettings, exportMidi, parseTex, type Score } from '../../src/notation/engine';
 import type { NoteEvent } from '../../src/transcription/noteEvents';
+import { monoSamples, renderMidi } from '../fixtures/soundFontTakes.mjs';
 
-export const SOUNDFONT = '/usr/share/sounds/sf2/FluidR3_GM.sf2';
 const RATE = 22050;
 
 export interface ReferenceNote {
@@ -33,43 +29,7 @@ export function referenceNotes(score: Score): ReferenceNote[] {
 
 /** Renders a score's MIDI export through the SoundFont: mono float samples at 22,050 Hz. */
 export function synthesise(score: Score): Float32Array {
-  const dir = mkdtempSync(join(tmpdir(), 'cantora-synth-'));
-  try {
-    const mid = join(dir, 'take.mid');
-    const raw = join(dir, 'take.raw');
-    writeFileSync(mid, exportMidi(score, defaultSettings()));
-    execFileSync(
-      'fluidsynth',
-      [
-        '-ni',
-        '-q',
-        '-g',
-        '0.6',
-        '-r',
-        String(RATE),
-        '-T',
-        'raw',
-        '-O',
-        'float',
-        '-E',
-        'little',
-        '-F',
-        raw,
-        SOUNDFONT,
-        mid,
-      ],
-      {
-        stdio: 'ignore',
-      },
-    );
-    const bytes = readFileSync(raw);
-    const stereo = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
-    const mono = new Float32Array(stereo.length / 2);
-    for (let i = 0; i < mono.length; i++) mono[i] = 0.5 * (stereo[2 * i]! + stereo[2 * i + 1]!);
-    return mono;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  return monoSamples(renderMidi(exportMidi(score, defaultSettings()), RATE));
 }
 
 export interface Accuracy {
