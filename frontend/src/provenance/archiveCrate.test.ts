@@ -7,32 +7,15 @@ import { buildArchiveCrate, serialiseArchiveCrate, type ArchiveCrateInput } from
 import { archiveFolderName, bytesToBase64, packagedTranscription, webPackageZip } from './archivePackage';
 import { bagInfo, humanSize, manifest, tagValue } from './bagit';
 import { INITIAL_PROVENANCE } from './provenanceFields';
+import { emptyStatement, exportedAt, fullStatement } from './formFixtures';
 
-const exportedAt = new Date(Date.UTC(2026, 2, 7, 9, 5, 3, 42));
 const recordedAt = new Date(Date.UTC(2026, 2, 7, 9, 1, 0, 5));
 
-const emptyForm: ArchiveCrateInput = {
-  workTitle: '',
-  performer: '',
-  culturalOrigin: '',
-  performanceContext: '',
-  recordingLocation: '',
-  walletAddress: '',
-  eraSymbolSlug: 'cantora-emblem',
-  license: 'https://creativecommons.org/licenses/by/4.0/',
-  files: [],
-  exportedAt,
-};
+const emptyForm: ArchiveCrateInput = { ...emptyStatement, performer: '', files: [] };
 
 const fullForm: ArchiveCrateInput = {
-  workTitle: '  Chakrulo — ჩაკრულო ',
+  ...fullStatement,
   performer: ' Nino Sulaberidze ',
-  culturalOrigin: ' Georgian polyphonic tradition ',
-  performanceContext: 'Solo acoustic session',
-  recordingLocation: '\tTbilisi / Studio 3\n',
-  walletAddress: ' UQBvW8Z5huBkMJYdnfAEM5JqTNkuWX3diqYENkWsIL0XggGG ',
-  eraSymbolSlug: 'waveform-seal',
-  license: 'https://creativecommons.org/licenses/by-sa/4.0/',
   files: [
     {
       name: '-chakrulo-.webm',
@@ -50,7 +33,6 @@ const fullForm: ArchiveCrateInput = {
       created: exportedAt,
     },
   ],
-  exportedAt,
 };
 
 const transcribedForm: ArchiveCrateInput = {

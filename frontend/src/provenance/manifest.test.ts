@@ -4,56 +4,22 @@ import { createRequire } from 'node:module';
 import { buildManifest, manifestBlob, serialiseManifest, type ManifestInput } from './manifest';
 import { LICENCE_CHOICES } from './licences';
 import { ERA_SYMBOLS, eraOptionText } from './eraSymbols';
+import { emptyStatement, exportedAt, fullStatement } from './formFixtures';
+import { manifestText } from '../../tests/fixtures/manifestText.mjs';
 
-const exportedAt = new Date(Date.UTC(2026, 2, 7, 9, 5, 3, 42));
-
-const emptyForm: ManifestInput = {
-  workTitle: '',
-  culturalOrigin: '',
-  performanceContext: '',
-  recordingLocation: '',
-  walletAddress: '',
-  eraSymbolSlug: 'cantora-emblem',
-  license: 'https://creativecommons.org/licenses/by/4.0/',
-  take: null,
-  gpFileName: null,
-  midiFileName: null,
-  exportedAt,
-};
+const emptyForm: ManifestInput = { ...emptyStatement, take: null, gpFileName: null, midiFileName: null };
 
 const fullForm: ManifestInput = {
-  workTitle: '  Chakrulo — ჩაკრულო ',
-  culturalOrigin: ' Georgian polyphonic tradition ',
-  performanceContext: 'Solo acoustic session',
-  recordingLocation: '\tTbilisi / Studio 3\n',
-  walletAddress: ' UQBvW8Z5huBkMJYdnfAEM5JqTNkuWX3diqYENkWsIL0XggGG ',
-  eraSymbolSlug: 'waveform-seal',
-  license: 'https://creativecommons.org/licenses/by-sa/4.0/',
+  ...fullStatement,
   take: { name: '-chakrulo-.webm', sha256: 'ab'.repeat(32) },
   gpFileName: 'chakrulo.gp',
   midiFileName: 'chakrulo.mid',
-  exportedAt,
 };
 
 describe('manifest text', () => {
   it('writes a full form member by member, trimmed, in the archive order', () => {
-    expect(serialiseManifest(buildManifest(fullForm))).toBe(`{
-  "@context": "https://w3id.org/ro/crate/1.2/context",
-  "@graph": [
-    {
-      "@type": "CreativeWork",
-      "@id": "ro-crate-metadata.json",
-      "conformsTo": {
-        "@id": "https://w3id.org/ro/crate/1.2"
-      },
-      "about": {
-        "@id": "./"
-      }
-    },
-    {
-      "@id": "./",
-      "@type": "Dataset",
-      "name": "Chakrulo — ჩაკრულო",
+    expect(serialiseManifest(buildManifest(fullForm))).toBe(
+      manifestText(`      "name": "Chakrulo — ჩაკრულო",
       "description": "Studio take, scores and provenance of the work “Chakrulo — ჩაკრულო”.",
       "datePublished": "2026-03-07T09:05:03.042Z",
       "license": "https://creativecommons.org/licenses/by-sa/4.0/",
@@ -79,30 +45,13 @@ describe('manifest text', () => {
           "@id": "chakrulo.mid",
           "@type": "File"
         }
-      ]
-    }
-  ]
-}`);
+      ]`),
+    );
   });
 
   it('writes an empty form with the fallback name, null facts and no parts', () => {
-    expect(serialiseManifest(buildManifest({ ...emptyForm, workTitle: '   ' }))).toBe(`{
-  "@context": "https://w3id.org/ro/crate/1.2/context",
-  "@graph": [
-    {
-      "@type": "CreativeWork",
-      "@id": "ro-crate-metadata.json",
-      "conformsTo": {
-        "@id": "https://w3id.org/ro/crate/1.2"
-      },
-      "about": {
-        "@id": "./"
-      }
-    },
-    {
-      "@id": "./",
-      "@type": "Dataset",
-      "name": "Cantora Studio Session",
+    expect(serialiseManifest(buildManifest({ ...emptyForm, workTitle: '   ' }))).toBe(
+      manifestText(`      "name": "Cantora Studio Session",
       "description": "Studio take, scores and provenance of the work “Cantora Studio Session”.",
       "datePublished": "2026-03-07T09:05:03.042Z",
       "license": "https://creativecommons.org/licenses/by/4.0/",
@@ -114,10 +63,8 @@ describe('manifest text', () => {
       "walletAddress": null,
       "authorshipConfirmed": true,
       "zeroTimberAccepted": true,
-      "hasPart": []
-    }
-  ]
-}`);
+      "hasPart": []`),
+    );
   });
 
   it.each<[string, Partial<ManifestInput>, object[]]>([

@@ -1,32 +1,26 @@
 // The web preview's archive package: a .zip holding one BagIt bag of the browser take, the attached
 // scores and the crate metadata, checked with the system's unzip and sha256sum.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startPreview, launchBrowser } from './support.mjs';
+import {
+  CONFIRMATIONS_MISSING,
+  downloadsDuring,
+  pageStatus,
+  startPreviewSession,
+  takePreviewBytes,
+  testDirectory,
+} from './support.mjs';
 import { openEditor } from './editor-input-support.mjs';
 
-let server;
-let session;
-let page;
-let unpackDir;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-  page = session.page;
-  unpackDir = mkdtempSync(join(tmpdir(), 'cantora-bag-'));
-  await openEditor(page, server.url);
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-  rmSync(unpackDir, { recursive: true, force: true });
-});
+const session = await startPreviewSession();
+const { page } = session;
+const unpackDir = testDirectory('cantora-bag-');
+await openEditor(page, session.url);
 
-const status = () => page.locator('section[aria-labelledby="provenance-heading"] [role="status"]');
+const status = () => pageStatus(page);
 const packageButton = () => page.getByRole('button', { name: 'Export Archive Package' });
 
 async function recordBrowserTake() {
@@ -34,25 +28,12 @@ async function recordBrowserTake() {
   await page.getByRole('button', { name: /^Stop Capture \(00:0[1-9]\)$/ }).waitFor({ timeout: 5000 });
   await page.getByRole('button', { name: /^Stop Capture/ }).click();
   await page.getByText(/^Master SHA-256: /).waitFor({ timeout: 10000 });
-  return Buffer.from(
-    await page.evaluate(async () => {
-      const response = await fetch(document.querySelector('audio').src);
-      return Array.from(new Uint8Array(await response.arrayBuffer()));
-    }),
-  );
+  return takePreviewBytes(page);
 }
 
 test('without both confirmations the package is refused and nothing is downloaded', async () => {
-  let downloads = 0;
-  const count = () => (downloads += 1);
-  page.on('download', count);
-  await packageButton().click();
-  assert.equal(
-    await status().textContent(),
-    'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.',
-  );
-  await page.waitForTimeout(300);
-  page.off('download', count);
+  const downloads = await downloadsDuring(page, () => packageButton().click());
+  assert.equal(await status().textContent(), CONFIRMATIONS_MISSING);
   assert.equal(downloads, 0);
 });
 

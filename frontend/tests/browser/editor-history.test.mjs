@@ -1,9 +1,8 @@
 // Undo and redo, bar checks and the recovery of unsaved work, in Chromium against the built page.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPreview, launchBrowser } from './support.mjs';
 import {
-  openEditor,
+  startEditorSession,
   readout,
   tabColumns,
   tabNumbers,
@@ -11,22 +10,8 @@ import {
   waitForSteadyTab,
 } from './editor-input-support.mjs';
 
-let server;
-let session;
-let page;
-let container;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-  page = session.page;
-});
-beforeEach(async () => {
-  container = await openEditor(page, server.url);
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-});
+const editor = await startEditorSession();
+const { page } = editor;
 
 const button = (name) => page.getByRole('button', { name, exact: true });
 const texts = async () => (await tabNumbers(page)).map((n) => n.text).join(' ');
@@ -36,7 +21,7 @@ const texts = async () => (await tabNumbers(page)).map((n) => n.text).join(' ');
  * only what is in view, and a click on a button above the score may scroll it partly out.
  */
 async function waitForTexts(expected) {
-  await container.scrollIntoViewIfNeeded();
+  await editor.container.scrollIntoViewIfNeeded();
   for (let i = 0; i < 60; i++) {
     if ((await texts()) === expected) return;
     await page.waitForTimeout(100);
@@ -52,7 +37,7 @@ async function column(i) {
 /** Puts the keyboard focus into the editor with the cursor on bar 1, beat 1, string 6. */
 async function focusLowestString() {
   const [first] = await tabColumns(page);
-  await container.click({ position: { x: first.at(-1).x, y: first.at(-1).y } });
+  await editor.container.click({ position: { x: first.at(-1).x, y: first.at(-1).y } });
   await page.keyboard.press('Escape');
 }
 
@@ -84,7 +69,7 @@ test('Ctrl+Z takes back a typed fret and puts the cursor back; Ctrl+Shift+Z and 
   await page.keyboard.press('Control+y');
   await waitForSteadyTab(page);
   assert.deepEqual(await column(2), ['0', '5']);
-  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+  assert.deepEqual(unexpectedErrors(editor.pageErrors), []);
 });
 
 test('two digits typed on one note are one step', async () => {

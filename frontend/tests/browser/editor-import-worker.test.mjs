@@ -1,15 +1,12 @@
 // Imports parsed off the page's thread, in Chromium against the built page: a slow file keeps the
 // page answering (a timer in the page keeps firing), shows its progress and can be cancelled with
 // the previous score kept; files past the size limits are refused at once.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { startPreview, launchBrowser } from './support.mjs';
 import {
   editorStatus,
-  openEditor,
+  scoreImporter,
+  startEditorSession,
   readout,
   tabNumbers,
   unexpectedErrors,
@@ -21,30 +18,9 @@ const MB = 1024 * 1024;
 // Compressed MusicXML that takes seconds to unpack and parse, yet stays under the 64 MB limit.
 const SLOW_PADDING = 48 * MB;
 
-let server;
-let session;
-let page;
-let fileDir;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-  page = session.page;
-  fileDir = await mkdtemp(join(tmpdir(), 'cantora-imports-'));
-});
-beforeEach(async () => {
-  await openEditor(page, server.url);
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-  await rm(fileDir, { recursive: true, force: true });
-});
-
-async function importFile(name, content) {
-  const path = join(fileDir, name);
-  await writeFile(path, content);
-  await page.getByTestId('score-import').setInputFiles(path);
-}
+const editor = await startEditorSession();
+const { page } = editor;
+const importFile = scoreImporter(page, 'cantora-imports-');
 
 /**
  * Waits until the page's thread has run no long task for a second: the page's own start-up (the
@@ -141,7 +117,7 @@ test('a slow import shows its progress, keeps the page answering, and cancel kee
   await page.getByText('Loaded slow-again.mxl', { exact: true }).waitFor({ timeout: 60000 });
   await assertAnswering(t, 'import');
   assert.match(await readout(page), /^Bar 1\/3 · Beat 1\//);
-  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+  assert.deepEqual(unexpectedErrors(editor.pageErrors), []);
 });
 
 test('files past the size limits are refused at once and the score stays', async () => {

@@ -1,12 +1,11 @@
 // Clicks on the drawn score, the Fret popover and keyboard entry, in Chromium against the built page.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import * as alphaTab from '@coderline/alphatab';
-import { startPreview, launchBrowser } from './support.mjs';
 import {
   editorStatus,
-  openEditor,
+  startEditorSession,
   popoverHead,
   readout,
   tabColumns,
@@ -15,28 +14,13 @@ import {
   waitForSteadyTab,
 } from './editor-input-support.mjs';
 
-let server;
-let session;
-let page;
-let container;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-  page = session.page;
-});
-beforeEach(async () => {
-  // A fresh page per test: the editor keeps its state only while it is shown.
-  container = await openEditor(page, server.url);
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-});
+const editor = await startEditorSession();
+const { page } = editor;
 
 /** Clicks the centre of a drawn tab number, closing an open popover first (it may cover the spot). */
 async function clickAt(point) {
   await page.keyboard.press('Escape');
-  await container.click({ position: { x: point.x, y: point.y } });
+  await editor.container.click({ position: { x: point.x, y: point.y } });
 }
 
 test('a click on a note head of the lowest string selects String 6 and opens the Fret popover', async () => {
@@ -59,7 +43,7 @@ test('a click on a note head of the lowest string selects String 6 and opens the
     await page.evaluate(() => document.activeElement?.getAttribute('aria-labelledby')),
     'notation-editor-heading',
   );
-  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+  assert.deepEqual(unexpectedErrors(editor.pageErrors), []);
 });
 
 test('a click between note heads takes the string from its height in the tablature, and keeps it above', async () => {
@@ -89,13 +73,13 @@ test('a click between or below the staff systems closes the popover and leaves t
   const columns = await tabColumns(page);
   const note = columns[2][0];
   const firstSystemTabBottom = Math.max(...columns.flat().map((n) => n.y));
-  const frame = await container.boundingBox();
+  const frame = await editor.container.boundingBox();
 
   /** Selects a note (popover open), then clicks at (x, y); true when that click found no beat. */
   async function clickFindsNothing(x, y) {
     await clickAt(note);
     const selected = await readout(page);
-    await container.click({ position: { x, y } });
+    await editor.container.click({ position: { x, y } });
     if ((await page.getByTestId('fret-popover').count()) !== 0) return false;
     assert.equal(await readout(page), selected);
     return true;

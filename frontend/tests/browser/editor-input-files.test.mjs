@@ -1,16 +1,14 @@
 // Score import, downloads, the attach hand-over to the page and the playback controls, in Chromium
 // against the built page, with files written to disk the way a user picks them.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { readFile } from 'node:fs/promises';
 import { parseMidi } from 'midi-file';
 import * as alphaTab from '@coderline/alphatab';
-import { startPreview, launchBrowser } from './support.mjs';
 import {
   editorStatus,
-  openEditor,
+  scoreImporter,
+  startEditorSession,
   popoverHead,
   readout,
   tabColumns,
@@ -18,32 +16,9 @@ import {
 } from './editor-input-support.mjs';
 import { garbageBytes, gp7Bytes, musicXmlText, mxlBytes, songTex } from '../fixtures/scoreFixtures.mjs';
 
-let server;
-let session;
-let page;
-let container;
-let fileDir;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-  page = session.page;
-  fileDir = await mkdtemp(join(tmpdir(), 'cantora-scores-'));
-});
-beforeEach(async () => {
-  container = await openEditor(page, server.url);
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-  await rm(fileDir, { recursive: true, force: true });
-});
-
-/** Writes a score file to disk and picks it in the import chooser. */
-async function importFile(name, content) {
-  const path = join(fileDir, name);
-  await writeFile(path, content);
-  await page.getByTestId('score-import').setInputFiles(path);
-}
+const editor = await startEditorSession();
+const { page } = editor;
+const importFile = scoreImporter(page, 'cantora-scores-');
 
 /** Clicks a button and answers the downloaded file's name and bytes. */
 async function download(buttonName) {
@@ -81,12 +56,12 @@ test('score files are imported by content, alphaTex by name', async () => {
     assert.match(await readout(page), new RegExp(`^Bar 1/${bars} · Beat 1/`), name);
     assert.equal(await page.getByTestId('fret-popover').count(), 0, name);
   }
-  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+  assert.deepEqual(unexpectedErrors(editor.pageErrors), []);
 });
 
 test('a refused file keeps the score, the cursor and the edits', async () => {
   const columns = await tabColumns(page);
-  await container.click({ position: { x: columns[2][0].x, y: columns[2][0].y } });
+  await editor.container.click({ position: { x: columns[2][0].x, y: columns[2][0].y } });
   await page.keyboard.press('5');
   const head = await popoverHead(page);
   assert.match(head, /\(Fret 5\)$/);

@@ -1,5 +1,36 @@
 // Helpers for the notation editor's input tests: reading the drawn tablature, the readout and the
 // Fret popover, and telling the kit's known audio-start race apart from real page errors.
+import { writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { beforeEach } from 'node:test';
+import { startPreviewSession, testDirectory } from './support.mjs';
+
+/**
+ * Starts the preview and a browser for the calling test file and opens the editor afresh before
+ * each of its tests: the editor keeps its state only while it is shown. `container` is the score
+ * container of the page opened last.
+ */
+export async function startEditorSession() {
+  const session = await startPreviewSession();
+  const editor = { ...session, container: null };
+  beforeEach(async () => {
+    editor.container = await openEditor(session.page, session.url);
+  });
+  return editor;
+}
+
+/**
+ * Import for one test file's score files: each is written to disk in a directory of the file's own
+ * and picked in the editor's import chooser, the way a user picks it.
+ */
+export function scoreImporter(page, dirPrefix) {
+  const dir = testDirectory(dirPrefix);
+  return async (name, content) => {
+    const path = join(dir, name);
+    await writeFile(path, content);
+    await page.getByTestId('score-import').setInputFiles(path);
+  };
+}
 
 /** Opens the page and waits until the first template's tablature is drawn and the cursor box placed. */
 export async function openEditor(page, url) {

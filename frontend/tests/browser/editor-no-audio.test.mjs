@@ -1,36 +1,27 @@
 // The notation editor on a page without Web Audio (the desktop shell turns it off when the sound
 // server has no output device): the score draws and takes edits, and play requests are answered
 // in the status line instead of starting a player that cannot sound.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPreview, launchBrowser } from './support.mjs';
+import { startPreviewSession } from './support.mjs';
 
-let server;
-let session;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser({ viewport: { width: 1280, height: 2400 } });
-  await session.context.addInitScript(() => {
-    for (const name of [
-      'AudioContext',
-      'webkitAudioContext',
-      'OfflineAudioContext',
-      'AudioWorkletNode',
-      'ScriptProcessorNode',
-    ])
-      delete window[name];
-  });
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
+const session = await startPreviewSession({ viewport: { width: 1280, height: 2400 } });
+await session.context.addInitScript(() => {
+  for (const name of [
+    'AudioContext',
+    'webkitAudioContext',
+    'OfflineAudioContext',
+    'AudioWorkletNode',
+    'ScriptProcessorNode',
+  ])
+    delete window[name];
 });
 
 const UNAVAILABLE = 'Playback unavailable: no audio output device.';
 
 test('without Web Audio the editor draws, edits and says playback is unavailable', async () => {
   const { page } = session;
-  await page.goto(server.url);
+  await page.goto(session.url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
   const status = page.getByTestId('editor-status');
   const button = (name) => page.getByRole('button', { name, exact: true });

@@ -1,22 +1,13 @@
 // The notation editor in the web preview: real alphaTab drawing in Chromium, edited through the
 // template buttons, the edit bar, the Fretboard panel, the profile buttons and the track selector.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import midiFile from 'midi-file';
-import { startPreview, launchBrowser } from './support.mjs';
+import { startPreviewSession } from './support.mjs';
 
-let server;
-let session;
-before(async () => {
-  server = await startPreview();
-  // The kit draws only the staff systems in view: a tall window keeps the whole editor in view.
-  session = await launchBrowser({ viewport: { width: 1280, height: 2400 } });
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-});
+// The kit draws only the staff systems in view: a tall window keeps the whole editor in view.
+const session = await startPreviewSession({ viewport: { width: 1280, height: 2400 } });
 
 const status = (page) => page.getByTestId('editor-status');
 const readout = (page) => page.getByTestId('cursor-readout');
@@ -24,7 +15,7 @@ const readout = (page) => page.getByTestId('cursor-readout');
 /** Opens the page and waits until the first template is drawn and the cursor box placed. */
 async function openEditor() {
   const { page } = session;
-  await page.goto(server.url);
+  await page.goto(session.url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
   return page;
 }
@@ -88,7 +79,7 @@ test('drawing the score leaves the page where it is', async () => {
         };
       }
     });
-    await page.goto(server.url);
+    await page.goto(session.url);
     await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
     // The kit asks for its scroll in the animation frame after the render; two frames later any
     // such request has been made.

@@ -1,8 +1,8 @@
 // Autosave and the recovery offer after a reload, in Chromium against the built page: the page's
 // storage persists across reloads within one browser profile, as the shell's does across runs.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPreview, launchBrowser } from './support.mjs';
+import { startPreviewSession } from './support.mjs';
 import {
   openEditor,
   readout,
@@ -11,18 +11,8 @@ import {
   waitForSteadyTab,
 } from './editor-input-support.mjs';
 
-let server;
-let session;
-let page;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-  page = session.page;
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-});
+const session = await startPreviewSession();
+const { page } = session;
 
 const button = (name) => page.getByRole('button', { name, exact: true });
 const offer = () => page.getByRole('alertdialog', { name: 'Unsaved work' });
@@ -56,7 +46,7 @@ async function pageWork() {
 }
 
 test('work saved while editing is offered after a reload, and Restore brings back score, cursor, view and form', async () => {
-  const container = await openEditor(page, server.url);
+  const container = await openEditor(page, session.url);
   assert.equal(await offer().count(), 0);
   const [first] = (await tabNumbers(page)).sort((a, b) => b.y - a.y);
   await container.click({ position: { x: first.x, y: first.y } });
@@ -104,7 +94,7 @@ test('work saved while editing is offered after a reload, and Restore brings bac
 });
 
 test('Discard forgets the saved work: the next start offers nothing', async () => {
-  await page.goto(server.url);
+  await page.goto(session.url);
   await offer().waitFor();
   await button('Discard').click();
   await offer().waitFor({ state: 'detached' });

@@ -1,21 +1,11 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPreview, launchBrowser } from './support.mjs';
+import { openStudioPage, startPreviewSession } from './support.mjs';
 
-let server;
-let session;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-});
+const session = await startPreviewSession();
 
 test('the web preview shows the Studio page heading', async () => {
-  await session.page.goto(server.url);
-  await session.page.getByRole('heading', { name: 'Cantora Studio', level: 1 }).waitFor();
+  await openStudioPage(session);
   assert.equal(await session.page.title(), 'Cantora Studio');
   assert.deepEqual(session.pageErrors, []);
 });

@@ -1,26 +1,23 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
-import { startPreview, launchBrowser } from './support.mjs';
+import {
+  CONFIRMATIONS_MISSING,
+  downloadsDuring,
+  openStudioPage,
+  pageStatus,
+  startPreviewSession,
+  takePreviewBytes,
+} from './support.mjs';
+import { manifestText } from '../fixtures/manifestText.mjs';
 
-let server;
-let session;
-before(async () => {
-  server = await startPreview();
-  session = await launchBrowser();
-  await session.page.goto(server.url);
-  await session.page.getByRole('heading', { name: 'Cantora Studio', level: 1 }).waitFor();
-});
-after(async () => {
-  await session?.close();
-  await server?.close();
-});
+const session = await startPreviewSession();
+await openStudioPage(session);
 
 const recordButton = () => session.page.getByRole('button', { name: /^(Record Studio Take|Stop Capture)/ });
 const fingerprintLine = () => session.page.getByText(/^Master SHA-256: /);
-// The page's Status line (the editor has one of its own); hidden while it holds no message.
-const status = () => session.page.locator('section[aria-labelledby="provenance-heading"] [role="status"]');
+const status = () => pageStatus(session.page);
 const exportButton = () => session.page.getByRole('button', { name: 'Export RO-Crate 1.2 Manifest (.json)' });
 
 /** Records a browser take of about a second and a half; returns its fingerprint and preview bytes. */
@@ -42,12 +39,7 @@ async function recordTake() {
     { timeout: 10000 },
   );
   const sha256 = (await fingerprintLine().textContent()).slice('Master SHA-256: '.length);
-  const previewBytes = await page.evaluate(async () => {
-    const audio = document.querySelector('audio');
-    const response = await fetch(audio.src);
-    return Array.from(new Uint8Array(await response.arrayBuffer()));
-  });
-  return { sha256, previewBytes: Buffer.from(previewBytes) };
+  return { sha256, previewBytes: await takePreviewBytes(page) };
 }
 
 async function exportManifest() {
@@ -78,18 +70,12 @@ test('the web preview shows no input select, five optional chips and the preview
 
 test('export without both confirmations shows the validation message and downloads nothing', async () => {
   const { page } = session;
-  let downloads = 0;
-  const count = () => downloads++;
-  page.on('download', count);
-  await exportButton().click();
-  await page.getByRole('checkbox', { name: /original author/ }).check();
-  await exportButton().click();
-  assert.equal(
-    await status().textContent(),
-    'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.',
-  );
-  await page.waitForTimeout(300);
-  page.off('download', count);
+  const downloads = await downloadsDuring(page, async () => {
+    await exportButton().click();
+    await page.getByRole('checkbox', { name: /original author/ }).check();
+    await exportButton().click();
+  });
+  assert.equal(await status().textContent(), CONFIRMATIONS_MISSING);
   assert.equal(downloads, 0);
   await page.getByRole('checkbox', { name: /original author/ }).uncheck();
 });
@@ -123,23 +109,7 @@ test('a browser take plays back, is fingerprinted and is listed in the exported 
   assert.ok(Math.abs(Date.parse(date) - before) < 60_000);
   assert.equal(
     manifest.text,
-    `{
-  "@context": "https://w3id.org/ro/crate/1.2/context",
-  "@graph": [
-    {
-      "@type": "CreativeWork",
-      "@id": "ro-crate-metadata.json",
-      "conformsTo": {
-        "@id": "https://w3id.org/ro/crate/1.2"
-      },
-      "about": {
-        "@id": "./"
-      }
-    },
-    {
-      "@id": "./",
-      "@type": "Dataset",
-      "name": "Field Take № 1",
+    manifestText(`      "name": "Field Take № 1",
       "description": "Studio take, scores and provenance of the work “Field Take № 1”.",
       "datePublished": "${date}",
       "license": "https://cantora.example/en/legal",
@@ -157,10 +127,7 @@ test('a browser take plays back, is fingerprinted and is listed in the exported 
           "@type": "File",
           "sha256": "${take.sha256}"
         }
-      ]
-    }
-  ]
-}`,
+      ]`),
   );
   // The fields on screen keep what was typed.
   assert.equal(await title.inputValue(), '  Field Take № 1 ');

@@ -1,68 +1,23 @@
 // "Transcribe Take to Tab" in the web preview: a browser take recorded from a synthesised phrase
 // (Chromium's fake microphone plays a WAV file) becomes the shown score; Cancel leaves the score.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import * as alphaTab from '@coderline/alphatab';
-import { startPreview, launchBrowser } from './support.mjs';
+import { openStudioPage, startPreviewSession, testDirectory } from './support.mjs';
+import { renderMidi, texMidi } from '../fixtures/soundFontTakes.mjs';
 
-const SOUNDFONT = '/usr/share/sounds/sf2/FluidR3_GM.sf2';
 // Six quarter notes at 120 BPM on a nylon guitar, then a rest: A2 C3 E3 A3 C4 E4.
 const PHRASE = '\\tempo 120\n\\instrument 24\n.\n0.5.4 3.5.4 2.4.4 2.3.4 | 1.2.4 0.1.4 r.2';
 const PHRASE_PITCHES = [45, 48, 52, 57, 60, 64];
 
-let server;
-let session;
-let dir;
-before(async () => {
-  dir = mkdtempSync(join(tmpdir(), 'cantora-phrase-'));
-  const settings = new alphaTab.Settings();
-  const importer = new alphaTab.importer.AlphaTexImporter();
-  importer.initFromString(PHRASE, settings);
-  const score = importer.readScore();
-  const midi = new alphaTab.midi.MidiFile();
-  new alphaTab.midi.MidiFileGenerator(
-    score,
-    settings,
-    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
-  ).generate();
-  writeFileSync(join(dir, 'phrase.mid'), midi.toBinary());
-  execFileSync(
-    'fluidsynth',
-    [
-      '-ni',
-      '-q',
-      '-g',
-      '0.6',
-      '-r',
-      '48000',
-      '-T',
-      'wav',
-      '-O',
-      's16',
-      '-F',
-      join(dir, 'phrase.wav'),
-      SOUNDFONT,
-      join(dir, 'phrase.mid'),
-    ],
-    { stdio: 'ignore' },
-  );
-
-  server = await startPreview();
-  session = await launchBrowser({
-    extraArgs: [`--use-file-for-fake-audio-capture=${join(dir, 'phrase.wav')}`],
-  });
-  await session.page.goto(server.url);
-  await session.page.getByRole('heading', { name: 'Cantora Studio', level: 1 }).waitFor();
+const dir = testDirectory('cantora-phrase-');
+writeFileSync(join(dir, 'phrase.wav'), renderMidi(texMidi(PHRASE), 48000, { wav: true }));
+const session = await startPreviewSession({
+  extraArgs: [`--use-file-for-fake-audio-capture=${join(dir, 'phrase.wav')}`],
 });
-after(async () => {
-  await session?.close();
-  await server?.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
-});
+await openStudioPage(session);
 
 const transcribeButton = () => session.page.getByRole('button', { name: 'Transcribe Take to Tab' });
 const progressBar = () => session.page.getByRole('progressbar', { name: 'Transcription progress' });
