@@ -20,6 +20,8 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { scoreTex } from '../frontend/bench/editorBench.mjs';
+import { CHROMIUM_SWITCHES } from '../frontend/tests/browser/chromiumSwitches.mjs';
 import { appBinary, repoRoot, sleep, startPulseServer } from '../tests/e2e/support.mjs';
 
 const args = process.argv.slice(2);
@@ -31,13 +33,6 @@ const chromiumBinary = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const distDir = path.join(repoRoot, 'frontend/dist');
 const MARK = 'CANTORA-BENCH ';
 const RUN_TIMEOUT_MS = 120_000;
-
-function scoreTex(bars) {
-  const bar = '0.6.8 0.3.8 0.2.8 0.1.8 2.4.8 0.3.8 0.2.8 0.1.8 |';
-  return ['\\title "Bench"', '\\tempo 96', '\\ts 4 4', '.', ...Array.from({ length: bars }, () => bar)].join(
-    '\n',
-  );
-}
 
 // Runs in the page before its own scripts; `report` sends one object to the harness.
 function probe(report, scoreText) {
@@ -343,18 +338,9 @@ function startChromium(url, pulseAddress) {
         `--app=${url}`,
         '--window-size=1280,860',
         `--user-data-dir=${path.join(home, 'chromium')}`,
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
         '--no-default-browser-check',
         '--password-store=basic',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        '--use-fake-device-for-media-stream',
-        '--use-fake-ui-for-media-stream',
-        '--autoplay-policy=no-user-gesture-required',
+        ...CHROMIUM_SWITCHES,
       ],
       {
         env: { ...process.env, HOME: home, PULSE_SERVER: pulseAddress },

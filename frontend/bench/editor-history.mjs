@@ -6,67 +6,11 @@
 //   cd frontend && npm run build && node bench/editor-history.mjs [rounds]
 import { chromium } from 'playwright-core';
 import { startPreview } from '../tests/browser/support.mjs';
+import { fretTitle, pagePrepare, pageTimed, scoreTex, spread } from './editorBench.mjs';
 
 const rounds = Number(process.argv[2] ?? 15);
 const BARS = 200;
-const PITCHES = ['F4', 'F#4', 'G4', 'G#4', 'A4', 'A#4', 'B4', 'C5', 'C#5', 'D5', 'D#5', 'E5'];
-
-function scoreTex(bars) {
-  const bar = '0.6.8 0.3.8 0.2.8 0.1.8 2.4.8 0.3.8 0.2.8 0.1.8 |';
-  return ['\\title "Bench"', '\\tempo 96', '\\ts 4 4', '.', ...Array.from({ length: bars }, () => bar)].join(
-    '\n',
-  );
-}
-
-// Page function: runs `act` (a fret button title, or "undo"/"redo") and resolves with the time to
-// the end of the next render.
-function pageTimed({ act }) {
-  return new Promise((resolve) => {
-    const container = document.querySelector('[data-testid=score-container]');
-    const before = container.dataset.renders;
-    const observer = new MutationObserver(() => {
-      if (container.dataset.renders !== before) {
-        observer.disconnect();
-        resolve(performance.now() - start);
-      }
-    });
-    observer.observe(container, { attributes: true, attributeFilter: ['data-renders'] });
-    const button =
-      act === 'undo' || act === 'redo'
-        ? [...document.querySelectorAll('button')].find(
-            (b) => b.textContent === (act === 'undo' ? 'Undo' : 'Redo'),
-          )
-        : document.querySelector(`[title="${act}"]`);
-    const start = performance.now();
-    button.click();
-  });
-}
-
-function pageLoad({ text }) {
-  return new Promise((resolve) => {
-    const container = document.querySelector('[data-testid=score-container]');
-    const before = container.dataset.renders;
-    const observer = new MutationObserver(() => {
-      if (container.dataset.renders !== before) {
-        observer.disconnect();
-        resolve(true);
-      }
-    });
-    observer.observe(container, { attributes: true, attributeFilter: ['data-renders'] });
-    const input = document.querySelector('[data-testid=score-import]');
-    const files = new DataTransfer();
-    files.items.add(new File([text], 'bench.tex', { type: 'text/plain' }));
-    input.files = files.files;
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  });
-}
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const figure = (label, xs) =>
-  console.log(
-    `${label}: median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)} ms, ` +
-      `max ${Math.max(...xs).toFixed(1)} ms (${xs.length})`,
-  );
+const figure = (label, xs) => console.log(`${label}: ${spread(xs)} (${xs.length})`);
 
 const server = await startPreview();
 const browser = await chromium.launch({
@@ -81,22 +25,15 @@ try {
   // A stale recovery offer from an earlier run would hold autosave back.
   if (await page.getByRole('button', { name: 'Discard', exact: true }).count())
     await page.getByRole('button', { name: 'Discard', exact: true }).click();
-  await page.evaluate(() => {
-    const auto = [...document.querySelectorAll('label')].find((l) =>
-      l.textContent.includes('Auto-advance beat'),
-    );
-    const box = auto?.querySelector('input');
-    if (box?.checked) box.click();
-    document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'start' });
-  });
-  await page.evaluate(pageLoad, { text: scoreTex(BARS) });
+  await page.evaluate(pagePrepare);
+  await page.evaluate(pageTimed, { file: { name: 'bench.tex', text: scoreTex(BARS) } });
   const run = (act) => page.evaluate(pageTimed, { act });
 
   const edits = [];
   const undos = [];
   const redos = [];
   for (let i = 0; i < rounds + 2; i++) {
-    edits.push(await run(`String 1 Fret ${1 + (i % 12)} (${PITCHES[i % 12]})`));
+    edits.push(await run(fretTitle(i)));
     undos.push(await run('undo'));
     redos.push(await run('redo'));
   }
@@ -116,12 +53,12 @@ try {
   await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
   if (await page.getByRole('button', { name: 'Discard', exact: true }).count())
     await page.getByRole('button', { name: 'Discard', exact: true }).click();
-  await page.evaluate(pageLoad, { text: scoreTex(BARS) });
+  await page.evaluate(pageTimed, { file: { name: 'bench.tex', text: scoreTex(BARS) } });
   await page.waitForTimeout(3000);
   const before = await heap();
   for (let i = 0; i < 200; i++) {
     // Each fret goes on the next beat, so the steps spread over the score's bars.
-    await run(`String 1 Fret ${1 + (i % 12)} (${PITCHES[i % 12]})`);
+    await run(fretTitle(i));
     await page.keyboard.press('ArrowRight');
   }
   await page.waitForTimeout(3000);
