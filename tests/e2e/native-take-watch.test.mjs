@@ -3,12 +3,18 @@
 // process was killed found again at the next start.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { readdir, readFile, rm } from "node:fs/promises";
+import { readdir, rm } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 
-import { launchApp, sleep, startPulseServer, tempDir } from "./support.mjs";
+import {
+  launchApp,
+  sleep,
+  startPulseServer,
+  takeSizes,
+  tempDir,
+} from "./support.mjs";
 
 const DEVICES = `load-module module-sine-source source_name=sine rate=48000 frequency=440 source_properties="device.description='Sine Mic'"
 load-module module-null-source source_name=desk format=float32le rate=48000 channels=2 description="Desk Line"
@@ -46,16 +52,6 @@ function panelState() {
 async function sha256sum(file) {
   const { stdout } = await promisify(execFile)("sha256sum", [file]);
   return stdout.split(" ")[0];
-}
-
-/** The size fields of a take file and its length. */
-async function takeSizes(file) {
-  const bytes = await readFile(file);
-  return {
-    length: bytes.length,
-    riff: bytes.readUInt32LE(4),
-    data: bytes.readUInt32LE(64),
-  };
 }
 
 describe("watching and keeping native takes in the real shell", () => {

@@ -1,11 +1,18 @@
 // A native take recorded by the real shell from a private PulseAudio server, through the page's bridge.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { open, readdir, readFile, rm } from "node:fs/promises";
+import { readdir, rm } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { launchApp, sleep, startPulseServer, tempDir } from "./support.mjs";
+import {
+  feedPipe,
+  launchApp,
+  sleep,
+  startPulseServer,
+  takeSizes,
+  tempDir,
+} from "./support.mjs";
 
 const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
 load-module module-null-source source_name=second format=s16le rate=44100 channels=1 description="Second Mic"
@@ -24,15 +31,6 @@ function sineBytes() {
   return Buffer.from(samples.buffer);
 }
 
-async function feed(fifo, bytes) {
-  const handle = await open(fifo, "w");
-  try {
-    await handle.write(bytes);
-  } finally {
-    await handle.close();
-  }
-}
-
 /** Ends the application; its folder goes after the web process has stopped writing caches into it. */
 async function disposeApp(app) {
   await app.dispose({ keepDir: true });
@@ -42,17 +40,6 @@ async function disposeApp(app) {
     maxRetries: 10,
     retryDelay: 200,
   });
-}
-
-/** The size fields of a take file and its length. */
-async function takeSizes(file) {
-  const bytes = await readFile(file);
-  return {
-    length: bytes.length,
-    riff: bytes.readUInt32LE(4),
-    data: bytes.readUInt32LE(64),
-    bytes,
-  };
 }
 
 describe("native takes in the real shell", () => {
@@ -102,7 +89,7 @@ describe("native takes in the real shell", () => {
       });
 
       const signal = sineBytes();
-      await feed(path.join(pulse.dir, "desk.fifo"), signal);
+      await feedPipe(path.join(pulse.dir, "desk.fifo"), signal);
       await sleep(1000);
 
       const stopped = await app.invoke("stop_native_recording", {});

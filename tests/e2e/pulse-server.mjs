@@ -1,9 +1,9 @@
 // A private PulseAudio server with virtual devices for the end-to-end tests (scripts/pulse-test-server.sh).
-import { spawn } from "node:child_process";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, open, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { runCommand } from "./run-command.mjs";
 
 const repoRoot = path.resolve(
   path.dirname(fileURLToPath(import.meta.url)),
@@ -21,34 +21,29 @@ export async function startPulseServer(devices = "") {
   const script = path.join(repoRoot, "scripts/pulse-test-server.sh");
   const devicesFile = path.join(dir, "devices.pa");
   await writeFile(devicesFile, devices.replaceAll("@DIR@", dir));
-  const run = (command, args, env = process.env) =>
-    new Promise((resolve, reject) => {
-      const child = spawn(command, args, {
-        env,
-        stdio: ["ignore", "pipe", "pipe"],
-      });
-      let out = "";
-      let err = "";
-      child.stdout.on("data", (chunk) => (out += chunk));
-      child.stderr.on("data", (chunk) => (err += chunk));
-      child.on("error", reject);
-      child.on("close", (code) =>
-        code === 0
-          ? resolve(out)
-          : reject(new Error(`${command} ${args.join(" ")}: ${err || code}`)),
-      );
-    });
   const address = (
-    await run(script, ["start", path.join(dir, "server"), devicesFile])
+    await runCommand(script, ["start", path.join(dir, "server"), devicesFile])
   ).trim();
   return {
     dir,
     address,
     pactl: (...args) =>
-      run("pactl", args, { ...process.env, PULSE_SERVER: address }),
+      runCommand("pactl", args, { ...process.env, PULSE_SERVER: address }),
     stop: async () => {
-      await run(script, ["stop", path.join(dir, "server")]).catch(() => {});
+      await runCommand(script, ["stop", path.join(dir, "server")]).catch(
+        () => {},
+      );
       await rm(dir, { recursive: true, force: true });
     },
   };
+}
+
+/** Writes `bytes` into a pipe source's FIFO; resolves once the source has read them all. */
+export async function feedPipe(fifo, bytes) {
+  const handle = await open(fifo, "w");
+  try {
+    await handle.write(bytes);
+  } finally {
+    await handle.close();
+  }
 }

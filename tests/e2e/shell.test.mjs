@@ -1,24 +1,21 @@
 // The real shell: window, page from the embedded asset table, command bridge, policies, exit statuses.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { chmod, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
   APP_ORIGIN,
-  repoRoot,
   appBinary,
   isolatedBinary,
   Keys,
   launchApp,
   runDirect,
   sleep,
+  startPulseServer,
   tempDir,
   waitForWindow,
 } from './support.mjs';
-
-const pulseScript = path.join(repoRoot, 'scripts/pulse-test-server.sh');
 
 const RUNTIME_KEYS = [
   'basicPitchAvailable',
@@ -292,24 +289,17 @@ describe('the application started alone from a folder holding only its executabl
 });
 
 describe('audio capture from the page', () => {
-  let pulseDir;
-  let pulseServer;
+  let pulse;
 
   before(async () => {
-    pulseDir = await tempDir('cantora-pulse-');
-    const devices = path.join(pulseDir, 'devices.pa');
-    await writeFile(
-      devices,
+    pulse = await startPulseServer(
       'load-module module-null-source source_name=mic format=float32le rate=48000 channels=1 description="Studio Mic"\n' +
         'set-default-source mic\n',
     );
-    pulseServer = (await runTool('bash', [pulseScript, 'start', pulseDir, devices])).trim();
   });
 
   after(async () => {
-    if (!pulseDir) return;
-    await runTool('bash', [pulseScript, 'stop', pulseDir]).catch(() => {});
-    await rm(pulseDir, { recursive: true, force: true });
+    await pulse?.stop();
   });
 
   // A page under WebDriver automation stops answering once it asks for capture, so the test build's
@@ -328,7 +318,7 @@ describe('audio capture from the page', () => {
                       stream.getTracks().forEach((t) => t.stop()); },
         (error) => report(error.name));`;
     const run = runDirect(appBinary, {
-      env: { ...process.env, HOME: dir, PULSE_SERVER: pulseServer, CANTORA_TEST_PAGE_SCRIPT: script },
+      env: { ...process.env, HOME: dir, PULSE_SERVER: pulse.address, CANTORA_TEST_PAGE_SCRIPT: script },
       cwd: dir,
     });
     try {
@@ -403,20 +393,6 @@ describe('process life', () => {
     assert.match(lines[0], /^error while running Cantora Studio: \S/);
   });
 });
-
-function runTool(command, args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (chunk) => (out += chunk));
-    child.stderr.on('data', (chunk) => (err += chunk));
-    child.on('error', reject);
-    child.on('close', (code) =>
-      code === 0 ? resolve(out) : reject(new Error(`${command} ${args.join(' ')}: ${err}`)),
-    );
-  });
-}
 
 // Registers `browser` as the handler of web addresses for GIO under the given home folder.
 async function installFakeBrowser(home, browser) {

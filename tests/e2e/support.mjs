@@ -22,6 +22,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { runCommand } from './run-command.mjs';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const buildDir = path.resolve(process.env.CANTORA_BUILD_DIR ?? path.join(repoRoot, 'build/test'));
@@ -78,17 +79,7 @@ function keysym(key) {
 
 /** Runs xdotool with the given arguments; rejects with its stderr when it fails. */
 export function xdotool(...args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn('xdotool', args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (chunk) => (out += chunk));
-    child.stderr.on('data', (chunk) => (err += chunk));
-    child.on('error', reject);
-    child.on('close', (code) =>
-      code === 0 ? resolve(out) : reject(new Error(`xdotool ${args.join(' ')}: ${err || code}`)),
-    );
-  });
+  return runCommand('xdotool', args);
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -604,4 +595,15 @@ export async function isolatedBinary() {
 
 // PulseAudio test server: a private server from scripts/pulse-test-server.sh, passed to launchApp
 // through env.PULSE_SERVER.
-export { startPulseServer } from './pulse-server.mjs';
+export { feedPipe, startPulseServer } from './pulse-server.mjs';
+
+/** The RIFF and data size fields of a take's WAV file, its length and its bytes. */
+export async function takeSizes(file) {
+  const bytes = await readFile(file);
+  return {
+    length: bytes.length,
+    riff: bytes.readUInt32LE(4),
+    data: bytes.readUInt32LE(64),
+    bytes,
+  };
+}

@@ -2,67 +2,28 @@
 // server's pipe source, fed with a synthesised phrase, is read back through the shell's chunk
 // command and transcribed into the shown score; Cancel midway leaves the previous score.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { open, readFile, rm, writeFile } from "node:fs/promises";
+import { rm } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import * as alphaTab from "../../frontend/node_modules/@coderline/alphatab/dist/alphaTab.mjs";
+import {
+  renderMidi,
+  texMidi,
+} from "../../frontend/tests/fixtures/soundFontTakes.mjs";
 
-import { launchApp, sleep, startPulseServer, tempDir } from "./support.mjs";
+import {
+  feedPipe,
+  launchApp,
+  sleep,
+  startPulseServer,
+  tempDir,
+} from "./support.mjs";
 
 const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
 load-module module-null-sink sink_name=out
 set-default-source desk
 `;
-const SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 const PHRASE =
   '\\title "Phrase"\n\\tempo 120\n\\instrument 24\n.\n0.5.4 3.5.4 2.4.4 2.3.4 | 1.2.4 0.1.4 r.2';
-
-/** The phrase as 48 kHz stereo float32le bytes, rendered by fluidsynth from the editor's MIDI export. */
-async function phraseBytes(dir) {
-  const settings = new alphaTab.Settings();
-  const importer = new alphaTab.importer.AlphaTexImporter();
-  importer.initFromString(PHRASE, settings);
-  const midi = new alphaTab.midi.MidiFile();
-  new alphaTab.midi.MidiFileGenerator(
-    importer.readScore(),
-    settings,
-    new alphaTab.midi.AlphaSynthMidiFileHandler(midi, true),
-  ).generate();
-  await writeFile(path.join(dir, "phrase.mid"), midi.toBinary());
-  execFileSync(
-    "fluidsynth",
-    [
-      "-ni",
-      "-q",
-      "-g",
-      "0.6",
-      "-r",
-      "48000",
-      "-T",
-      "raw",
-      "-O",
-      "float",
-      "-E",
-      "little",
-      "-F",
-      path.join(dir, "phrase.raw"),
-      SOUNDFONT,
-      path.join(dir, "phrase.mid"),
-    ],
-    { stdio: "ignore" },
-  );
-  return readFile(path.join(dir, "phrase.raw"));
-}
-
-async function feed(fifo, bytes) {
-  const handle = await open(fifo, "w");
-  try {
-    await handle.write(bytes);
-  } finally {
-    await handle.close();
-  }
-}
 
 // The page as a test reads it.
 function pageState() {
@@ -107,9 +68,9 @@ describe("transcription in the real shell", () => {
   async function recordPhrase() {
     await sleep(2500);
     await clickButton("Record Studio Take");
-    const fed = feed(
+    const fed = feedPipe(
       path.join(pulse.dir, "desk.fifo"),
-      await phraseBytes(takes),
+      renderMidi(texMidi(PHRASE), 48000),
     );
     // The timer counts the frames recorded, so it reaches the phrase's length once the phrase is in.
     await fed;
