@@ -82,11 +82,15 @@ function pageRun({ worker, assets, backend, audioBase64 }) {
           longestGapMs: longest,
           longestTask,
           used: m.backend ?? m.message,
-          notes: m.notes?.length ?? 0,
+          notes: m.plan?.noteCount ?? 0,
         });
       }
     };
-    w.postMessage({ type: 'start', backend, assets, totalSamples: audio.length, audio }, [audio.buffer]);
+    // The plan as the page asks for it by default: tempo estimated, 4/4, standard tuning.
+    const plan = { bpm: null, meter: '4/4' };
+    w.postMessage({ type: 'start', backend, assets, plan, totalSamples: audio.length, audio }, [
+      audio.buffer,
+    ]);
   });
 }
 
