@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useState } from 'react';
 import { invoke } from '../bridge/bridge';
 import { hashFile } from './hashFile';
 import { browserTakeFileName } from './titleSlug';
@@ -304,7 +304,6 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
 
   useEffect(() => () => session.dispose(), [session]);
 
-  const press = useCallback(() => session.press(), [session]);
   return {
     isRecording: isRecording(state),
     elapsedSeconds: state.elapsedSeconds,
@@ -317,6 +316,6 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     clipped: state.clipped,
     captureProblem: state.captureProblem,
     recoveredTakes: state.recoveredTakes,
-    press,
+    press: session.press,
   };
 }
