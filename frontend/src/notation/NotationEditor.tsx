@@ -65,16 +65,23 @@ export function NotationEditor(props: NotationEditorProps) {
     if (!scoreSink) return;
     scoreSink.current = {
       replaceScore: files.replaceScore,
-      currentScore: () => editor.scoreRef.current,
-      tempoField: () => editor.stateRef.current.tempoField,
-      settings: () => editor.engineRef.current?.settings ?? defaultSettings(),
+      currentScore: editor.currentScore,
+      tempoField: () => editor.latestState().tempoField,
+      settings: () => editor.kitSettings() ?? defaultSettings(),
       // The selection lists the strings highest first.
       tuning: () => [...editor.currentSelection().tuning].reverse(),
     };
     return () => {
       scoreSink.current = null;
     };
-  }, [scoreSink, files, editor.stateRef, editor.engineRef, editor.scoreRef, editor.currentSelection]);
+  }, [
+    scoreSink,
+    files,
+    editor.currentScore,
+    editor.latestState,
+    editor.kitSettings,
+    editor.currentSelection,
+  ]);
   const { workRef, onWorkChange } = props;
   useEffect(() => {
     if (!workRef) return;
@@ -123,11 +130,11 @@ export function NotationEditor(props: NotationEditorProps) {
             loopOn={state.loopOn}
             speedFactor={state.speedFactor}
             tempoField={state.tempoField}
-            onPlayPause={files.playPause}
-            onStop={files.stop}
-            onMetronome={files.setMetronome}
-            onLoop={files.setLoop}
-            onSpeed={files.setSpeed}
+            onPlayPause={editor.player.playPause}
+            onStop={editor.player.stop}
+            onMetronome={editor.player.setMetronome}
+            onLoop={editor.player.setLoop}
+            onSpeed={editor.player.setSpeed}
             onTempo={actions.setTempo}
           />
         }
@@ -137,7 +144,7 @@ export function NotationEditor(props: NotationEditorProps) {
         showFretboard={state.showFretboard}
         onTrack={actions.switchTrack}
         onProfile={actions.switchProfile}
-        onToggleFretboard={() => update({ showFretboard: !editor.stateRef.current.showFretboard })}
+        onToggleFretboard={() => update({ showFretboard: !editor.latestState().showFretboard })}
       />
       <EditBar
         readout={readoutText(selection, cursorOf(state))}
@@ -157,7 +164,7 @@ export function NotationEditor(props: NotationEditorProps) {
           cursorBeat={state.cursorBeat}
           cursorString={state.cursorString}
           autoAdvance={state.autoAdvance}
-          onFret={(row, fret) => actions.setFret(row, fret, editor.stateRef.current.autoAdvance)}
+          onFret={(row, fret) => actions.setFret(row, fret, editor.latestState().autoAdvance)}
           onString={(row) => update({ cursorString: row })}
           onAutoAdvance={(on) => update({ autoAdvance: on })}
         />
@@ -176,7 +183,7 @@ export function NotationEditor(props: NotationEditorProps) {
             string={state.cursorString}
             fret={cursorNote?.fret ?? null}
             duration={selection.beat ? durationLabel(selection.beat.duration) : '1/4'}
-            onFret={(fret) => actions.setFret(editor.stateRef.current.cursorString, fret, false)}
+            onFret={(fret) => actions.setFret(editor.latestState().cursorString, fret, false)}
             onClear={actions.clearNote}
             onClose={() => update({ popoverAnchor: null })}
           />
