@@ -37,6 +37,8 @@ export function invoke<T>(
   options?: unknown,
 ): Promise<T> {
   const bridge = typeof window === 'undefined' ? undefined : bridgeOf(window);
+  // The shell answers a failed command with its message as a plain string; so does a missing one.
+  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- same form as the shell's errors
   if (!bridge) return Promise.reject(`Command ${command} not found`);
   return bridge.invoke(command, args, options) as Promise<T>;
 }

@@ -3,7 +3,7 @@ import { invoke } from '../bridge/bridge';
 import { hashFile } from './hashFile';
 import { nativeTakeFromStop, type NativeTake } from './nativeTakes';
 import { browserTakeFileName } from './titleSlug';
-import type { NativeRecordingStatus, RecoveredTake } from '../studio/nativeTypes';
+import type { NativeRecordingStatus, RecoveredTake } from '../bridge/nativeTypes';
 import { type MeterChannel, nextMeter } from './levelMeter';
 import {
   NO_CAPTURE_API,

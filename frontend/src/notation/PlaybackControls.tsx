@@ -17,13 +17,13 @@ export interface PlaybackControlsProps {
   loopOn: boolean;
   speedFactor: number;
   tempoField: number;
-  onPlayPause(): void;
-  onStop(): void;
-  onMetronome(on: boolean): void;
-  onLoop(on: boolean): void;
-  onSpeed(factor: number): void;
+  onPlayPause: () => void;
+  onStop: () => void;
+  onMetronome: (on: boolean) => void;
+  onLoop: (on: boolean) => void;
+  onSpeed: (factor: number) => void;
   /** Called with every change of the BPM field; the edit limits the value to 30..240. */
-  onTempo(bpm: number): void;
+  onTempo: (bpm: number) => void;
 }
 
 export function PlaybackControls(props: PlaybackControlsProps) {

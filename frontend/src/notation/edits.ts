@@ -199,9 +199,8 @@ export function deleteCursorBeat(score: Score | null, cursor: EditCursor): EditR
 
 /** The beat value of a time signature's denominator, or a quarter when the kit has no such duration. */
 function countDuration(denominator: number): Duration {
-  return DURATION_CHOICES.includes(denominator as Duration) || denominator === Duration.ThirtySecond
-    ? (denominator as Duration)
-    : Duration.Quarter;
+  const counts: readonly number[] = [...DURATION_CHOICES, Duration.ThirtySecond];
+  return counts.includes(denominator) ? denominator : Duration.Quarter;
 }
 
 /**

@@ -1,7 +1,7 @@
 // Score files in and out of the editor: names, the attach summary, the BPM field's rule and the
 // choice between alphaTex text and the kit's byte importers.
 
-import { titleSlug } from '../capture/titleSlug';
+import { titleSlug } from '../capture';
 import { downloadBlob } from '../files/downloadBlob';
 import { exportMidi, type KitSettings, type Score } from './engine';
 import { exportReadableGp7 } from './gpExport';

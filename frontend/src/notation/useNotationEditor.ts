@@ -33,36 +33,36 @@ import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 export interface EditorActions {
   /** Writes a fret; `joinsLast` folds it into the previous step (a second digit typed on the same note). */
-  setFret(displayString: number, fret: number, advance: boolean, joinsLast?: boolean): void;
-  advanceCursor(): void;
-  clearNote(): void;
-  setDuration(duration: Duration): void;
-  toggleDot(): void;
-  makeRest(): void;
-  toggleEffect(kind: edits.EffectKind): void;
-  insertEmptyBeat(): void;
-  deleteCursorBeat(): void;
-  appendBar(): void;
-  removeLastBar(): void;
-  insertBar(): void;
-  deleteBar(): void;
-  setTempo(value: number): void;
-  undo(): void;
-  redo(): void;
-  switchProfile(profile: StaveProfile): void;
-  switchTrack(track: number): void;
+  setFret: (displayString: number, fret: number, advance: boolean, joinsLast?: boolean) => void;
+  advanceCursor: () => void;
+  clearNote: () => void;
+  setDuration: (duration: Duration) => void;
+  toggleDot: () => void;
+  makeRest: () => void;
+  toggleEffect: (kind: edits.EffectKind) => void;
+  insertEmptyBeat: () => void;
+  deleteCursorBeat: () => void;
+  appendBar: () => void;
+  removeLastBar: () => void;
+  insertBar: () => void;
+  deleteBar: () => void;
+  setTempo: (value: number) => void;
+  undo: () => void;
+  redo: () => void;
+  switchProfile: (profile: StaveProfile) => void;
+  switchTrack: (track: number) => void;
   /** Shows alphaTex through the engine (templates and alphaTex imports); `label` names the undo step. */
-  loadTex(text: string, label: string): void;
+  loadTex: (text: string, label: string) => void;
 }
 
 /** Whole-score playback; requests do nothing before the engine exists. */
 export interface PlayerControls {
   /** Plays or pauses; without an audio output it says so in the status line instead. */
-  playPause(): void;
-  stop(): void;
-  setMetronome(on: boolean): void;
-  setLoop(on: boolean): void;
-  setSpeed(factor: number): void;
+  playPause: () => void;
+  stop: () => void;
+  setMetronome: (on: boolean) => void;
+  setLoop: (on: boolean) => void;
+  setSpeed: (factor: number) => void;
 }
 
 /** The drawn score as pointer input reads it: what lies where, and sounding what was hit. */
@@ -81,35 +81,35 @@ export interface ScorePoint {
 export interface NotationEditorController {
   state: EditorState;
   /** The state as it stands now, also between a change and the redraw it causes. */
-  latestState(): EditorState;
+  latestState: () => EditorState;
   /** Merges fields into the state; latestState() sees them at once. */
-  update(patch: Partial<EditorState>): void;
-  setStatus(message: string): void;
+  update: (patch: Partial<EditorState>) => void;
+  setStatus: (message: string) => void;
   /** Attach to the score container element; the engine is created once it exists. */
   containerRef: RefObject<HTMLDivElement | null>;
   /** Attach to the editor section (keyboard focus). */
   sectionRef: RefObject<HTMLElement | null>;
   /** Gives the editor section the keyboard focus without scrolling to it. */
-  focus(): void;
+  focus: () => void;
   /** The score shown now: the same object for as long as it is edited, another once it is replaced. */
-  currentScore(): Score | null;
+  currentScore: () => Score | null;
   /** The engine's kit settings, or null before the engine exists. */
-  kitSettings(): KitSettings | null;
+  kitSettings: () => KitSettings | null;
   /** The selection of the latest cursor and score (computed afresh). */
-  currentSelection(): CursorSelection;
+  currentSelection: () => CursorSelection;
   /** The selection of the rendered state, derived when a cursor index or renderRevision changes. */
   selection: CursorSelection;
   cursorNote: Note | null;
-  placeCursor(score: Score, track: number, bar: number, beat: number): void;
+  placeCursor: (score: Score, track: number, bar: number, beat: number) => void;
   /**
    * Shows a score made elsewhere (an import, a transcription) in place of the shown one, as an
    * undoable step named `label`; false when there is no engine to show it.
    */
-  showScore(score: Score, label: string): boolean;
+  showScore: (score: Score, label: string) => boolean;
   /** The drawn score, or null before the engine has finished its first render. */
-  drawnScore(): DrawnScore | null;
+  drawnScore: () => DrawnScore | null;
   /** A point of the page in the score container's pixels, or null without a container. */
-  pointInScore(clientX: number, clientY: number): ScorePoint | null;
+  pointInScore: (clientX: number, clientY: number) => ScorePoint | null;
   player: PlayerControls;
   /** The editor's part of the page's work, for autosave and recovery. */
   work: EditorWorkHandle;
@@ -125,11 +125,11 @@ export interface EditorWork {
 
 export interface EditorWorkHandle {
   /** The work as it stands, or null before the first score is shown. */
-  current(): EditorWork | null;
+  current: () => EditorWork | null;
   /** The serialisation of the first score shown (the page's start), or null before it. */
-  startScore(): string | null;
+  startScore: () => string | null;
   /** Shows saved work: its score (an undoable replacement), cursor and view; false when it cannot be read. */
-  restore(work: EditorWork): boolean;
+  restore: (work: EditorWork) => boolean;
 }
 
 export function useNotationEditor(): NotationEditorController {
@@ -465,6 +465,7 @@ export function useNotationEditor(): NotationEditorController {
         beat: state.cursorBeat,
       }),
     // renderRevision is the signal that the score changed in place.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the score is edited in place, so its revision stands for it
     [state.cursorTrack, state.cursorBar, state.cursorBeat, state.renderRevision],
   );
   const cursorNote = noteAtCursor(selection, state.cursorString);

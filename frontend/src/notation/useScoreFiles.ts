@@ -14,10 +14,10 @@ import type { NotationEditorController } from './useNotationEditor';
 
 export interface ScoreFileActions {
   /** Replaces the shown score with one built in the page (a transcription), as an import does. */
-  replaceScore(score: Score, status: string): void;
-  downloadGp(): void;
-  downloadMidi(): void;
-  attach(): void;
+  replaceScore: (score: Score, status: string) => void;
+  downloadGp: () => void;
+  downloadMidi: () => void;
+  attach: () => void;
 }
 
 export function useScoreFiles(

@@ -17,9 +17,9 @@ export interface ImportProgress {
 }
 
 export interface ScoreImport {
-  importFile(file: File | undefined): void;
+  importFile: (file: File | undefined) => void;
   /** Stops the running import; the shown score stays. */
-  cancelImport(): void;
+  cancelImport: () => void;
   /** The running import once it has taken longer than PROGRESS_DELAY_MS, else null. */
   importProgress: ImportProgress | null;
 }

@@ -1,4 +1,4 @@
-import { WEB_DOMAIN } from '../studio/webHost';
+import { WEB_DOMAIN } from '../config/webHost';
 
 export type EraKey = 'root' | 'pre-modern' | 'classical' | 'romantic' | 'modern';
 

@@ -149,7 +149,8 @@ describe('manifest text', () => {
     ],
   ])('hasPart for %s', (_name, parts, expected) => {
     const text = serialiseManifest(buildManifest({ ...emptyForm, ...parts }));
-    expect(JSON.parse(text)['@graph'][1].hasPart).toEqual(expected);
+    const graph = (JSON.parse(text) as { '@graph': Array<Record<string, unknown>> })['@graph'];
+    expect(graph[1]!.hasPart).toEqual(expected);
   });
 
   it('gives the archival licence the legal declaration address', () => {

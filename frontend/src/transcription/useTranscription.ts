@@ -35,8 +35,8 @@ export interface TranscriptionRun {
   share: number;
   /** The progress line, empty when idle. */
   progress: string;
-  start(take: TranscribableTake, plan: PlanOptions): void;
-  cancel(): void;
+  start: (take: TranscribableTake, plan: PlanOptions) => void;
+  cancel: () => void;
 }
 
 export function useTranscription(

@@ -117,7 +117,10 @@ describe('the kit audio-worklet output', () => {
   it('is what the kit worker player hands out as its output', () => {
     const WorkerApi = kitSynth['AlphaSynthWebWorkerApi'] as { prototype: object } | undefined;
     expect(WorkerApi).toBeDefined();
-    expect(Object.getOwnPropertyDescriptor(WorkerApi!.prototype, 'output')?.get).toBeTypeOf('function');
+    expect(Object.getOwnPropertyDescriptor(WorkerApi!.prototype, 'output')).toHaveProperty(
+      'get',
+      expect.any(Function),
+    );
     expect(alphaTab.PlayerOutputMode.WebAudioAudioWorklets).toBeDefined();
   });
 });
@@ -175,10 +178,11 @@ describe('guardSynthOutput on the kit audio-worklet output', () => {
 
   it('wraps an output only once', async () => {
     const output = openKitOutput();
+    const ownPlay = () => Object.getOwnPropertyDescriptor(output, 'play')?.value as unknown;
     guardSynthOutput(output);
-    const wrappedPlay = output.play;
+    const wrappedPlay = ownPlay();
     guardSynthOutput(output);
-    expect(output.play).toBe(wrappedPlay);
+    expect(ownPlay()).toBe(wrappedPlay);
     output.play();
     expect(() => output.pause()).not.toThrow();
     loadModule();
