@@ -104,7 +104,6 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
   const timer = useRef<ReturnType<typeof setInterval> | null>(null);
   const recorder = useRef<MediaRecorder | null>(null);
   const stream = useRef<MediaStream | null>(null);
-  const chunks = useRef<Blob[]>([]);
   // Finishes the browser take in the recorder holder; set while that take has not been finished.
   const finishPending = useRef<(() => void) | null>(null);
 
@@ -232,7 +231,6 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
       return;
     }
     stream.current = takeStream;
-    chunks.current = takeChunks;
     recorder.current = rec;
     setIsRecording(true);
     startTimer();
