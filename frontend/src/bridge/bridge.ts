@@ -1,7 +1,7 @@
 // The page's side of the command bridge. The desktop shell injects one global object under
 // BRIDGE_NAME before any page script runs; in an ordinary browser (the web preview) it is absent.
 
-export const BRIDGE_NAME = '__cantoraBridge';
+const BRIDGE_NAME = '__cantoraBridge';
 
 export interface Bridge {
   invoke(command: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
@@ -12,7 +12,7 @@ function bridgeOf(win: object): Bridge | undefined {
 }
 
 // Set by the shell on the one load that follows an unexpected end of the page's web process.
-export const CRASH_RELOAD_FLAG = '__cantoraReloadedAfterCrash';
+const CRASH_RELOAD_FLAG = '__cantoraReloadedAfterCrash';
 
 /** True when the shell has just reloaded this page because its previous one stopped unexpectedly. */
 export function reloadedAfterCrash(): boolean {

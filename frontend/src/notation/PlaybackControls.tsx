@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { bpmFieldTempo } from './scoreFiles';
 import { pillClass } from './styles';
 
-export const SPEED_OPTIONS: ReadonlyArray<{ value: number; label: string }> = [
+const SPEED_OPTIONS: ReadonlyArray<{ value: number; label: string }> = [
   { value: 0.5, label: '0.5x' },
   { value: 0.75, label: '0.75x' },
   { value: 1, label: '1.0x' },

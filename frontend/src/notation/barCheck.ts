@@ -19,7 +19,7 @@ const add = (a: Fraction, b: Fraction) => fraction(a.n * b.d + b.n * a.d, a.d * 
 const times = (a: Fraction, n: number, d: number) => fraction(a.n * n, a.d * d);
 
 /** A beat's written length in whole notes: its value, its dots and its tuplet. */
-export function beatLength(beat: Beat): Fraction {
+function beatLength(beat: Beat): Fraction {
   // Durations name the note's divisions of a whole; the longer values count as negatives.
   const value: number = beat.duration;
   let length = value < 0 ? fraction(-value, 1) : fraction(1, value);

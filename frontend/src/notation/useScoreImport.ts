@@ -8,7 +8,7 @@ import { ScoreImportWorker, type RunningParse } from './scoreImportWorker';
 import type { NotationEditorController } from './useNotationEditor';
 
 /** Imports that end sooner than this show no progress. */
-export const PROGRESS_DELAY_MS = 200;
+const PROGRESS_DELAY_MS = 200;
 
 /** A running import, as the progress display shows it. */
 export interface ImportProgress {

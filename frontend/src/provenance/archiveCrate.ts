@@ -18,10 +18,10 @@ import {
 } from '../transcription';
 
 /** This application's vocabulary: each custom term is this address followed by the term's name. */
-export const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
+const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
 
 /** The custom terms of the crate, in the order they are defined in its context. */
-export const CUSTOM_TERMS = [
+const CUSTOM_TERMS = [
   'legalDeclarationUrl',
   'culturalOrigin',
   'performanceContext',

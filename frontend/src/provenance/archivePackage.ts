@@ -11,7 +11,7 @@ import { MANIFEST_FILE_NAME, workName } from './manifest';
 import type { ProvenanceFields } from './provenanceFields';
 import type { TakeTranscription, TranscriptionRecord } from '../transcription';
 
-export const EXPORT_ARCHIVE_PACKAGE_COMMAND = 'export_archive_package';
+const EXPORT_ARCHIVE_PACKAGE_COMMAND = 'export_archive_package';
 
 export const ARCHIVE_WRITING_MESSAGE = 'Writing the archive package…';
 

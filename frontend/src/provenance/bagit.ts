@@ -18,7 +18,7 @@ export interface BagFile {
   bytes: Uint8Array;
 }
 
-export function bagitDeclaration(): string {
+function bagitDeclaration(): string {
   return 'BagIt-Version: 1.0\nTag-File-Character-Encoding: UTF-8\n';
 }
 

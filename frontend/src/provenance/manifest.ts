@@ -5,8 +5,8 @@
 import { LEGAL_DECLARATION_URL } from '../config/webHost';
 
 export const MANIFEST_FILE_NAME = 'ro-crate-metadata.json';
-export const MANIFEST_MEDIA_TYPE = 'application/ld+json';
-export const FALLBACK_WORK_NAME = 'Cantora Studio Session';
+const MANIFEST_MEDIA_TYPE = 'application/ld+json';
+const FALLBACK_WORK_NAME = 'Cantora Studio Session';
 
 export interface ManifestInput {
   workTitle: string;

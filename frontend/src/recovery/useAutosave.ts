@@ -6,7 +6,7 @@ import { forgetWork, storeWork } from './workStore';
 import type { SavedWork } from './savedWork';
 
 /** Time from the first unsaved change to the save (the save itself waits for idle time up to IDLE_WAIT_MS more). */
-export const AUTOSAVE_DELAY_MS = 1000;
+const AUTOSAVE_DELAY_MS = 1000;
 const IDLE_WAIT_MS = 700;
 
 export interface AutosaveOptions {

@@ -25,7 +25,7 @@ import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from '../br
 import { ARTIST_CABINET_URL } from '../config/webHost';
 
 const NATIVE_MARKER = '(Native Desktop)';
-export const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
+const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 const WEB_PREVIEW_MARKER = '(Web Preview)';
 
 /** The one view of the application: header, capture row, notation editor and provenance form. */

@@ -21,7 +21,7 @@ export interface TakeTranscriptionInputs {
 }
 
 /** The take a transcription would read: the native take once it has an identifier, else the browser take. */
-export function transcribableTake(
+function transcribableTake(
   browserTake: BrowserTake | null,
   nativeTake: LastNativeTake | null,
 ): TranscribableTake | null {

@@ -13,7 +13,7 @@ import type { PlanOptions, TranscriptionPlan } from './transcriptionPlan';
 import type { FromWorker, ModelAssetUrls, ToWorker } from './workerProtocol';
 
 /** The backend measured fastest in both the shell's web view and Chromium; the worker falls back to the CPU one. */
-export const TRANSCRIPTION_BACKEND: PitchBackend = 'wasm';
+const TRANSCRIPTION_BACKEND: PitchBackend = 'wasm';
 
 const ASSETS: ModelAssetUrls = {
   modelJson: modelJsonUrl,
