@@ -76,8 +76,7 @@ function engineSettings(profile: StaveProfile, playback: boolean): KitSettings {
  * edit, profile switch and import works on the same engine until destroy().
  */
 export class NotationEngine {
-  readonly container: HTMLElement;
-  readonly api: AlphaTabApi;
+  private readonly api: AlphaTabApi;
   /** False when there is no audio output: drawing and editing work, play requests do nothing. */
   readonly playbackAvailable: boolean;
   private readonly removers: Array<() => void>;
@@ -89,7 +88,6 @@ export class NotationEngine {
     handlers: EngineHandlers,
     profile: StaveProfile = StaveProfile.ScoreTab,
   ) {
-    this.container = container;
     this.playbackAvailable = webAudioAvailable();
     this.api = new AlphaTabApi(container, engineSettings(profile, this.playbackAvailable));
     this.api.customScrollHandler = playbackOnlyScroll(this.api);
