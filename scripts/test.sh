@@ -14,8 +14,8 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 bash scripts/install-deps.sh test
 
-echo "== front end: type check and build"
-(cd frontend && npm run --silent build)
+echo "== front end: lint, type check and build"
+(cd frontend && npm run --silent lint && npm run --silent build)
 
 echo "== native: build with tests and automation hooks"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTORA_TEST_HOOKS=ON >/dev/null

@@ -17,11 +17,11 @@ const server = await createServer({
   server: { middlewareMode: true },
 });
 try {
-  const { loadPitchModel, useBackend } = await server.ssrLoadModule('/src/transcription/pitchModel.ts');
+  const { loadPitchModel, startBackend } = await server.ssrLoadModule('/src/transcription/pitchModel.ts');
   const { transcribeAudio } = await server.ssrLoadModule('/src/transcription/pitchPipeline.ts');
   const { synthesise, parseTex } = await server.ssrLoadModule('/tests/transcription/synthTake.ts');
   const { readFileSync } = await import('node:fs');
-  await useBackend('wasm');
+  await startBackend('wasm');
   const dir = new URL('../node_modules/@spotify/basic-pitch/model/', import.meta.url);
   const weights = readFileSync(new URL('group1-shard1of1.bin', dir));
   const model = await loadPitchModel(

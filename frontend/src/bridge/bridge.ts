@@ -1,7 +1,7 @@
 // The page's side of the command bridge. The desktop shell injects one global object under
 // BRIDGE_NAME before any page script runs; in an ordinary browser (the web preview) it is absent.
 
-export const BRIDGE_NAME = '__cantoraBridge';
+const BRIDGE_NAME = '__cantoraBridge';
 
 export interface Bridge {
   invoke(command: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
@@ -12,7 +12,7 @@ function bridgeOf(win: object): Bridge | undefined {
 }
 
 // Set by the shell on the one load that follows an unexpected end of the page's web process.
-export const CRASH_RELOAD_FLAG = '__cantoraReloadedAfterCrash';
+const CRASH_RELOAD_FLAG = '__cantoraReloadedAfterCrash';
 
 /** True when the shell has just reloaded this page because its previous one stopped unexpectedly. */
 export function reloadedAfterCrash(): boolean {
@@ -37,6 +37,8 @@ export function invoke<T>(
   options?: unknown,
 ): Promise<T> {
   const bridge = typeof window === 'undefined' ? undefined : bridgeOf(window);
+  // The shell answers a failed command with its message as a plain string; so does a missing one.
+  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- same form as the shell's errors
   if (!bridge) return Promise.reject(`Command ${command} not found`);
   return bridge.invoke(command, args, options) as Promise<T>;
 }

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import type { AudioInput, RecoveredTake } from '../studio/nativeTypes';
+import type { AudioInput, RecoveredTake } from '../bridge/nativeTypes';
 import { type MeterChannel, meterFraction } from './levelMeter';
 import { elapsedLabel, recordButtonLabel } from './timerLabel';
 

@@ -14,7 +14,7 @@ import {
   nativeStopErrorMessage,
 } from './messages';
 import { nativeTakeFromStop, type NativeTake } from './nativeTakes';
-import type { NativeRecordingStatus, RecoveredTake } from '../studio/nativeTypes';
+import type { NativeRecordingStatus, RecoveredTake } from '../bridge/nativeTypes';
 
 /**
  * The last native take: its file name, digest and the identifier the shell gave it. The identifier

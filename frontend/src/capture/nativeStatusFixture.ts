@@ -1,4 +1,4 @@
-import type { NativeRecordingStatus } from '../studio/nativeTypes';
+import type { NativeRecordingStatus } from '../bridge/nativeTypes';
 
 /** A status answer for a running two-channel take, with the given fields replaced (tests only). */
 export const runningStatus = (over: Partial<NativeRecordingStatus> = {}): NativeRecordingStatus => ({

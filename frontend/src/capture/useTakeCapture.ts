@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useState } from 'react';
 import { invoke } from '../bridge/bridge';
 import { hashFile } from './hashFile';
 import { browserTakeFileName } from './titleSlug';
-import type { NativeRecordingStatus, RecoveredTake } from '../studio/nativeTypes';
+import type { NativeRecordingStatus, RecoveredTake } from '../bridge/nativeTypes';
 import {
   type CaptureEffect,
   type CaptureEvent,

@@ -13,9 +13,9 @@ export interface FretPopoverProps {
   fret: number | null;
   /** Duration label of the cursor beat. */
   duration: string;
-  onFret(fret: number): void;
-  onClear(): void;
-  onClose(): void;
+  onFret: (fret: number) => void;
+  onClear: () => void;
+  onClose: () => void;
 }
 
 const FRETS = Array.from({ length: 13 }, (_, i) => i);
@@ -32,6 +32,9 @@ export function FretPopover(props: FretPopoverProps) {
   const [extra, setExtra] = useState(0);
   // The score panel scrolls sideways, so it clips what reaches past its bottom edge; a click on the
   // lower strings would hide half the popover. The spacer lengthens the panel while it is open.
+  // It measures after every render, since any change may move the popover; it settles once the
+  // spacer fits.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every render on purpose
   useLayoutEffect(() => {
     const popover = popoverRef.current;
     const spacer = spacerRef.current;

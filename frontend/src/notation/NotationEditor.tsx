@@ -35,15 +35,15 @@ export interface NotationEditorProps {
 /** What the page may do to the editor from outside it. */
 export interface ScoreSink {
   /** Replaces the shown score, as an import does. */
-  replaceScore(score: Score, status: string): void;
+  replaceScore: (score: Score, status: string) => void;
   /** The score shown now: the same object for as long as it is edited, another once it is replaced. */
-  currentScore(): Score | null;
+  currentScore: () => Score | null;
   /** The tempo the BPM field stands for. */
-  tempoField(): number;
+  tempoField: () => number;
   /** Settings for building a score in the kit's model. */
-  settings(): KitSettings;
+  settings: () => KitSettings;
   /** Open-string pitches of the shown track, lowest first. */
-  tuning(): number[];
+  tuning: () => number[];
 }
 
 /** The readout's words for the cursor's bar when it is off its time signature, else null. */
@@ -55,7 +55,8 @@ function cursorBarCheck(selection: CursorSelection, bar: number): string | null 
 
 export function NotationEditor(props: NotationEditorProps) {
   const editor = useNotationEditor();
-  const { state, selection, cursorNote, actions, update } = editor;
+  const { state, selection, cursorNote, actions, update, latestState } = editor;
+  const { currentScore, kitSettings, currentSelection } = editor;
   const onScoreClick = useScoreClick(editor);
   const onKeyDown = useEditorKeys(editor);
   const files = useScoreFiles(editor, props.trackTitle, props.onAttachSources);
@@ -65,16 +66,16 @@ export function NotationEditor(props: NotationEditorProps) {
     if (!scoreSink) return;
     scoreSink.current = {
       replaceScore: files.replaceScore,
-      currentScore: () => editor.scoreRef.current,
-      tempoField: () => editor.stateRef.current.tempoField,
-      settings: () => editor.engineRef.current?.settings ?? defaultSettings(),
+      currentScore,
+      tempoField: () => latestState().tempoField,
+      settings: () => kitSettings() ?? defaultSettings(),
       // The selection lists the strings highest first.
-      tuning: () => [...editor.currentSelection().tuning].reverse(),
+      tuning: () => [...currentSelection().tuning].reverse(),
     };
     return () => {
       scoreSink.current = null;
     };
-  }, [scoreSink, files, editor.stateRef, editor.engineRef, editor.scoreRef, editor.currentSelection]);
+  }, [scoreSink, files, currentScore, latestState, kitSettings, currentSelection]);
   const { workRef, onWorkChange } = props;
   useEffect(() => {
     if (!workRef) return;
@@ -123,11 +124,11 @@ export function NotationEditor(props: NotationEditorProps) {
             loopOn={state.loopOn}
             speedFactor={state.speedFactor}
             tempoField={state.tempoField}
-            onPlayPause={files.playPause}
-            onStop={files.stop}
-            onMetronome={files.setMetronome}
-            onLoop={files.setLoop}
-            onSpeed={files.setSpeed}
+            onPlayPause={editor.player.playPause}
+            onStop={editor.player.stop}
+            onMetronome={editor.player.setMetronome}
+            onLoop={editor.player.setLoop}
+            onSpeed={editor.player.setSpeed}
             onTempo={actions.setTempo}
           />
         }
@@ -137,7 +138,7 @@ export function NotationEditor(props: NotationEditorProps) {
         showFretboard={state.showFretboard}
         onTrack={actions.switchTrack}
         onProfile={actions.switchProfile}
-        onToggleFretboard={() => update({ showFretboard: !editor.stateRef.current.showFretboard })}
+        onToggleFretboard={() => update({ showFretboard: !latestState().showFretboard })}
       />
       <EditBar
         readout={readoutText(selection, cursorOf(state))}
@@ -157,7 +158,7 @@ export function NotationEditor(props: NotationEditorProps) {
           cursorBeat={state.cursorBeat}
           cursorString={state.cursorString}
           autoAdvance={state.autoAdvance}
-          onFret={(row, fret) => actions.setFret(row, fret, editor.stateRef.current.autoAdvance)}
+          onFret={(row, fret) => actions.setFret(row, fret, latestState().autoAdvance)}
           onString={(row) => update({ cursorString: row })}
           onAutoAdvance={(on) => update({ autoAdvance: on })}
         />
@@ -176,7 +177,7 @@ export function NotationEditor(props: NotationEditorProps) {
             string={state.cursorString}
             fret={cursorNote?.fret ?? null}
             duration={selection.beat ? durationLabel(selection.beat.duration) : '1/4'}
-            onFret={(fret) => actions.setFret(editor.stateRef.current.cursorString, fret, false)}
+            onFret={(fret) => actions.setFret(latestState().cursorString, fret, false)}
             onClear={actions.clearNote}
             onClose={() => update({ popoverAnchor: null })}
           />

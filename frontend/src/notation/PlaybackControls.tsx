@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { bpmFieldTempo } from './scoreFiles';
 import { pillClass } from './styles';
 
-export const SPEED_OPTIONS: ReadonlyArray<{ value: number; label: string }> = [
+const SPEED_OPTIONS: ReadonlyArray<{ value: number; label: string }> = [
   { value: 0.5, label: '0.5x' },
   { value: 0.75, label: '0.75x' },
   { value: 1, label: '1.0x' },
@@ -17,13 +17,13 @@ export interface PlaybackControlsProps {
   loopOn: boolean;
   speedFactor: number;
   tempoField: number;
-  onPlayPause(): void;
-  onStop(): void;
-  onMetronome(on: boolean): void;
-  onLoop(on: boolean): void;
-  onSpeed(factor: number): void;
+  onPlayPause: () => void;
+  onStop: () => void;
+  onMetronome: (on: boolean) => void;
+  onLoop: (on: boolean) => void;
+  onSpeed: (factor: number) => void;
   /** Called with every change of the BPM field; the edit limits the value to 30..240. */
-  onTempo(bpm: number): void;
+  onTempo: (bpm: number) => void;
 }
 
 export function PlaybackControls(props: PlaybackControlsProps) {

@@ -4,7 +4,7 @@ import { SCORE_FILE_TYPES } from './scoreFiles';
 import type { ImportProgress } from './useScoreImport';
 import { pillClass } from './styles';
 
-export function ScoreImportButton({ onFile }: { onFile(file: File | undefined): void }) {
+export function ScoreImportButton({ onFile }: { onFile: (file: File | undefined) => void }) {
   return (
     <label className="inline-flex min-h-10 cursor-pointer items-center rounded-full border border-ink px-4 text-xs transition-colors hover:bg-ink hover:text-paper focus-within:bg-ink focus-within:text-paper">
       Import .gp / .gp5 / .gpx / .musicxml
@@ -22,7 +22,13 @@ export function ScoreImportButton({ onFile }: { onFile(file: File | undefined): 
 const PHASE_TEXT = { unpacking: 'unpacking', parsing: 'reading the score' } as const;
 
 /** A running import that takes a while: what it is doing, and a way to stop it. */
-export function ScoreImportProgress({ progress, onCancel }: { progress: ImportProgress; onCancel(): void }) {
+export function ScoreImportProgress({
+  progress,
+  onCancel,
+}: {
+  progress: ImportProgress;
+  onCancel: () => void;
+}) {
   const label = `Importing ${progress.name}`;
   return (
     <div role="status" className="flex items-center gap-2 text-xs" data-testid="import-progress">
@@ -40,9 +46,9 @@ export function ScoreImportProgress({ progress, onCancel }: { progress: ImportPr
 
 export interface ScoreExportButtonsProps {
   scoreReady: boolean;
-  onDownloadGp(): void;
-  onDownloadMidi(): void;
-  onAttach(): void;
+  onDownloadGp: () => void;
+  onDownloadMidi: () => void;
+  onAttach: () => void;
 }
 
 export function ScoreExportButtons(props: ScoreExportButtonsProps) {

@@ -19,9 +19,10 @@ const add = (a: Fraction, b: Fraction) => fraction(a.n * b.d + b.n * a.d, a.d * 
 const times = (a: Fraction, n: number, d: number) => fraction(a.n * n, a.d * d);
 
 /** A beat's written length in whole notes: its value, its dots and its tuplet. */
-export function beatLength(beat: Beat): Fraction {
+function beatLength(beat: Beat): Fraction {
   // Durations name the note's divisions of a whole; the longer values count as negatives.
-  let length = beat.duration < 0 ? fraction(-beat.duration, 1) : fraction(1, beat.duration);
+  const value: number = beat.duration;
+  let length = value < 0 ? fraction(-value, 1) : fraction(1, value);
   if (beat.dots === 1) length = times(length, 3, 2);
   else if (beat.dots >= 2) length = times(length, 7, 4);
   if (beat.tupletNumerator > 0 && beat.tupletDenominator > 0)

@@ -93,7 +93,7 @@ export function clamp(value: number, min: number, max: number): number {
 }
 
 /** One display name per track: its trimmed name, or "Track {n}" when that is empty. */
-export function trackNamesOf(score: Score): string[] {
+function trackNamesOf(score: Score): string[] {
   return score.tracks.map((track, i) => track.name.trim() || `Track ${i + 1}`);
 }
 

@@ -46,7 +46,7 @@ export interface EditorState {
   popoverAnchor: Point | null;
 }
 
-export const INITIAL_STATUS = 'Initializing Guitar Pro & SoundFont engine\u2026';
+const INITIAL_STATUS = 'Initializing Guitar Pro & SoundFont engine\u2026';
 
 export const initialEditorState: EditorState = {
   cursorTrack: 0,

@@ -11,6 +11,7 @@ import {
   parseScoreBytes,
   parseTex,
   type Score,
+  type Note,
 } from './engine';
 import { cursorSelection, type EditCursor } from './cursor';
 import * as edits from './edits';
@@ -158,7 +159,7 @@ describe('toggleEffect', () => {
     ['harmonic', (n) => (n.harmonicType = HarmonicType.Natural), (n) => n.harmonicType, HarmonicType.None],
     ['harmonic', (n) => (n.harmonicType = HarmonicType.Artificial), (n) => n.harmonicType, HarmonicType.None],
     ['harmonic', (n) => (n.harmonicType = HarmonicType.Pinch), (n) => n.harmonicType, HarmonicType.None],
-  ] as Array<[edits.EffectKind, (n: any) => void, (n: any) => unknown, unknown]>)(
+  ] as Array<[edits.EffectKind, (n: Note) => unknown, (n: Note) => unknown, unknown]>)(
     '%s flips to the expected value',
     (kind, prepare, read, expected) => {
       const score = etude();

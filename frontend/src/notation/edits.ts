@@ -53,7 +53,7 @@ const HARMONIC_NODES = new Set([3, 4, 5, 7, 9, 12, 16, 19, 24]);
  * The harmonic fret for a natural harmonic on a note at `fret`: the fret itself when a node lies
  * there, else the octave node. Without it the kit would sound the plain open string.
  */
-export function naturalHarmonicValue(fret: number): number {
+function naturalHarmonicValue(fret: number): number {
   return HARMONIC_NODES.has(fret) ? fret : 12;
 }
 
@@ -199,9 +199,8 @@ export function deleteCursorBeat(score: Score | null, cursor: EditCursor): EditR
 
 /** The beat value of a time signature's denominator, or a quarter when the kit has no such duration. */
 function countDuration(denominator: number): Duration {
-  return DURATION_CHOICES.includes(denominator as Duration) || denominator === Duration.ThirtySecond
-    ? (denominator as Duration)
-    : Duration.Quarter;
+  const counts: readonly number[] = [...DURATION_CHOICES, Duration.ThirtySecond];
+  return counts.includes(denominator) ? denominator : Duration.Quarter;
 }
 
 /**

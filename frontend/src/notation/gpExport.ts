@@ -28,7 +28,7 @@ export function exportReadableGp7(score: Score, settings: KitSettings): Uint8Arr
 }
 
 /** The score itself when the kit's writer needs no help, else a prepared copy. */
-export function readableGp7Score(score: Score, settings: KitSettings): Score {
+function readableGp7Score(score: Score, settings: KitSettings): Score {
   if (!needsPreparation(score)) return score;
   const copy = cloneScore(score, settings);
   for (const track of copy.tracks) {

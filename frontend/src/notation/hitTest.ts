@@ -7,7 +7,7 @@ export interface BarBox {
 }
 
 /** How far above the tablature's top edge a click still counts as the top string. */
-export const STRING_ALLOWANCE_PX = 8;
+const STRING_ALLOWANCE_PX = 8;
 
 /** The Fret popover's width plus the gap kept to the container's right edge. */
 const POPOVER_RESERVE_PX = 280;

@@ -126,7 +126,7 @@ describe('PlaybackControls', () => {
 
   it('sets the tempo on every change of the BPM field and shows the set tempo once the field is left', () => {
     const { props, rerender } = controls();
-    const field = screen.getByRole('spinbutton', { name: 'BPM' }) as HTMLInputElement;
+    const field = screen.getByRole<HTMLInputElement>('spinbutton', { name: 'BPM' });
     for (const [text, tempo] of [
       ['1', 1],
       ['12', 12],

@@ -3,8 +3,6 @@
 // those). Restoring puts the very same objects back into their saved state, so every reference
 // from elsewhere in the score stays valid and the score is as it was, ids and all.
 
-type Container = unknown[] | Map<unknown, unknown> | Set<unknown>;
-
 function copyContainer(value: unknown): unknown {
   if (Array.isArray(value)) return value.slice();
   if (value instanceof Map) return new Map(value as Map<unknown, unknown>);
@@ -38,6 +36,6 @@ export function restoreStates(states: ObjectStates): void {
       if (!props.has(key)) delete target[key];
     }
     // Each restore hands out fresh copies, so the saved state itself is never changed later.
-    for (const [key, value] of props) target[key] = copyContainer(value as Container);
+    for (const [key, value] of props) target[key] = copyContainer(value);
   }
 }

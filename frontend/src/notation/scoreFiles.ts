@@ -1,7 +1,7 @@
 // Score files in and out of the editor: names, the attach summary, the BPM field's rule and the
 // choice between alphaTex text and the kit's byte importers.
 
-import { titleSlug } from '../capture/titleSlug';
+import { titleSlug } from '../capture';
 import { downloadBlob } from '../files/downloadBlob';
 import { exportMidi, type KitSettings, type Score } from './engine';
 import { exportReadableGp7 } from './gpExport';
@@ -11,7 +11,7 @@ import { MAX_SCORE_FILE_BYTES } from './scoreParsing';
 export const SCORE_FILE_TYPES = '.gp,.gp3,.gp4,.gp5,.gpx,.xml,.musicxml,.mxl,.capx,.tex,.alphatex';
 
 /** Tempo the BPM field stands for while it holds nothing usable. */
-export const DEFAULT_BPM = 96;
+const DEFAULT_BPM = 96;
 
 /**
  * Stem of the exported file names: the work title (trimmed), else the score's title (untrimmed),
@@ -24,7 +24,7 @@ export function scoreFileStem(trackTitle: string, scoreTitle: string | undefined
 }
 
 /** One-line description of an attached score pair, e.g. "Guitar Pro (.gp) · 4 bars · 96 BPM". */
-export function attachSummary(bars: number, tempo: number): string {
+function attachSummary(bars: number, tempo: number): string {
   return `Guitar Pro (.gp) \u00b7 ${bars} bars \u00b7 ${String(tempo)} BPM`;
 }
 

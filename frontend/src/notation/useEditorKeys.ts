@@ -2,7 +2,6 @@
 import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
 import { DIGIT_JOIN_MS, joinDigit } from './digitEntry';
 import { editorKeyOutcome, historyKey, type KeyChord } from './editorKeys';
-import { PLAYBACK_UNAVAILABLE } from './engine';
 import type { NotationEditorController } from './useNotationEditor';
 
 /**
@@ -20,7 +19,7 @@ function isOwnField(target: EventTarget | null): boolean {
 }
 
 export function useEditorKeys(editor: NotationEditorController): (event: KeyboardEvent<HTMLElement>) => void {
-  const { stateRef, update, engineRef, actions, currentSelection } = editor;
+  const { latestState, update, player, actions, currentSelection } = editor;
   const digitTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(
@@ -36,12 +35,12 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
       const which = historyKey(chord);
       if (!which) return false;
       chord.preventDefault();
-      if (stateRef.current.digitBuffer !== '') update({ digitBuffer: '' });
+      if (latestState().digitBuffer !== '') update({ digitBuffer: '' });
       if (which === 'undo') actions.undo();
       else actions.redo();
       return true;
     },
-    [stateRef, update, actions],
+    [latestState, update, actions],
   );
 
   // With nothing focused (a click on the page's background) the keys reach the page itself; the
@@ -63,7 +62,7 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
       const { staff, voice, tuning } = currentSelection();
       if (!staff || !voice) return;
 
-      const state = stateRef.current;
+      const state = latestState();
       const outcome = editorKeyOutcome(
         event.key,
         { bar: state.cursorBar, beat: state.cursorBeat, string: state.cursorString },
@@ -90,16 +89,14 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
           actions.clearNote();
           break;
         case 'playPause':
-          if (engineRef.current && !engineRef.current.playbackAvailable)
-            update({ editorStatus: PLAYBACK_UNAVAILABLE });
-          else engineRef.current?.playPause();
+          player.playPause();
           break;
         case 'digit': {
           if (digitTimer.current !== null) clearTimeout(digitTimer.current);
           const { fret, buffer } = joinDigit(state.digitBuffer, action.digit);
           update({ digitBuffer: buffer });
           // A digit typed on the note the last one wrote is the same entry: one step in the history.
-          actions.setFret(stateRef.current.cursorString, fret, false, state.digitBuffer !== '');
+          actions.setFret(latestState().cursorString, fret, false, state.digitBuffer !== '');
           digitTimer.current = setTimeout(() => {
             digitTimer.current = null;
             update({ digitBuffer: '' });
@@ -108,6 +105,6 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
         }
       }
     },
-    [stateRef, update, engineRef, actions, currentSelection, onHistoryKey],
+    [latestState, update, player, actions, currentSelection, onHistoryKey],
   );
 }

@@ -1,11 +1,14 @@
 // The editor's controller: owns the engine, the current score and the editor state, and offers
-// the cursor placement and every edit operation to the editor's components.
+// the cursor placement, every edit operation, the player and the drawn score's geometry to the
+// editor's components and hooks. Nothing outside it holds the engine or the score.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import {
   NotationEngine,
+  PLAYBACK_UNAVAILABLE,
   scoreFromJson,
   scoreToJson,
   type Duration,
+  type KitSettings,
   type Note,
   type Score,
   type StaveProfile,
@@ -30,52 +33,84 @@ import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 export interface EditorActions {
   /** Writes a fret; `joinsLast` folds it into the previous step (a second digit typed on the same note). */
-  setFret(displayString: number, fret: number, advance: boolean, joinsLast?: boolean): void;
-  advanceCursor(): void;
-  clearNote(): void;
-  setDuration(duration: Duration): void;
-  toggleDot(): void;
-  makeRest(): void;
-  toggleEffect(kind: edits.EffectKind): void;
-  insertEmptyBeat(): void;
-  deleteCursorBeat(): void;
-  appendBar(): void;
-  removeLastBar(): void;
-  insertBar(): void;
-  deleteBar(): void;
-  setTempo(value: number): void;
-  undo(): void;
-  redo(): void;
-  switchProfile(profile: StaveProfile): void;
-  switchTrack(track: number): void;
+  setFret: (displayString: number, fret: number, advance: boolean, joinsLast?: boolean) => void;
+  advanceCursor: () => void;
+  clearNote: () => void;
+  setDuration: (duration: Duration) => void;
+  toggleDot: () => void;
+  makeRest: () => void;
+  toggleEffect: (kind: edits.EffectKind) => void;
+  insertEmptyBeat: () => void;
+  deleteCursorBeat: () => void;
+  appendBar: () => void;
+  removeLastBar: () => void;
+  insertBar: () => void;
+  deleteBar: () => void;
+  setTempo: (value: number) => void;
+  undo: () => void;
+  redo: () => void;
+  switchProfile: (profile: StaveProfile) => void;
+  switchTrack: (track: number) => void;
   /** Shows alphaTex through the engine (templates and alphaTex imports); `label` names the undo step. */
-  loadTex(text: string, label: string): void;
+  loadTex: (text: string, label: string) => void;
+}
+
+/** Whole-score playback; requests do nothing before the engine exists. */
+export interface PlayerControls {
+  /** Plays or pauses; without an audio output it says so in the status line instead. */
+  playPause: () => void;
+  stop: () => void;
+  setMetronome: (on: boolean) => void;
+  setLoop: (on: boolean) => void;
+  setSpeed: (factor: number) => void;
+}
+
+/** The drawn score as pointer input reads it: what lies where, and sounding what was hit. */
+export type DrawnScore = Pick<
+  NotationEngine,
+  'beatAtPos' | 'noteAtPos' | 'barBoundsOfBeat' | 'lowestStaveBoundsOfBeat' | 'playNote' | 'playBeat'
+>;
+
+/** A point in the score container's CSS pixels, with the container's width. */
+export interface ScorePoint {
+  x: number;
+  y: number;
+  containerWidth: number;
 }
 
 export interface NotationEditorController {
   state: EditorState;
-  /** Always the latest state, also between a change and the redraw it causes. */
-  stateRef: RefObject<EditorState>;
-  /** Merges fields into the state; reads through stateRef see them at once. */
-  update(patch: Partial<EditorState>): void;
-  setStatus(message: string): void;
-  engineRef: RefObject<NotationEngine | null>;
-  scoreRef: RefObject<Score | null>;
+  /** The state as it stands now, also between a change and the redraw it causes. */
+  latestState: () => EditorState;
+  /** Merges fields into the state; latestState() sees them at once. */
+  update: (patch: Partial<EditorState>) => void;
+  setStatus: (message: string) => void;
   /** Attach to the score container element; the engine is created once it exists. */
   containerRef: RefObject<HTMLDivElement | null>;
   /** Attach to the editor section (keyboard focus). */
   sectionRef: RefObject<HTMLElement | null>;
-  /** The cursor as it stands now (from stateRef). */
-  cursor(): EditCursor;
+  /** Gives the editor section the keyboard focus without scrolling to it. */
+  focus: () => void;
+  /** The score shown now: the same object for as long as it is edited, another once it is replaced. */
+  currentScore: () => Score | null;
+  /** The engine's kit settings, or null before the engine exists. */
+  kitSettings: () => KitSettings | null;
   /** The selection of the latest cursor and score (computed afresh). */
-  currentSelection(): CursorSelection;
+  currentSelection: () => CursorSelection;
   /** The selection of the rendered state, derived when a cursor index or renderRevision changes. */
   selection: CursorSelection;
   cursorNote: Note | null;
-  placeCursor(score: Score, track: number, bar: number, beat: number): void;
-  updateHighlight(): void;
-  /** Names the undo step of the next score the engine announces (an import). */
-  labelNextLoad(label: string): void;
+  placeCursor: (score: Score, track: number, bar: number, beat: number) => void;
+  /**
+   * Shows a score made elsewhere (an import, a transcription) in place of the shown one, as an
+   * undoable step named `label`; false when there is no engine to show it.
+   */
+  showScore: (score: Score, label: string) => boolean;
+  /** The drawn score, or null before the engine has finished its first render. */
+  drawnScore: () => DrawnScore | null;
+  /** A point of the page in the score container's pixels, or null without a container. */
+  pointInScore: (clientX: number, clientY: number) => ScorePoint | null;
+  player: PlayerControls;
   /** The editor's part of the page's work, for autosave and recovery. */
   work: EditorWorkHandle;
   actions: EditorActions;
@@ -90,11 +125,11 @@ export interface EditorWork {
 
 export interface EditorWorkHandle {
   /** The work as it stands, or null before the first score is shown. */
-  current(): EditorWork | null;
+  current: () => EditorWork | null;
   /** The serialisation of the first score shown (the page's start), or null before it. */
-  startScore(): string | null;
+  startScore: () => string | null;
   /** Shows saved work: its score (an undoable replacement), cursor and view; false when it cannot be read. */
-  restore(work: EditorWork): boolean;
+  restore: (work: EditorWork) => boolean;
 }
 
 export function useNotationEditor(): NotationEditorController {
@@ -111,7 +146,10 @@ export function useNotationEditor(): NotationEditorController {
   }, []);
 
   const setStatus = useCallback((message: string) => update({ editorStatus: message }), [update]);
-  const cursor = useCallback(() => cursorOf(stateRef.current), []);
+  const latestState = useCallback(() => stateRef.current, []);
+  const currentScore = useCallback(() => scoreRef.current, []);
+  const kitSettings = useCallback(() => engineRef.current?.settings ?? null, []);
+  const focus = useCallback(() => sectionRef.current?.focus({ preventScroll: true }), []);
   const currentSelection = useCallback(
     () => cursorSelection(scoreRef.current, cursorOf(stateRef.current)),
     [],
@@ -347,9 +385,50 @@ export function useNotationEditor(): NotationEditorController {
     };
   }, [commit, placeCursor, update, travel]);
 
-  const labelNextLoad = useCallback((label: string) => {
+  const showScore = useCallback((score: Score, label: string) => {
+    const engine = engineRef.current;
+    if (!engine) return false;
     nextLoad.current = { label };
+    engine.show(score);
+    return true;
   }, []);
+
+  // Pointer input reads bounds, which exist only once a render has finished.
+  const drawnScore = useCallback((): DrawnScore | null => {
+    const engine = engineRef.current;
+    return engine?.boundsLookup ? engine : null;
+  }, []);
+
+  const pointInScore = useCallback((clientX: number, clientY: number): ScorePoint | null => {
+    const container = containerRef.current;
+    if (!container) return null;
+    const frame = container.getBoundingClientRect();
+    return { x: clientX - frame.left, y: clientY - frame.top, containerWidth: container.clientWidth };
+  }, []);
+
+  const player = useMemo<PlayerControls>(
+    () => ({
+      playPause: () => {
+        const engine = engineRef.current;
+        if (engine && !engine.playbackAvailable) update({ editorStatus: PLAYBACK_UNAVAILABLE });
+        else engine?.playPause();
+      },
+      stop: () => engineRef.current?.stop(),
+      setMetronome: (on) => {
+        update({ metronomeOn: on });
+        engineRef.current?.setMetronome(on);
+      },
+      setLoop: (on) => {
+        update({ loopOn: on });
+        engineRef.current?.setLooping(on);
+      },
+      setSpeed: (factor) => {
+        update({ speedFactor: factor });
+        engineRef.current?.setPlaybackSpeed(factor);
+      },
+    }),
+    [update],
+  );
 
   const work = useMemo<EditorWorkHandle>(
     () => ({
@@ -386,26 +465,29 @@ export function useNotationEditor(): NotationEditorController {
         beat: state.cursorBeat,
       }),
     // renderRevision is the signal that the score changed in place.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the score is edited in place, so its revision stands for it
     [state.cursorTrack, state.cursorBar, state.cursorBeat, state.renderRevision],
   );
   const cursorNote = noteAtCursor(selection, state.cursorString);
 
   return {
     state,
-    stateRef,
+    latestState,
     update,
     setStatus,
-    engineRef,
-    scoreRef,
     containerRef,
     sectionRef,
-    cursor,
+    focus,
+    currentScore,
+    kitSettings,
     currentSelection,
     selection,
     cursorNote,
     placeCursor,
-    updateHighlight,
-    labelNextLoad,
+    showScore,
+    drawnScore,
+    pointInScore,
+    player,
     work,
     actions,
   };

@@ -7,17 +7,15 @@ import { popoverPlacement, stringFromY } from './hitTest';
 import type { NotationEditorController } from './useNotationEditor';
 
 export function useScoreClick(editor: NotationEditorController): (event: MouseEvent<HTMLElement>) => void {
-  const { engineRef, scoreRef, containerRef, sectionRef, stateRef, update, placeCursor } = editor;
+  const { drawnScore, currentScore, pointInScore, focus, latestState, update, placeCursor } = editor;
   return useCallback(
     (event: MouseEvent<HTMLElement>) => {
-      const engine = engineRef.current;
-      const score = scoreRef.current;
-      const container = containerRef.current;
-      if (!engine || !score || !container || !engine.boundsLookup) return;
+      const engine = drawnScore();
+      const score = currentScore();
+      const point = pointInScore(event.clientX, event.clientY);
+      if (!engine || !score || !point) return;
 
-      const frame = container.getBoundingClientRect();
-      const x = event.clientX - frame.left;
-      const y = event.clientY - frame.top;
+      const { x, y } = point;
       const beat = engine.beatAtPos(x, y);
       const bar = beat?.voice?.bar;
       if (!beat || !bar) {
@@ -27,7 +25,7 @@ export function useScoreClick(editor: NotationEditorController): (event: MouseEv
       const staff = bar.staff;
       const stringCount = staff.tuning.length > 0 ? staff.tuning.length : DEFAULT_TUNING.length;
 
-      let string = stateRef.current.cursorString;
+      let string = latestState().cursorString;
       const note = engine.noteAtPos(beat, x, y);
       if (note) {
         string = displayIndexOf(stringCount, note.string);
@@ -35,7 +33,7 @@ export function useScoreClick(editor: NotationEditorController): (event: MouseEv
       } else {
         // The kit records notation and tablature bounds separately: where tablature is drawn, its
         // own box gives the string exactly; a bar of notation alone is read by proportion.
-        const drawsTab = stateRef.current.activeProfile !== StaveProfile.Score;
+        const drawsTab = latestState().activeProfile !== StaveProfile.Score;
         const box = drawsTab ? engine.lowestStaveBoundsOfBeat(beat) : engine.barBoundsOfBeat(beat);
         string = stringFromY(y, box ?? undefined, drawsTab, stringCount, string);
         engine.playBeat(beat);
@@ -44,9 +42,9 @@ export function useScoreClick(editor: NotationEditorController): (event: MouseEv
       // A new selection starts a new fret: digits typed before the click do not join the next one.
       update({ cursorString: string, digitBuffer: '' });
       placeCursor(score, staff.track?.index ?? 0, bar.index, beat.index);
-      update({ popoverAnchor: popoverPlacement(x, y, container.clientWidth) });
-      sectionRef.current?.focus({ preventScroll: true });
+      update({ popoverAnchor: popoverPlacement(x, y, point.containerWidth) });
+      focus();
     },
-    [engineRef, scoreRef, containerRef, sectionRef, stateRef, update, placeCursor],
+    [drawnScore, currentScore, pointInScore, focus, latestState, update, placeCursor],
   );
 }

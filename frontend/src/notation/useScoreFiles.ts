@@ -1,7 +1,5 @@
-// Score files and whole-score playback: the two downloads, the attach action and the
-// playback controls' writes to the engine.
+// Score files: the two downloads, the attach action, and showing a score made in the page.
 import { useCallback, useMemo } from 'react';
-import { PLAYBACK_UNAVAILABLE } from './engine';
 import {
   attachSummaryOf,
   buildGpFile,
@@ -16,15 +14,10 @@ import type { NotationEditorController } from './useNotationEditor';
 
 export interface ScoreFileActions {
   /** Replaces the shown score with one built in the page (a transcription), as an import does. */
-  replaceScore(score: Score, status: string): void;
-  downloadGp(): void;
-  downloadMidi(): void;
-  attach(): void;
-  playPause(): void;
-  stop(): void;
-  setMetronome(on: boolean): void;
-  setLoop(on: boolean): void;
-  setSpeed(factor: number): void;
+  replaceScore: (score: Score, status: string) => void;
+  downloadGp: () => void;
+  downloadMidi: () => void;
+  attach: () => void;
 }
 
 export function useScoreFiles(
@@ -32,30 +25,29 @@ export function useScoreFiles(
   trackTitle: string,
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void,
 ): ScoreFileActions {
-  const { engineRef, scoreRef, update, setStatus, labelNextLoad } = editor;
+  const { currentScore, kitSettings, setStatus, showScore } = editor;
 
-  const stem = useCallback(() => scoreFileStem(trackTitle, scoreRef.current?.title), [trackTitle, scoreRef]);
+  const stem = useCallback(
+    () => scoreFileStem(trackTitle, currentScore()?.title),
+    [trackTitle, currentScore],
+  );
   const exporter = useCallback((): ScoreExporter | null => {
-    const engine = engineRef.current;
-    return engine ? scoreExporter(engine.settings) : null;
-  }, [engineRef]);
+    const settings = kitSettings();
+    return settings ? scoreExporter(settings) : null;
+  }, [kitSettings]);
   const gpFile = useCallback(
-    () => buildGpFile(exporter(), scoreRef.current, stem()),
-    [exporter, scoreRef, stem],
+    () => buildGpFile(exporter(), currentScore(), stem()),
+    [exporter, currentScore, stem],
   );
   const midiFile = useCallback(
-    () => buildMidiFile(exporter(), scoreRef.current, stem()),
-    [exporter, scoreRef, stem],
+    () => buildMidiFile(exporter(), currentScore(), stem()),
+    [exporter, currentScore, stem],
   );
 
   return useMemo<ScoreFileActions>(() => {
     return {
       replaceScore: (score, status) => {
-        const engine = engineRef.current;
-        if (!engine) return;
-        labelNextLoad(status);
-        engine.show(score);
-        setStatus(status);
+        if (showScore(score, status)) setStatus(status);
       },
       downloadGp: () => {
         const file = gpFile();
@@ -68,29 +60,11 @@ export function useScoreFiles(
       attach: () => {
         const gp = gpFile();
         const mid = midiFile();
-        const score = scoreRef.current;
+        const score = currentScore();
         if (!gp || !mid || !score) return;
         onAttachSources(gp, mid, attachSummaryOf(score));
         setStatus('Attached .gp and .mid files to submission.');
       },
-      playPause: () => {
-        const engine = engineRef.current;
-        if (engine && !engine.playbackAvailable) setStatus(PLAYBACK_UNAVAILABLE);
-        else engine?.playPause();
-      },
-      stop: () => engineRef.current?.stop(),
-      setMetronome: (on) => {
-        update({ metronomeOn: on });
-        engineRef.current?.setMetronome(on);
-      },
-      setLoop: (on) => {
-        update({ loopOn: on });
-        engineRef.current?.setLooping(on);
-      },
-      setSpeed: (factor) => {
-        update({ speedFactor: factor });
-        engineRef.current?.setPlaybackSpeed(factor);
-      },
     };
-  }, [engineRef, scoreRef, update, setStatus, labelNextLoad, gpFile, midiFile, onAttachSources]);
+  }, [currentScore, setStatus, showScore, gpFile, midiFile, onAttachSources]);
 }

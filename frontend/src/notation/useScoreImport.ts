@@ -8,7 +8,7 @@ import { ScoreImportWorker, type RunningParse } from './scoreImportWorker';
 import type { NotationEditorController } from './useNotationEditor';
 
 /** Imports that end sooner than this show no progress. */
-export const PROGRESS_DELAY_MS = 200;
+const PROGRESS_DELAY_MS = 200;
 
 /** A running import, as the progress display shows it. */
 export interface ImportProgress {
@@ -17,9 +17,9 @@ export interface ImportProgress {
 }
 
 export interface ScoreImport {
-  importFile(file: File | undefined): void;
+  importFile: (file: File | undefined) => void;
   /** Stops the running import; the shown score stays. */
-  cancelImport(): void;
+  cancelImport: () => void;
   /** The running import once it has taken longer than PROGRESS_DELAY_MS, else null. */
   importProgress: ImportProgress | null;
 }
@@ -34,7 +34,7 @@ interface ImportRun {
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 export function useScoreImport(editor: NotationEditorController): ScoreImport {
-  const { engineRef, scoreRef, setStatus, labelNextLoad } = editor;
+  const { kitSettings, showScore, currentScore, setStatus, actions: editorActions } = editor;
   const [importProgress, setImportProgress] = useState<ImportProgress | null>(null);
   const parser = useRef<ScoreImportWorker | null>(null);
   // The import whose outcome still counts; a newer one replaces it.
@@ -65,11 +65,11 @@ export function useScoreImport(editor: NotationEditorController): ScoreImport {
       const outcome = await run.parse.done;
       if (current.current !== run) return 'superseded';
       if (outcome.kind !== 'score') return outcome.kind;
-      let engine = engineRef.current;
-      if (!engine) return 'superseded';
+      const settings = kitSettings();
+      if (!settings) return 'superseded';
       let score;
       try {
-        score = deserialiseScore(outcome.score, engine.settings);
+        score = deserialiseScore(outcome.score, settings);
       } catch {
         return 'refused';
       }
@@ -77,23 +77,17 @@ export function useScoreImport(editor: NotationEditorController): ScoreImport {
       // its MIDI) each take a while for a long score: two tasks hold the page's thread for half
       // as long as one.
       await nextTask();
-      engine = engineRef.current;
-      if (current.current !== run || !engine) return 'superseded';
+      if (current.current !== run) return 'superseded';
       // The score a file brings replaces the shown one: an undoable step named after the file.
-      labelNextLoad(`Import ${run.name}`);
-      engine.show(score);
-      return 'loaded';
+      return showScore(score, `Import ${run.name}`) ? 'loaded' : 'superseded';
     };
 
     const target = (run: ImportRun): ScoreImportTarget | undefined =>
-      engineRef.current
+      kitSettings()
         ? {
-            tex: (text) => {
-              labelNextLoad(`Import ${run.name}`);
-              engineRef.current?.tex(text);
-            },
+            tex: (text) => editorActions.loadTex(text, `Import ${run.name}`),
             load: (bytes) => load(run, bytes),
-            currentScore: () => scoreRef.current,
+            currentScore,
             setStatus,
           }
         : undefined;
@@ -117,7 +111,7 @@ export function useScoreImport(editor: NotationEditorController): ScoreImport {
       },
       cancelImport: () => current.current?.parse?.cancel(),
     };
-  }, [engineRef, scoreRef, setStatus, labelNextLoad]);
+  }, [kitSettings, showScore, currentScore, setStatus, editorActions]);
 
   return useMemo(() => ({ ...actions, importProgress }), [actions, importProgress]);
 }

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { LEGAL_DECLARATION_URL } from '../studio/webHost';
+import { LEGAL_DECLARATION_URL } from '../config/webHost';
 import { ERA_SYMBOLS, eraOptionText } from './eraSymbols';
 import { LICENCE_CHOICES } from './licences';
 import type { ProvenanceFields } from './provenanceFields';

@@ -6,7 +6,7 @@
 // The native takes are not described here: the shell adds their entities from the copies it made, so
 // their sizes and digests are those of the files in the package.
 
-import { LEGAL_DECLARATION_URL, WEB_HOST } from '../studio/webHost';
+import { LEGAL_DECLARATION_URL, WEB_HOST } from '../config/webHost';
 import { LICENCE_CHOICES } from './licences';
 import { MANIFEST_FILE_NAME, factOrNull, workDescription, workName, type ManifestInput } from './manifest';
 import {
@@ -15,13 +15,13 @@ import {
   derivation,
   transcriptionEntities,
   type TranscriptionRecord,
-} from '../transcription/transcriptionProvenance';
+} from '../transcription';
 
 /** This application's vocabulary: each custom term is this address followed by the term's name. */
-export const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
+const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
 
 /** The custom terms of the crate, in the order they are defined in its context. */
-export const CUSTOM_TERMS = [
+const CUSTOM_TERMS = [
   'legalDeclarationUrl',
   'culturalOrigin',
   'performanceContext',

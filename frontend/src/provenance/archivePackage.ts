@@ -4,15 +4,14 @@
 
 import { zipSync, type Zippable } from 'fflate';
 import { invoke } from '../bridge/bridge';
-import { hashFile } from '../capture/hashFile';
-import { titleSlug } from '../capture/titleSlug';
+import { hashFile, titleSlug } from '../capture';
 import { buildArchiveCrate, serialiseArchiveCrate, type CrateFile } from './archiveCrate';
 import { buildBag } from './bagit';
 import { MANIFEST_FILE_NAME, workName } from './manifest';
 import type { ProvenanceFields } from './provenanceFields';
-import type { TakeTranscription, TranscriptionRecord } from '../transcription/transcriptionProvenance';
+import type { TakeTranscription, TranscriptionRecord } from '../transcription';
 
-export const EXPORT_ARCHIVE_PACKAGE_COMMAND = 'export_archive_package';
+const EXPORT_ARCHIVE_PACKAGE_COMMAND = 'export_archive_package';
 
 export const ARCHIVE_WRITING_MESSAGE = 'Writing the archive package…';
 

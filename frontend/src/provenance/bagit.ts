@@ -1,7 +1,7 @@
 // A BagIt 1.0 bag (RFC 8493) built in the page, for the web preview's package download. The desktop
 // shell writes its bags natively with the same tag files.
 
-import { hashFile } from '../capture/hashFile';
+import { hashFile } from '../capture';
 
 export interface BagInfo {
   /** YYYY-MM-DD */
@@ -18,7 +18,7 @@ export interface BagFile {
   bytes: Uint8Array;
 }
 
-export function bagitDeclaration(): string {
+function bagitDeclaration(): string {
   return 'BagIt-Version: 1.0\nTag-File-Character-Encoding: UTF-8\n';
 }
 
@@ -38,6 +38,7 @@ export function humanSize(bytes: number): string {
 
 /** A tag value on one line: control characters become spaces, white space at either end goes. */
 export function tagValue(text: string): string {
+  // eslint-disable-next-line no-control-regex -- control characters are exactly what is replaced
   return text.replace(/[\u0000-\u001f\u007f]/g, ' ').replace(/^ +| +$/g, '');
 }
 

@@ -1,4 +1,4 @@
-import { LEGAL_DECLARATION_URL } from '../studio/webHost';
+import { LEGAL_DECLARATION_URL } from '../config/webHost';
 
 export interface LicenceChoice {
   label: string;

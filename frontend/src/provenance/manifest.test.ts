@@ -96,7 +96,8 @@ describe('manifest text', () => {
     ],
   ])('hasPart for %s', (_name, parts, expected) => {
     const text = serialiseManifest(buildManifest({ ...emptyForm, ...parts }));
-    expect(JSON.parse(text)['@graph'][1].hasPart).toEqual(expected);
+    const graph = (JSON.parse(text) as { '@graph': Array<Record<string, unknown>> })['@graph'];
+    expect(graph[1]!.hasPart).toEqual(expected);
   });
 
   it('gives the archival licence the legal declaration address', () => {
@@ -166,12 +167,7 @@ describe('era symbol catalogue', () => {
     ]);
     for (const s of ERA_SYMBOLS) {
       expect(s.id).toBe(s.slug);
-      expect(s.editorialStatus).toBe('curatorial-draft');
       expect([...s.glyph]).toHaveLength(1);
     }
-    expect(ERA_SYMBOLS[0]!.culturalOrigin).toBe('Cross-cultural living heritage index (cantora.example)');
-    const hints = ERA_SYMBOLS.map((s) => s.cardSlugHint);
-    expect(new Set([hints[0], hints[1], hints[5]]).size).toBe(1);
-    expect(new Set(hints).size).toBe(4);
   });
 });

@@ -2,11 +2,11 @@
 // Member order is part of the format the archive expects, so objects are built in that order and
 // serialised with JSON.stringify, which keeps insertion order.
 
-import { LEGAL_DECLARATION_URL } from '../studio/webHost';
+import { LEGAL_DECLARATION_URL } from '../config/webHost';
 
 export const MANIFEST_FILE_NAME = 'ro-crate-metadata.json';
-export const MANIFEST_MEDIA_TYPE = 'application/ld+json';
-export const FALLBACK_WORK_NAME = 'Cantora Studio Session';
+const MANIFEST_MEDIA_TYPE = 'application/ld+json';
+const FALLBACK_WORK_NAME = 'Cantora Studio Session';
 
 export interface ManifestInput {
   workTitle: string;

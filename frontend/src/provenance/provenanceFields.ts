@@ -1,4 +1,4 @@
-import { withoutScheme, LEGAL_DECLARATION_URL } from '../studio/webHost';
+import { withoutScheme, LEGAL_DECLARATION_URL } from '../config/webHost';
 import { ERA_SYMBOLS } from './eraSymbols';
 import { DEFAULT_LICENCE } from './licences';
 

@@ -2,8 +2,8 @@ import { restoreOfferText } from './savedWork';
 
 interface Props {
   savedAt: Date;
-  onRestore(): void;
-  onDiscard(): void;
+  onRestore: () => void;
+  onDiscard: () => void;
 }
 
 /** The one-time offer of work saved before the page was last closed. */

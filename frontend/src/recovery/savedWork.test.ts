@@ -40,7 +40,9 @@ describe('isStartWork', () => {
 
 describe('asSavedWork', () => {
   it('reads a record as written, and fills fields a record lacks with their start values', () => {
-    const stored = JSON.parse(JSON.stringify(work({}, { ...INITIAL_PROVENANCE, workTitle: 'T' })));
+    const stored = JSON.parse(JSON.stringify(work({}, { ...INITIAL_PROVENANCE, workTitle: 'T' }))) as {
+      provenance: Partial<typeof INITIAL_PROVENANCE>;
+    };
     delete stored.provenance.walletAddress;
     const read = asSavedWork(stored, INITIAL_PROVENANCE);
     expect(read?.provenance).toEqual({ ...INITIAL_PROVENANCE, workTitle: 'T' });

@@ -1,8 +1,7 @@
 // What autosave keeps of the page's work, and the rules around it: whether it is worth offering
 // (it differs from how the page starts), how the offer names it, and a check of a stored record.
-import type { EditCursor } from '../notation/cursor';
-import type { EditorWork } from '../notation/useNotationEditor';
-import type { ProvenanceFields } from '../provenance/provenanceFields';
+import type { EditCursor, EditorWork } from '../notation';
+import type { ProvenanceFields } from '../provenance';
 
 export interface SavedWork {
   /** When it was saved (milliseconds since the epoch). */
@@ -19,7 +18,7 @@ export function withoutIds(scoreJson: string): string {
 /** The page as it starts: the first template (its serialisation without ids), initial view and form. */
 export interface StartState {
   scoreWithoutIds: string;
-  profile: number;
+  profile: EditorWork['profile'];
   provenance: ProvenanceFields;
 }
 
@@ -83,7 +82,7 @@ export function asSavedWork(value: unknown, initial: ProvenanceFields): SavedWor
   }
   return {
     savedAt: value.savedAt,
-    editor: { score: editor.score, cursor: editor.cursor, profile: editor.profile as EditorWork['profile'] },
+    editor: { score: editor.score, cursor: editor.cursor, profile: editor.profile },
     provenance: fields,
   };
 }

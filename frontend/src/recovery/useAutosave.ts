@@ -6,7 +6,7 @@ import { forgetWork, storeWork } from './workStore';
 import type { SavedWork } from './savedWork';
 
 /** Time from the first unsaved change to the save (the save itself waits for idle time up to IDLE_WAIT_MS more). */
-export const AUTOSAVE_DELAY_MS = 1000;
+const AUTOSAVE_DELAY_MS = 1000;
 const IDLE_WAIT_MS = 700;
 
 export interface AutosaveOptions {
@@ -15,9 +15,9 @@ export interface AutosaveOptions {
   /** Values that change whenever the work changes (each compared by identity). */
   revisions: readonly unknown[];
   /** The work as it stands, or null when there is none yet. */
-  collect(): SavedWork | null;
+  collect: () => SavedWork | null;
   /** True when the work equals the page's start: then the saved record is removed instead. */
-  isStart(work: SavedWork): boolean;
+  isStart: (work: SavedWork) => boolean;
 }
 
 function whenIdle(run: () => void): void {
@@ -47,6 +47,7 @@ export function useAutosave({ enabled, revisions, collect, isStart }: AutosaveOp
       timer.current = setTimeout(() => whenIdle(save), AUTOSAVE_DELAY_MS);
     },
     // The revisions are what triggers a save; the timer reads the work itself when it runs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's list of revisions is the dependency list
     [enabled, save, ...revisions],
   );
 

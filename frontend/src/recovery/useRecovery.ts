@@ -2,9 +2,9 @@
 // discards it, and keeps autosave running (never while an offer waits, so the offered work is not
 // overwritten by the fresh page).
 import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
-import { initialEditorState } from '../notation/editorState';
-import type { EditorWorkHandle } from '../notation/useNotationEditor';
-import { INITIAL_PROVENANCE, type ProvenanceFields } from '../provenance/provenanceFields';
+import { initialEditorState } from '../notation';
+import type { EditorWorkHandle } from '../notation';
+import { INITIAL_PROVENANCE, type ProvenanceFields } from '../provenance';
 import { asSavedWork, isStartWork, withoutIds, type SavedWork, type StartState } from './savedWork';
 import { useAutosave } from './useAutosave';
 import { forgetWork, loadStoredWork } from './workStore';
@@ -12,12 +12,12 @@ import { forgetWork, loadStoredWork } from './workStore';
 export interface Recovery {
   /** Saved work on offer, or null. */
   offer: SavedWork | null;
-  restore(): void;
-  discard(): void;
+  restore: () => void;
+  discard: () => void;
   /** Give to the editor: it fills in its work handle. */
   editorWork: React.RefObject<EditorWorkHandle | null>;
   /** Give to the editor: it calls this after each change. */
-  onWorkChange(): void;
+  onWorkChange: () => void;
 }
 
 export function useRecovery(

@@ -1,4 +1,4 @@
-import type { CpuAiRuntimes } from './nativeTypes';
+import type { CpuAiRuntimes } from '../bridge/nativeTypes';
 
 const CHIPS: readonly [label: string, flag: keyof CpuAiRuntimes][] = [
   ['Basic Pitch (ONNX)', 'basicPitchAvailable'],

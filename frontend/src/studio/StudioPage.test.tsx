@@ -206,7 +206,7 @@ describe('start-up', () => {
       }),
     });
     render(<StudioPage />);
-    const select = (await screen.findByRole('combobox', { name: 'Audio input' })) as HTMLSelectElement;
+    const select = await screen.findByRole<HTMLSelectElement>('combobox', { name: 'Audio input' });
     expect(select.value).toBe(selected);
     expect([...select.options].map((o) => o.textContent)).toEqual(optionTexts);
     expect(screen.getByText(/^Cantora · Desktop Studio/).textContent).toBe(
@@ -368,7 +368,7 @@ describe('browser takes', () => {
     await waitFor(() => expect(fingerprint()).toBe(`Master SHA-256: ${BROWSER_SHA}`));
     expect(status()).toBe(fallback);
     expect(tracks[0]!.stop).toHaveBeenCalled();
-    const preview = screen.getByLabelText('Take preview') as HTMLAudioElement;
+    const preview = screen.getByLabelText<HTMLAudioElement>('Take preview');
     const previewBlob = objectUrls.get(preview.getAttribute('src')!)!;
     expect(previewBlob.type).toBe('audio/webm');
     expect(await previewBlob.text()).toBe(BROWSER_PAYLOAD.join(''));
@@ -392,7 +392,8 @@ describe('browser takes', () => {
     expect(revoked).toContain(manifestUrl);
     const manifestBlob = objectUrls.get(manifestUrl)!;
     expect(manifestBlob.type).toBe('application/ld+json');
-    const root = JSON.parse(await manifestBlob.text())['@graph'][1];
+    const manifest = JSON.parse(await manifestBlob.text()) as { '@graph': Array<Record<string, unknown>> };
+    const root = manifest['@graph'][1]!;
     expect(root.name).toBe('Renamed');
     expect(root.hasPart).toEqual([{ '@id': 'chakrulo-.webm', '@type': 'File', sha256: BROWSER_SHA }]);
     expect(status()).toBe('Exported RO-Crate 1.2 archival provenance manifest.');
@@ -622,7 +623,8 @@ describe('archive package export', () => {
       ['untitled-heritage-session.mid', 'MThd'],
     ]);
     // The page describes its own files; the shell adds the native take from its copy.
-    const graph = JSON.parse(args.crateMetadata as string)['@graph'] as Record<string, unknown>[];
+    const metadata = JSON.parse(args.crateMetadata as string) as { '@graph': Record<string, unknown>[] };
+    const graph = metadata['@graph'];
     expect(graph[1]!.hasPart).toEqual([
       { '@id': 'untitled-heritage-session.gp' },
       { '@id': 'untitled-heritage-session.mid' },
@@ -662,7 +664,7 @@ describe('archive package export', () => {
     expect(sink.currentScore()!.title).not.toBe('Start');
     attachScores();
     const derived = await crate();
-    expect(derived['@context'][1]!.prov).toBe('http://www.w3.org/ns/prov#');
+    expect(derived['@context'][1].prov).toBe('http://www.w3.org/ns/prov#');
     const takeName = 'cantora-take-1765000000.wav';
     expect(entity(derived['@graph'], 'untitled-heritage-session.gp')).toMatchObject({
       contentSize: '8',

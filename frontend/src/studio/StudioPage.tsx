@@ -1,11 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { hasNativeBridge, invoke, reloadedAfterCrash } from '../bridge/bridge';
-import { TakeCapturePanel } from '../capture/TakeCapturePanel';
-import { useTakeCapture } from '../capture/useTakeCapture';
-import { NotationEditor, type ScoreSink } from '../notation/NotationEditor';
+import { TakeCapturePanel, useTakeCapture, errorText } from '../capture';
+import { NotationEditor } from '../notation';
 import { downloadBlob } from '../files/downloadBlob';
-import { MANIFEST_FILE_NAME, buildManifest, manifestBlob } from '../provenance/manifest';
-import { ProvenanceForm } from '../provenance/ProvenanceForm';
+import { MANIFEST_FILE_NAME, buildManifest, manifestBlob, ProvenanceForm } from '../provenance';
 import {
   ARCHIVE_WRITING_MESSAGE,
   archiveExportedMessage,
@@ -14,26 +12,20 @@ import {
   packagedTranscription,
   webPackageZip,
   type ArchiveSources,
-} from '../provenance/archivePackage';
-import {
   CONFIRMATIONS_MISSING_MESSAGE,
   INITIAL_PROVENANCE,
   MANIFEST_EXPORTED_MESSAGE,
   type ProvenanceFields,
-} from '../provenance/provenanceFields';
+} from '../provenance';
 import { RuntimeChips } from './RuntimeChips';
-import { useTakeTranscription } from '../transcription/useTakeTranscription';
-import { TranscriptionControls } from '../transcription/TranscriptionControls';
-import type { TakeTranscription } from '../transcription/transcriptionProvenance';
-import type { Score } from '../notation/engine';
-import { RecoveryOffer } from '../recovery/RecoveryOffer';
-import { useRecovery } from '../recovery/useRecovery';
-import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from './nativeTypes';
-import { ARTIST_CABINET_URL } from './webHost';
-import { errorText } from '../capture/messages';
+import { useTakeTranscription, TranscriptionControls, type TakeTranscription } from '../transcription';
+import type { Score, ScoreSink } from '../notation';
+import { RecoveryOffer, useRecovery } from '../recovery';
+import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from '../bridge/nativeTypes';
+import { ARTIST_CABINET_URL } from '../config/webHost';
 
 const NATIVE_MARKER = '(Native Desktop)';
-export const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
+const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 const WEB_PREVIEW_MARKER = '(Web Preview)';
 
 /** The one view of the application: header, capture row, notation editor and provenance form. */

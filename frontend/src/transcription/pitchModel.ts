@@ -39,7 +39,7 @@ export function setWasmBinaries(urls: Record<string, string>): void {
 }
 
 /** Selects a TensorFlow.js backend; false when it cannot start here. */
-export async function useBackend(name: PitchBackend): Promise<boolean> {
+export async function startBackend(name: PitchBackend): Promise<boolean> {
   try {
     return (await tf.setBackend(name)) && (await tf.ready().then(() => tf.getBackend() === name));
   } catch {

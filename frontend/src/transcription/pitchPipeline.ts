@@ -96,7 +96,7 @@ function runWindow(model: tf.GraphModel, audio: Float32Array): { frames: number[
     const input = tf.tensor3d(audio, [1, WINDOW_SAMPLES, 1]);
     const outputs = model.execute(input, [OUTPUT_FRAMES, OUTPUT_ONSETS]) as tf.Tensor3D[];
     const trim = (t: tf.Tensor3D) =>
-      t.slice([0, OVERLAP_FRAMES / 2, 0], [1, t.shape[1] - OVERLAP_FRAMES, -1]).squeeze([0]) as tf.Tensor2D;
+      t.slice([0, OVERLAP_FRAMES / 2, 0], [1, t.shape[1] - OVERLAP_FRAMES, -1]).squeeze<tf.Tensor2D>([0]);
     return [trim(outputs[0]!), trim(outputs[1]!)];
   });
   const result = { frames: frames.arraySync(), onsets: onsets.arraySync() };

@@ -2,7 +2,7 @@
 // and a shortest-path search over the beats picks the sequence with the least hand movement.
 // Pure; strings are numbered low to high from 1, as in the kit's model.
 
-export const MAX_TAB_FRET = 24;
+const MAX_TAB_FRET = 24;
 
 /** Open-string MIDI pitches, lowest string first (E2 A2 D3 G3 B3 E4). */
 export const STANDARD_TUNING: readonly number[] = [40, 45, 50, 55, 59, 64];

@@ -29,9 +29,9 @@ export interface TakeAudioChunk {
   done: boolean;
 }
 
-export const READ_TAKE_AUDIO_CHUNK = 'read_take_audio_chunk';
+const READ_TAKE_AUDIO_CHUNK = 'read_take_audio_chunk';
 
-export function decodeChunkSamples(base64: string): Float32Array {
+function decodeChunkSamples(base64: string): Float32Array {
   const text = atob(base64);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);

@@ -1,6 +1,6 @@
 // The transcription worker: loads the model on the chosen backend, runs the pipeline (asking the
 // page for the take's audio chunk by chunk when the page does not hold it whole) and plans the score.
-import { loadPitchModel, setWasmBinaries, useBackend } from './pitchModel';
+import { loadPitchModel, setWasmBinaries, startBackend } from './pitchModel';
 import { memoryChunkSource, transcribeAudio, type AudioChunkSource } from './pitchPipeline';
 import { planTranscription } from './transcriptionPlan';
 import type { FromWorker, ToWorker } from './workerProtocol';
@@ -27,9 +27,9 @@ function pageChunkSource(totalSamples: number): AudioChunkSource {
 async function run(message: Extract<ToWorker, { type: 'start' }>): Promise<void> {
   setWasmBinaries(message.assets.wasm);
   let backend = message.backend;
-  if (!(await useBackend(backend))) {
+  if (!(await startBackend(backend))) {
     backend = 'cpu';
-    if (!(await useBackend(backend))) throw new Error('No TensorFlow.js backend could start');
+    if (!(await startBackend(backend))) throw new Error('No TensorFlow.js backend could start');
   }
   const [modelJson, weights] = await Promise.all([
     fetch(message.assets.modelJson).then((r) => r.text()),

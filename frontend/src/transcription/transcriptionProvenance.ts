@@ -2,7 +2,7 @@
 // made by a create action with the transcription model as its instrument. Pure: the crate builder
 // adds the derivation to the tab file's own entity and these entities beside the take's.
 
-export const TRANSCRIPTION_MODEL = {
+const TRANSCRIPTION_MODEL = {
   '@id': '#transcription-model',
   '@type': 'SoftwareApplication',
   name: 'basic-pitch note transcription model',

@@ -1,15 +1,14 @@
 // The page's transcription of its last take: which take, the performer's choices, and the new score
 // that replaces the shown one when the notes arrive.
 import { useCallback, useState, type RefObject } from 'react';
-import type { BrowserTake, LastNativeTake } from '../capture/useTakeCapture';
-import type { ScoreSink } from '../notation/NotationEditor';
+import type { BrowserTake, LastNativeTake } from '../capture';
+import type { ScoreSink, Score } from '../notation';
 import type { TranscriptionMeter } from './noteEvents';
 import { buildTranscribedScore } from './transcribedScore';
 import type { TranscriptionPlan } from './transcriptionPlan';
 import { useTranscription, type TranscribableTake } from './useTranscription';
 import type { TranscriptionControlsProps } from './TranscriptionControls';
 import type { TakeTranscription } from './transcriptionProvenance';
-import type { Score } from '../notation/engine';
 
 export interface TakeTranscriptionInputs {
   browserTake: BrowserTake | null;
@@ -22,7 +21,7 @@ export interface TakeTranscriptionInputs {
 }
 
 /** The take a transcription would read: the native take once it has an identifier, else the browser take. */
-export function transcribableTake(
+function transcribableTake(
   browserTake: BrowserTake | null,
   nativeTake: LastNativeTake | null,
 ): TranscribableTake | null {

@@ -13,7 +13,7 @@ import type { PlanOptions, TranscriptionPlan } from './transcriptionPlan';
 import type { FromWorker, ModelAssetUrls, ToWorker } from './workerProtocol';
 
 /** The backend measured fastest in both the shell's web view and Chromium; the worker falls back to the CPU one. */
-export const TRANSCRIPTION_BACKEND: PitchBackend = 'wasm';
+const TRANSCRIPTION_BACKEND: PitchBackend = 'wasm';
 
 const ASSETS: ModelAssetUrls = {
   modelJson: modelJsonUrl,
@@ -35,8 +35,8 @@ export interface TranscriptionRun {
   share: number;
   /** The progress line, empty when idle. */
   progress: string;
-  start(take: TranscribableTake, plan: PlanOptions): void;
-  cancel(): void;
+  start: (take: TranscribableTake, plan: PlanOptions) => void;
+  cancel: () => void;
 }
 
 export function useTranscription(

@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type * as tf from '@tensorflow/tfjs';
-import { loadPitchModel, useBackend } from '../../src/transcription/pitchModel';
+import { loadPitchModel, startBackend } from '../../src/transcription/pitchModel';
 import { memoryChunkSource, transcribeAudio } from '../../src/transcription/pitchPipeline';
 import { noteAccuracy, parseTex, referenceNotes, synthesise } from './synthTake';
 
@@ -30,7 +30,7 @@ const TEMPI = [80, 132] as const;
 let model: tf.GraphModel;
 
 beforeAll(async () => {
-  expect(await useBackend('wasm')).toBe(true);
+  expect(await startBackend('wasm')).toBe(true);
   const weights = readFileSync(new URL('group1-shard1of1.bin', MODEL_DIR));
   model = await loadPitchModel(
     readFileSync(new URL('model.json', MODEL_DIR), 'utf8'),

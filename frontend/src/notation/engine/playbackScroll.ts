@@ -1,11 +1,11 @@
 // Page scrolling for the kit's player. The kit's own handler scrolls the page to the player's beat
 // after every render, so drawing or editing the score would pull the page down under the user's
 // pointer. This one follows the cursor only while the score plays, one scroll per staff system.
-import * as alphaTab from '@coderline/alphatab';
+import { PlayerState, type AlphaTabApi, type ScrollHandler } from './kit';
 
-type BeatBounds = Parameters<alphaTab.IScrollHandler['forceScrollTo']>[0];
+type BeatBounds = Parameters<ScrollHandler['forceScrollTo']>[0];
 
-export function playbackOnlyScroll(api: alphaTab.AlphaTabApi): alphaTab.IScrollHandler {
+export function playbackOnlyScroll(api: AlphaTabApi): ScrollHandler {
   // The staff system last scrolled to; -1 once playback stops, so the next play scrolls afresh.
   let lastSystemY = -1;
   return {
@@ -15,7 +15,7 @@ export function playbackOnlyScroll(api: alphaTab.AlphaTabApi): alphaTab.IScrollH
       lastSystemY = -1;
     },
     onBeatCursorUpdating(startBeat: BeatBounds) {
-      if (api.playerState !== alphaTab.synth.PlayerState.Playing) {
+      if (api.playerState !== PlayerState.Playing) {
         lastSystemY = -1;
         return;
       }

@@ -13,6 +13,3 @@ export const LEGAL_DECLARATION_URL = `${WEB_HOST}/en/legal`;
 export function withoutScheme(url: string): string {
   return url.replace(/^[a-z][a-z0-9+.-]*:\/\//i, '');
 }
-
-/** The maker's web domain, e.g. "cantora.example". */
-export const WEB_DOMAIN = withoutScheme(WEB_HOST).split('/')[0] ?? '';

@@ -1,0 +1,35 @@
+// The editor's engine: every use of the notation kit goes through what this folder exports. The
+// kit's model classes are published as types only, so new model objects come from the factories.
+export type { Bar, Beat, KitSettings, MasterBar, Note, Score, Staff, Track, Voice } from './kit';
+export {
+  Duration,
+  GraceType,
+  HarmonicType,
+  StaveProfile,
+  VibratoType,
+  cloneScore,
+  defaultSettings,
+  deserialiseScore,
+  exportGp7,
+  exportMidi,
+  finishScore,
+  parseScoreBytes,
+  parseTex,
+  reserveIds,
+  scoreFromJson,
+  scoreToJson,
+  serialiseScore,
+  type SerialisedScore,
+} from './kit';
+export {
+  newBar,
+  newBeat,
+  newEmptyBeat,
+  newGuitarScore,
+  newMasterBar,
+  newNote,
+  newTempoAutomation,
+  newVoice,
+} from './modelFactories';
+export { articulationOf, newPercussionArticulation, type PercussionArticulation } from './percussion';
+export { NotationEngine, PLAYBACK_UNAVAILABLE, type Rect } from './notationEngine';

@@ -1,0 +1,200 @@
+// The only module that imports the notation kit. It names the kit's model types, settings and
+// enums for the rest of the editor, and holds the kit calls that need no DOM: reading and writing
+// files, serialising scores, bringing a score's derived data up to date after an edit. The model
+// classes are exported for this folder's factories; the folder's index publishes their types only.
+import * as alphaTab from '@coderline/alphatab';
+
+export const Score = alphaTab.model.Score;
+export type Score = alphaTab.model.Score;
+export const Track = alphaTab.model.Track;
+export type Track = alphaTab.model.Track;
+export type Staff = alphaTab.model.Staff;
+export const Bar = alphaTab.model.Bar;
+export type Bar = alphaTab.model.Bar;
+export const Voice = alphaTab.model.Voice;
+export type Voice = alphaTab.model.Voice;
+export const Beat = alphaTab.model.Beat;
+export type Beat = alphaTab.model.Beat;
+export const Note = alphaTab.model.Note;
+export type Note = alphaTab.model.Note;
+export const MasterBar = alphaTab.model.MasterBar;
+export type MasterBar = alphaTab.model.MasterBar;
+export const Automation = alphaTab.model.Automation;
+export type Automation = alphaTab.model.Automation;
+export const InstrumentArticulation = alphaTab.model.InstrumentArticulation;
+export type InstrumentArticulation = alphaTab.model.InstrumentArticulation;
+export type KitSettings = alphaTab.Settings;
+export type BoundsLookup = alphaTab.rendering.BoundsLookup;
+
+export const Duration = alphaTab.model.Duration;
+export type Duration = alphaTab.model.Duration;
+export const VibratoType = alphaTab.model.VibratoType;
+export const GraceType = alphaTab.model.GraceType;
+export const HarmonicType = alphaTab.model.HarmonicType;
+export const AutomationType = alphaTab.model.AutomationType;
+export const StaveProfile = alphaTab.StaveProfile;
+export type StaveProfile = alphaTab.StaveProfile;
+
+// What the browser engine builds on: the kit's API with its player and scroll handling.
+export const AlphaTabApi = alphaTab.AlphaTabApi;
+export type AlphaTabApi = alphaTab.AlphaTabApi;
+export const PlayerMode = alphaTab.PlayerMode;
+export const PlayerOutputMode = alphaTab.PlayerOutputMode;
+export const PlayerState = alphaTab.synth.PlayerState;
+export type RenderHints = alphaTab.rendering.RenderHints;
+export type ScrollHandler = alphaTab.IScrollHandler;
+
+/** Kit settings with the kit's defaults. */
+export function defaultSettings(): KitSettings {
+  return new alphaTab.Settings();
+}
+
+/**
+ * Brings a score's derived data up to date after an edit: indexes and neighbour links of master
+ * bars, bars and the outer beats (the kit sets those only when a bar is appended), the repeat
+ * groups that playback and drawing read (the kit builds them only while importing), then the
+ * kit's own finish (beat links, start positions, durations).
+ */
+export function finishScore(score: Score, settings: KitSettings): void {
+  relinkBars(score);
+  score.rebuildRepeatGroups();
+  score.finish(settings);
+}
+
+function relinkBars(score: Score): void {
+  const masterBars = score.masterBars;
+  masterBars.forEach((masterBar, i) => {
+    masterBar.score = score;
+    masterBar.index = i;
+    masterBar.previousMasterBar = masterBars[i - 1] ?? null;
+    masterBar.nextMasterBar = masterBars[i + 1] ?? null;
+  });
+  // finish() derives every later start from the one before it.
+  if (masterBars[0]) masterBars[0].start = 0;
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      const bars = staff.bars;
+      bars.forEach((bar, i) => {
+        bar.staff = staff;
+        bar.index = i;
+        bar.previousBar = bars[i - 1] ?? null;
+        bar.nextBar = bars[i + 1] ?? null;
+      });
+      // finish() chains beats across bar lines, but never clears a link out of the score's ends.
+      for (const voice of bars[0]?.voices ?? []) {
+        const first = voice.beats[0];
+        if (first) first.previousBeat = null;
+      }
+      for (const voice of bars[bars.length - 1]?.voices ?? []) {
+        const last = voice.beats[voice.beats.length - 1];
+        if (last) last.nextBeat = null;
+      }
+    }
+  }
+}
+
+// The kit numbers bars, voices, beats and notes from counters it sets back to 0 whenever it reads a
+// file. A score shown again later (undo, redo, recovered work) may hold higher ids than the counters,
+// and a note added to it would share an id with one it has: the Guitar Pro file would then tie the
+// wrong notes together.
+const ID_COUNTERS = [
+  [alphaTab.model.Bar, '_globalBarId'],
+  [alphaTab.model.Voice, '_globalVoiceId'],
+  [alphaTab.model.Beat, '_globalBeatId'],
+  [alphaTab.model.Note, 'globalNoteId'],
+] as const;
+
+/** Moves the kit's id counters past every id the score holds, so new objects get ids of their own. */
+export function reserveIds(score: Score): void {
+  const highest = [-1, -1, -1, -1];
+  for (const track of score.tracks) {
+    for (const staff of track.staves) {
+      for (const bar of staff.bars) {
+        highest[0] = Math.max(highest[0]!, bar.id);
+        for (const voice of bar.voices) {
+          highest[1] = Math.max(highest[1]!, voice.id);
+          for (const beat of voice.beats) {
+            highest[2] = Math.max(highest[2]!, beat.id);
+            for (const note of beat.notes) highest[3] = Math.max(highest[3]!, note.id);
+          }
+        }
+      }
+    }
+  }
+  ID_COUNTERS.forEach(([kind, counter], i) => {
+    const statics = kind as unknown as Record<string, number>;
+    statics[counter] = Math.max(statics[counter] ?? 0, highest[i]! + 1);
+  });
+}
+
+/** The kit's own serialisation of a score: every track, every property, ids included. */
+export function scoreToJson(score: Score): string {
+  return alphaTab.model.JsonConverter.scoreToJson(score);
+}
+
+/** A score back from scoreToJson, finished; throws when the text is not such a score. */
+export function scoreFromJson(json: string, settings: KitSettings = defaultSettings()): Score {
+  return alphaTab.model.JsonConverter.jsonToScore(json, settings);
+}
+
+/** Parses alphaTex into a finished score; throws on a parse failure. */
+export function parseTex(text: string, settings: KitSettings = defaultSettings()): Score {
+  const importer = new alphaTab.importer.AlphaTexImporter();
+  importer.initFromString(text, settings);
+  return importer.readScore();
+}
+
+/** Reads any file format the kit knows (Guitar Pro, MusicXML, Capella, alphaTex); throws when none fits. */
+export function parseScoreBytes(bytes: Uint8Array, settings: KitSettings = defaultSettings()): Score {
+  return alphaTab.importer.ScoreLoader.loadScoreFromBytes(bytes, settings);
+}
+
+/** A score in the kit's own serialised form: plain data that can be posted between threads. */
+export type SerialisedScore = unknown;
+
+export function serialiseScore(score: Score): SerialisedScore {
+  return alphaTab.model.JsonConverter.scoreToJsObject(score);
+}
+
+/** The score a serialised score describes, finished with the given settings. */
+export function deserialiseScore(data: SerialisedScore, settings: KitSettings): Score {
+  return alphaTab.model.JsonConverter.jsObjectToScore(data, settings);
+}
+
+/**
+ * The kit's Guitar Pro 7 writer as it is. Percussion notes and notes without a usable string come
+ * out in a form other readers drop; gpExport.ts prepares the score for it.
+ */
+export function exportGp7(score: Score, settings: KitSettings): Uint8Array {
+  return new alphaTab.exporter.Gp7Exporter().export(score, settings);
+}
+
+/** A deep copy of a score, finished, that can be changed without touching the original. */
+export function cloneScore(score: Score, settings: KitSettings): Score {
+  return deserialiseScore(serialiseScore(score), settings);
+}
+
+/** The bytes of a Standard MIDI File (format 0, 960 ticks) of every track, repeats played through. */
+export function exportMidi(score: Score, settings: KitSettings): Uint8Array {
+  const file = new alphaTab.midi.MidiFile();
+  const handler = new alphaTab.midi.AlphaSynthMidiFileHandler(file, true);
+  new alphaTab.midi.MidiFileGenerator(score, settings, handler).generate();
+  endTracksAfterLastEvent(file);
+  return file.toBinary();
+}
+
+/**
+ * The generator ends a track at the nominal end of its last bar. A bar holding more than its time
+ * signature (common in imported files) has notes after that point, and a strict reader stops at
+ * the first End-of-Track; so every track gets exactly one, after its last event.
+ */
+function endTracksAfterLastEvent(file: alphaTab.midi.MidiFile): void {
+  file.tracks.forEach((track, index) => {
+    const events = track.events.filter((e) => e.type !== alphaTab.midi.MidiEventType.EndOfTrack);
+    const lastTick = events.reduce((tick, e) => Math.max(tick, e.tick), 0);
+    events.push(new alphaTab.midi.EndOfTrackEvent(index, lastTick));
+    // The list is the track's own (read-only only in its type): refill it in place.
+    track.events.length = 0;
+    for (const event of events) track.events.push(event);
+  });
+}

@@ -1,0 +1,81 @@
+// Builders of new model objects: notes, beats, bars, scores and the like, each set up the way the
+// kit's own importers set them up.
+import {
+  Automation,
+  AutomationType,
+  Bar,
+  Beat,
+  MasterBar,
+  Note,
+  Score,
+  Track,
+  Voice,
+  type Duration,
+} from './kit';
+
+export function newNote(kitString: number, fret: number): Note {
+  const note = new Note();
+  // String and fret go in before the note joins a beat: the beat files it by string on addNote.
+  note.string = kitString;
+  note.fret = fret;
+  return note;
+}
+
+export function newEmptyBeat(duration: Duration): Beat {
+  const beat = new Beat();
+  beat.duration = duration;
+  beat.isEmpty = true;
+  return beat;
+}
+
+export function newVoice(): Voice {
+  return new Voice();
+}
+
+export function newBar(): Bar {
+  return new Bar();
+}
+
+export function newMasterBar(numerator: number, denominator: number): MasterBar {
+  const masterBar = new MasterBar();
+  masterBar.timeSignatureNumerator = numerator;
+  masterBar.timeSignatureDenominator = denominator;
+  return masterBar;
+}
+
+export function newTempoAutomation(bpm: number): Automation {
+  const automation = new Automation();
+  automation.type = AutomationType.Tempo;
+  automation.value = bpm;
+  automation.ratioPosition = 0;
+  return automation;
+}
+
+/** An empty score with one guitar track of one staff showing notation and tablature. */
+export function newGuitarScore(title: string, tuningLowToHigh: readonly number[]): Score {
+  const score = new Score();
+  score.title = title;
+  const track = new Track();
+  track.name = 'Guitar';
+  track.shortName = 'gtr';
+  // Acoustic nylon guitar on its own channels, as the kit's importers do for a first track.
+  track.playbackInfo.program = 24;
+  track.playbackInfo.primaryChannel = 0;
+  track.playbackInfo.secondaryChannel = 1;
+  track.ensureStaveCount(1);
+  const staff = track.staves[0]!;
+  staff.showTablature = true;
+  staff.showStandardNotation = true;
+  // The kit's tuning runs from the highest string down.
+  staff.stringTuning.tunings = [...tuningLowToHigh].reverse();
+  score.addTrack(track);
+  return score;
+}
+
+/** A beat of one note value, dotted or not; an empty beat is a rest. */
+export function newBeat(duration: Duration, dotted: boolean): Beat {
+  const beat = new Beat();
+  beat.duration = duration;
+  beat.dots = dotted ? 1 : 0;
+  return beat;
+}

@@ -1,0 +1,275 @@
+// The browser engine: one kit instance drawing into one container, with hit-testing and the player.
+import {
+  AlphaTabApi,
+  PlayerMode,
+  PlayerOutputMode,
+  PlayerState,
+  StaveProfile,
+  defaultSettings,
+  finishScore,
+  reserveIds,
+  type Bar,
+  type Beat,
+  type BoundsLookup,
+  type KitSettings,
+  type Note,
+  type RenderHints,
+  type Score,
+} from './kit';
+import { playbackOnlyScroll } from './playbackScroll';
+import { guardSynthOutput, type SynthOutput } from './playerGuard';
+
+/** A rectangle in CSS pixels relative to the score container. */
+export interface Rect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+const FONT_DIRECTORY = '/alphatab/font/';
+const SOUNDFONT_URL = '/alphatab/soundfont/sonivox.sf2';
+
+export interface EngineHandlers {
+  /** A new score was announced (raised inside tex/load, before they return). */
+  scoreLoaded(score: Score): void;
+  /** A render finished; the bounds lookup now describes it. */
+  renderFinished(): void;
+  playerStateChanged(playing: boolean): void;
+  /** The kit reported an error; message is empty when it gave none. */
+  error(message: string): void;
+}
+
+export interface CommitOptions {
+  /** The note to sound after the redraw. */
+  note?: Note | null;
+  /** First master bar the edit touched; lets the kit keep the layout before it. */
+  firstChangedMasterBar?: number;
+}
+
+/** The status line's answer to a play request when the page has no audio output. */
+export const PLAYBACK_UNAVAILABLE = 'Playback unavailable: no audio output device.';
+
+/**
+ * Whether the page can sound anything. The desktop shell turns Web Audio off when the sound server
+ * has no output device, since the output would otherwise wait for one and stop the page.
+ */
+function webAudioAvailable(): boolean {
+  return 'AudioContext' in window || 'webkitAudioContext' in window;
+}
+
+function engineSettings(profile: StaveProfile, playback: boolean): KitSettings {
+  const settings = defaultSettings();
+  settings.core.fontDirectory = FONT_DIRECTORY;
+  settings.core.useWorkers = true;
+  settings.core.includeNoteBounds = true;
+  settings.player.playerMode = playback ? PlayerMode.EnabledSynthesizer : PlayerMode.Disabled;
+  settings.player.enableCursor = true;
+  settings.player.enableUserInteraction = true;
+  settings.player.soundFont = SOUNDFONT_URL;
+  settings.display.staveProfile = profile;
+  return settings;
+}
+
+/**
+ * One kit instance drawing into one container. Create it once per editor; every cursor move,
+ * edit, profile switch and import works on the same engine until destroy().
+ */
+export class NotationEngine {
+  private readonly api: AlphaTabApi;
+  /** False when there is no audio output: drawing and editing work, play requests do nothing. */
+  readonly playbackAvailable: boolean;
+  private readonly removers: Array<() => void>;
+  private destroyed = false;
+
+  /** Creates the engine and subscribes the handlers; no score is loaded yet. */
+  constructor(
+    container: HTMLElement,
+    handlers: EngineHandlers,
+    profile: StaveProfile = StaveProfile.ScoreTab,
+  ) {
+    this.playbackAvailable = webAudioAvailable();
+    this.api = new AlphaTabApi(container, engineSettings(profile, this.playbackAvailable));
+    this.api.customScrollHandler = playbackOnlyScroll(this.api);
+    // Subscribed before the first tex(): scoreLoaded is raised inside that call. The kit calls a
+    // handler at once when its event already happened, so none of these may unsubscribe itself.
+    this.guardPlayer();
+    this.removers = [
+      this.api.scoreLoaded.on((score) => {
+        reserveIds(score);
+        this.guardPlayer();
+        handlers.scoreLoaded(score);
+      }),
+      this.api.postRenderFinished.on(() => handlers.renderFinished()),
+      this.api.playerStateChanged.on((args) =>
+        handlers.playerStateChanged(args.state === PlayerState.Playing),
+      ),
+      this.api.error.on((err) => handlers.error(err?.message ?? '')),
+    ];
+  }
+
+  private guardPlayer(): void {
+    // The kit picks its audio-worklet output by this rule, else a script-processor output whose
+    // start is immediate and needs no guard.
+    const usesWorklet =
+      window.isSecureContext &&
+      'AudioWorkletNode' in window &&
+      this.api.settings.player.outputMode === PlayerOutputMode.WebAudioAudioWorklets;
+    if (!usesWorklet) return;
+    guardSynthOutput(this.api.player?.output as unknown as SynthOutput | undefined);
+  }
+
+  get settings(): KitSettings {
+    return this.api.settings;
+  }
+
+  /** Bounds of the last completed render, or null before the first. */
+  get boundsLookup(): BoundsLookup | null {
+    return this.api.renderer.boundsLookup ?? null;
+  }
+
+  /** Parses and shows alphaTex; the score is announced before this returns, failures go to error. */
+  tex(text: string): void {
+    this.api.tex(text);
+  }
+
+  /**
+   * Shows another score object (one parsed by the import worker, built by a transcription, or brought
+   * back by the history) with one track; it is announced like a load before this returns.
+   */
+  show(score: Score, trackIndex = 0): void {
+    this.api.renderScore(score, [trackIndex]);
+  }
+
+  /** Draws a score already announced again with one track; no new scoreLoaded. */
+  renderTrack(score: Score, trackIndex: number): void {
+    this.api.renderScore(score, [trackIndex]);
+  }
+
+  /**
+   * Publishes an in-place edit: finishes the score, redraws the track, rebuilds the player's
+   * MIDI so whole-score playback follows the edit, then sounds the edited note.
+   */
+  commit(score: Score, trackIndex: number, options: CommitOptions = {}): void {
+    finishScore(score, this.settings);
+    const hints: RenderHints = { reuseViewport: true };
+    if (options.firstChangedMasterBar !== undefined)
+      hints.firstChangedMasterBar = options.firstChangedMasterBar;
+    this.api.renderScore(score, [trackIndex], hints);
+    this.api.loadMidiForScore();
+    if (options.note) this.api.playNote(options.note);
+  }
+
+  /** Applies another stave profile and draws the current score again. */
+  setStaveProfile(profile: StaveProfile): void {
+    this.api.settings.display.staveProfile = profile;
+    this.api.updateSettings();
+    this.api.render();
+  }
+
+  /** The drawn box of a beat, or null when it is not drawn. */
+  beatBounds(beat: Beat): Rect | null {
+    const b = this.boundsLookup?.findBeat(beat)?.visualBounds;
+    return b ? { x: b.x, y: b.y, w: b.w, h: b.h } : null;
+  }
+
+  /**
+   * The beat's column: its drawn x and width over the full height of its bar, so the box spans
+   * standard notation and tablature alike. Null when the beat is not drawn.
+   */
+  beatColumn(beat: Beat): Rect | null {
+    const found = this.boundsLookup?.findBeat(beat);
+    const b = found?.visualBounds;
+    if (!b) return null;
+    const bar = this.barBoundsOfBeat(beat);
+    return bar && bar.h > 0 ? { x: b.x, y: bar.y, w: b.w, h: bar.h } : { x: b.x, y: b.y, w: b.w, h: b.h };
+  }
+
+  /**
+   * The drawn box of the bar that holds a beat, over every stave the bar is drawn on (standard
+   * notation and tablature each record bounds of their own), or null when it is not drawn.
+   */
+  barBoundsOfBeat(beat: Beat): Rect | null {
+    const barBounds = this.boundsLookup?.findBeat(beat)?.barBounds;
+    if (!barBounds) return null;
+    const parts = (barBounds.masterBarBounds?.bars ?? [barBounds])
+      .filter((part) => part.bar === barBounds.bar)
+      .map((part) => part.visualBounds);
+    if (parts.length === 0) return null;
+    const top = Math.min(...parts.map((p) => p.y));
+    const bottom = Math.max(...parts.map((p) => p.y + p.h));
+    const left = Math.min(...parts.map((p) => p.x));
+    const right = Math.max(...parts.map((p) => p.x + p.w));
+    return { x: left, y: top, w: right - left, h: bottom - top };
+  }
+
+  /** The drawn box of a bar over all its staves, or null when it is not drawn (or has no beats). */
+  barBounds(bar: Bar): Rect | null {
+    const first = bar.voices[0]?.beats[0];
+    return first ? this.barBoundsOfBeat(first) : null;
+  }
+
+  /**
+   * The drawn box of the lowest stave of the bar that holds a beat: the tablature whenever the
+   * profile draws one, since it lies below standard notation. Its top and bottom are the outer
+   * tab lines, which maps a click's height to a string. Null when the bar is not drawn.
+   */
+  lowestStaveBoundsOfBeat(beat: Beat): Rect | null {
+    const barBounds = this.boundsLookup?.findBeat(beat)?.barBounds;
+    if (!barBounds) return null;
+    const parts = (barBounds.masterBarBounds?.bars ?? [barBounds]).filter(
+      (part) => part.bar === barBounds.bar,
+    );
+    const lowest = parts.reduce<(typeof parts)[number] | undefined>(
+      (low, part) => (!low || part.visualBounds.y > low.visualBounds.y ? part : low),
+      undefined,
+    )?.visualBounds;
+    return lowest ? { x: lowest.x, y: lowest.y, w: lowest.w, h: lowest.h } : null;
+  }
+
+  /** The beat drawn at a point of the container, or null outside every staff system. */
+  beatAtPos(x: number, y: number): Beat | null {
+    return this.boundsLookup?.getBeatAtPos(x, y) ?? null;
+  }
+
+  /** The note of a beat whose head box holds the point, or null. */
+  noteAtPos(beat: Beat, x: number, y: number): Note | null {
+    return this.boundsLookup?.getNoteAtPos(beat, x, y) ?? null;
+  }
+
+  playNote(note: Note): void {
+    this.api.playNote(note);
+  }
+
+  playBeat(beat: Beat): void {
+    this.api.playBeat(beat);
+  }
+
+  playPause(): void {
+    this.api.playPause();
+  }
+
+  stop(): void {
+    this.api.stop();
+  }
+
+  setMetronome(on: boolean): void {
+    this.api.metronomeVolume = on ? 1 : 0;
+  }
+
+  setLooping(on: boolean): void {
+    this.api.isLooping = on;
+  }
+
+  setPlaybackSpeed(factor: number): void {
+    this.api.playbackSpeed = factor;
+  }
+
+  /** Unsubscribes, stops the player and workers and lets go of the container. */
+  destroy(): void {
+    if (this.destroyed) return;
+    this.destroyed = true;
+    for (const remove of this.removers) remove();
+    this.api.destroy();
+  }
+}

@@ -1,0 +1,19 @@
+// What the rest of the page may use of the Notation editor: the editor itself, its work for
+// autosave and recovery, and the model builders a score made elsewhere on the page needs.
+export { NotationEditor, type NotationEditorProps, type ScoreSink } from './NotationEditor';
+export type { EditorWork, EditorWorkHandle } from './useNotationEditor';
+export type { EditCursor } from './cursor';
+export { initialEditorState } from './editorState';
+export {
+  Duration,
+  finishScore,
+  newBar,
+  newBeat,
+  newGuitarScore,
+  newMasterBar,
+  newNote,
+  newTempoAutomation,
+  newVoice,
+  type KitSettings,
+  type Score,
+} from './engine';

@@ -1,0 +1,19 @@
+// What the rest of the page may use of provenance: the form, its fields, the manifest and the
+// archive package.
+export { ProvenanceForm } from './ProvenanceForm';
+export {
+  CONFIRMATIONS_MISSING_MESSAGE,
+  INITIAL_PROVENANCE,
+  MANIFEST_EXPORTED_MESSAGE,
+  type ProvenanceFields,
+} from './provenanceFields';
+export { MANIFEST_FILE_NAME, buildManifest, manifestBlob } from './manifest';
+export {
+  ARCHIVE_WRITING_MESSAGE,
+  archiveExportedMessage,
+  archiveFailedMessage,
+  exportNativePackage,
+  packagedTranscription,
+  webPackageZip,
+  type ArchiveSources,
+} from './archivePackage';

@@ -1,0 +1,2 @@
+// The studio page: the one page the application shows.
+export { StudioPage } from './StudioPage';

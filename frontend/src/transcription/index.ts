@@ -1,0 +1,12 @@
+// What the rest of the page may use of transcription: the controls and their hook, and the record
+// of a transcription that the archive package describes.
+export { TranscriptionControls } from './TranscriptionControls';
+export { useTakeTranscription } from './useTakeTranscription';
+export {
+  PROV_IRI,
+  PROV_PREFIX,
+  derivation,
+  transcriptionEntities,
+  type TakeTranscription,
+  type TranscriptionRecord,
+} from './transcriptionProvenance';
