@@ -393,11 +393,11 @@ export class App {
     return this.session('GET', '/window/handles');
   }
 
-  /** Saves a PNG of the view to test-results/<name>.png; answers its path. */
-  async screenshot(name) {
+  /** Saves a PNG of the view to <dir>/<name>.png (default test-results/); answers its path. */
+  async screenshot(name, dir = resultsDir) {
     const data = await this.session('GET', '/screenshot');
-    await mkdir(resultsDir, { recursive: true });
-    const file = path.join(resultsDir, `${name.replace(/[^A-Za-z0-9._-]+/g, '-')}.png`);
+    await mkdir(dir, { recursive: true });
+    const file = path.join(dir, `${name.replace(/[^A-Za-z0-9._-]+/g, '-')}.png`);
     await writeFile(file, Buffer.from(data, 'base64'));
     return file;
   }
