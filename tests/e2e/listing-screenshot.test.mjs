@@ -53,24 +53,8 @@ after(async () => {
 
 test('the window with a score drawn is saved as the listing screenshot', async () => {
   const listed = await listedScreenshot();
-  await app.waitFor(() => document.querySelector('[data-testid=highlight-box]') !== null, {
-    what: 'the first template drawn and the cursor box placed',
-  });
-  // The fretboard above, the whole score, and its export buttons below: the kit draws the staff
-  // systems once they come into view.
-  await app.execute(() =>
-    document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'center' }),
-  );
-  await app.waitFor(
-    () => {
-      const texts = [...document.querySelectorAll('[data-testid=score-container] svg text')];
-      return (
-        texts.some((t) => t.textContent === 'Heritage Fingerstyle Etude') &&
-        texts.some((t) => /^\d+$/.test(t.textContent.trim()))
-      );
-    },
-    { what: 'the score title and its staff system drawn' },
-  );
+  // The fretboard above, the whole score, and its export buttons below.
+  await app.waitForFirstTemplateDrawn();
   const region = await app.execute(() => {
     const box = document.querySelector('[data-testid=score-container]').getBoundingClientRect();
     const top = Math.max(0, Math.ceil(box.top));

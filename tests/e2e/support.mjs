@@ -267,6 +267,31 @@ export class App {
     });
   }
 
+  /**
+   * Waits until the first template is drawn: the cursor box placed, the score scrolled to the middle
+   * of the view (the kit draws staff systems once they come into view), its title and a staff system
+   * in the document.
+   */
+  async waitForFirstTemplateDrawn() {
+    await this.waitFor(() => document.querySelector('[data-testid=highlight-box]') !== null, {
+      what: 'the first template drawn and the cursor box placed',
+    });
+    await this.execute(() =>
+      document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'center' }),
+    );
+    // The title and the staff system arrive as separate pieces: wait for both.
+    await this.waitFor(
+      () => {
+        const texts = [...document.querySelectorAll('[data-testid=score-container] svg text')];
+        return (
+          texts.some((t) => t.textContent === 'Heritage Fingerstyle Etude') &&
+          texts.some((t) => /^\d+$/.test(t.textContent.trim()))
+        );
+      },
+      { what: 'the score title and its staff system drawn' },
+    );
+  }
+
   async findElement(css) {
     const found = await this.session('POST', '/element', {
       using: 'css selector',
