@@ -50,9 +50,12 @@ metainfo_files=("$root"/usr/share/metainfo/*.metainfo.xml)
 [ ${#desktop_files[@]} -eq 1 ] && [ -f "${desktop_files[0]}" ] || fail "expected one desktop entry"
 [ ${#metainfo_files[@]} -eq 1 ] && [ -f "${metainfo_files[0]}" ] || fail "expected one metainfo file"
 desktop_id="$(basename "${desktop_files[0]}")"
-desktop-file-validate "${desktop_files[0]}"
-# --no-net: the screenshot and home page addresses are on the maker's web site, not reachable here.
-appstreamcli validate --no-net --pedantic "${metainfo_files[0]}"
+# Both validators pass only what draws no remark: desktop-file-validate fails on errors alone, and
+# --strict makes appstreamcli fail on warnings and notes too. --no-net: the screenshot and home page
+# addresses are on the maker's web site, not reachable here.
+remarks="$(desktop-file-validate "${desktop_files[0]}" 2>&1)" || true
+[ -z "$remarks" ] || fail "desktop-file-validate: $remarks"
+appstreamcli validate --no-net --strict --pedantic "${metainfo_files[0]}"
 
 entry_value() { sed -n "s/^$1=//p" "${desktop_files[0]}" | head -n 1; }
 component_id="$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "${metainfo_files[0]}")"
