@@ -42,6 +42,8 @@ deb="${debs[0]}"
 echo "$(basename "$deb"):"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends | sed 's/^/  /'
 
+build_seconds=$SECONDS
+
 # --- What the package carries --------------------------------------------------------------------
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -71,6 +73,8 @@ for size in 16x16 32x32 48x48 64x64 128x128 256x256 512x512; do
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon named $icon"
 [ -f "$root/usr/share/doc/$package/copyright" ] || fail "no copyright file"
+
+check_seconds=$SECONDS
 
 # --- Install, start from the desktop entry, close ------------------------------------------------
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 ||
@@ -130,3 +134,5 @@ for path in "${owned[@]}"; do
 done
 [ ${#left[@]} -eq 0 ] || fail "dpkg -r left behind: ${left[*]}"
 echo "installed ${#owned[@]} paths, all removed by dpkg -r"
+echo "build and cpack ${build_seconds} s, checks $((check_seconds - build_seconds)) s," \
+  "install, start, close and removal $((SECONDS - check_seconds)) s"
