@@ -6,6 +6,7 @@
 #   4. browser tests of the web preview (Playwright driving Debian's Chromium)
 #   5. end-to-end tests of the real shell under Xvfb with a private PulseAudio server
 #   6. the libFuzzer targets (clang, ASan + UBSan), each over its committed corpus once
+#   7. the Debian package: built (Release, cpack), validated, installed, started, closed and removed
 # Installs whatever is missing first. Exits non-zero when any tier fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -51,6 +52,7 @@ if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
 fi
 
 run_tier "fuzz targets over their corpora" ctest --test-dir build/fuzz -L fuzz --output-on-failure
+run_tier "Debian package" bash scripts/package-test.sh
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED tiers: ${failed[*]}" >&2

@@ -17,24 +17,7 @@ after(async () => {
 const LOADED = 'Loaded "Heritage Fingerstyle Etude" \u00b7 4 bars \u2014 click any note/tab to edit';
 
 test('the editor draws the first template with its cursor box and plays it', async () => {
-  await app.waitFor(() => document.querySelector('[data-testid=highlight-box]') !== null, {
-    what: 'the first template drawn and the cursor box placed',
-  });
-  // The kit draws the staff systems once they come into view.
-  await app.execute(() =>
-    document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'center' }),
-  );
-  // The title and the staff system arrive as separate pieces: wait for both.
-  await app.waitFor(
-    () => {
-      const texts = [...document.querySelectorAll('[data-testid=score-container] svg text')];
-      return (
-        texts.some((t) => t.textContent === 'Heritage Fingerstyle Etude') &&
-        texts.some((t) => /^\d+$/.test(t.textContent.trim()))
-      );
-    },
-    { what: 'the score title and its staff system drawn' },
-  );
+  await app.waitForFirstTemplateDrawn();
   const drawn = await app.execute(() => {
     const container = document.querySelector('[data-testid=score-container]');
     const texts = [...container.querySelectorAll('svg text')].map((t) => t.textContent.trim());

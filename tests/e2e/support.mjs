@@ -258,6 +258,31 @@ export class App {
     });
   }
 
+  /**
+   * Waits until the first template is drawn: the cursor box placed, the score scrolled to the middle
+   * of the view (the kit draws staff systems once they come into view), its title and a staff system
+   * in the document.
+   */
+  async waitForFirstTemplateDrawn() {
+    await this.waitFor(() => document.querySelector('[data-testid=highlight-box]') !== null, {
+      what: 'the first template drawn and the cursor box placed',
+    });
+    await this.execute(() =>
+      document.querySelector('[data-testid=score-container]').scrollIntoView({ block: 'center' }),
+    );
+    // The title and the staff system arrive as separate pieces: wait for both.
+    await this.waitFor(
+      () => {
+        const texts = [...document.querySelectorAll('[data-testid=score-container] svg text')];
+        return (
+          texts.some((t) => t.textContent === 'Heritage Fingerstyle Etude') &&
+          texts.some((t) => /^\d+$/.test(t.textContent.trim()))
+        );
+      },
+      { what: 'the score title and its staff system drawn' },
+    );
+  }
+
   async findElement(css) {
     const found = await this.session('POST', '/element', {
       using: 'css selector',
@@ -384,11 +409,11 @@ export class App {
     return this.session('GET', '/window/handles');
   }
 
-  /** Saves a PNG of the view to test-results/<name>.png; answers its path. */
-  async screenshot(name) {
+  /** Saves a PNG of the view to <dir>/<name>.png (default test-results/); answers its path. */
+  async screenshot(name, dir = resultsDir) {
     const data = await this.session('GET', '/screenshot');
-    await mkdir(resultsDir, { recursive: true });
-    const file = path.join(resultsDir, `${name.replace(/[^A-Za-z0-9._-]+/g, '-')}.png`);
+    await mkdir(dir, { recursive: true });
+    const file = path.join(dir, `${name.replace(/[^A-Za-z0-9._-]+/g, '-')}.png`);
     await writeFile(file, Buffer.from(data, 'base64'));
     return file;
   }
