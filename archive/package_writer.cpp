@@ -3,7 +3,7 @@
 #include "archive/bag_text.hpp"
 #include "archive/crate_takes.hpp"
 #include "archive/fixity_copy.hpp"
-#include "audio/os_error.hpp"
+#include "common/os_error.hpp"
 #include "shell/download_names.hpp"
 
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "shell/asset_lookup.hpp"
 
+#include "common/utf8.hpp"
 #include "shell/asset_content_type.hpp"
 
 #include <algorithm>
@@ -23,46 +24,6 @@ int hexValue(char c) noexcept {
     return -1;
 }
 
-bool isValidUtf8(std::string_view s) noexcept {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > s.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        constexpr std::array<std::uint32_t, 5> kMinimum{0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Percent-decodes a request path. A "%" without two hex digits after it stays as it is (as URL
 // parsers keep it); a result that is not UTF-8 names no entry, so it gives nothing.
 std::optional<std::string> percentDecode(std::string_view path) {
@@ -77,7 +38,7 @@ std::optional<std::string> percentDecode(std::string_view path) {
             decoded += path[i];
         }
     }
-    if (!isValidUtf8(decoded)) {
+    if (!utf8::is_valid(decoded)) {
         return std::nullopt;
     }
     return decoded;

@@ -1,5 +1,6 @@
 #include "shell/asset_pack.hpp"
 
+#include "common/little_endian.hpp"
 #include "shell/asset_format.hpp"
 
 #include <algorithm>
@@ -21,12 +22,6 @@
 namespace cantora::assets {
 
 namespace {
-
-void putLe(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) {
-        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
 
 // Seeds that give every key its own slot, or nothing when the search gives up.
 std::optional<std::vector<std::uint32_t>> findSeeds(const std::vector<std::uint64_t>& hashes,
@@ -143,23 +138,29 @@ std::expected<std::vector<std::uint8_t>, std::string> packBlob(const std::vector
     const std::size_t recordsAt = format::kHeaderSize + 4 * std::size_t{bucketCount};
     std::vector<std::uint8_t> blob(recordsAt + format::kRecordSize * n);
     std::copy(format::kMagic.begin(), format::kMagic.end(), blob.begin());
-    putLe(blob, 8, format::kFormatVersion, 4);
-    putLe(blob, 12, n, 4);
-    putLe(blob, 16, bucketCount, 4);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        little_endian::put(blob.data() + at, value);
+    };
+    const auto put64 = [&](std::size_t at, std::uint64_t value) {
+        little_endian::put(blob.data() + at, value);
+    };
+    put32(8, format::kFormatVersion);
+    put32(12, n);
+    put32(16, bucketCount);
     for (std::uint32_t b = 0; b < bucketCount; ++b) {
-        putLe(blob, format::kHeaderSize + 4 * std::size_t{b}, seeds[b], 4);
+        put32(format::kHeaderSize + 4 * std::size_t{b}, seeds[b]);
     }
     for (std::uint32_t i = 0; i < n; ++i) {
         const auto& e = entries[i];
         const std::uint32_t slot =
             format::slotOf(hashes[i], seeds[format::bucketOf(hashes[i], bucketCount)], n);
         const std::size_t at = recordsAt + slot * format::kRecordSize;
-        putLe(blob, at, blob.size(), 8);
-        putLe(blob, at + 8, e.key.size(), 8);
+        put64(at, blob.size());
+        put64(at + 8, e.key.size());
         blob.insert(blob.end(), e.key.begin(), e.key.end());
-        putLe(blob, at + 16, blob.size(), 8);
-        putLe(blob, at + 24, e.compressed.size(), 8);
-        putLe(blob, at + 32, e.size, 8);
+        put64(at + 16, blob.size());
+        put64(at + 24, e.compressed.size());
+        put64(at + 32, e.size);
         blob.insert(blob.end(), e.compressed.begin(), e.compressed.end());
     }
     return blob;

@@ -1,5 +1,6 @@
 #include "shell/asset_table.hpp"
 
+#include "common/little_endian.hpp"
 #include "shell/asset_format.hpp"
 
 #include <cstring>
@@ -9,11 +10,7 @@ namespace cantora::assets {
 namespace {
 
 template <typename T> T readLe(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        value |= static_cast<T>(static_cast<T>(bytes[offset + i]) << (8 * i));
-    }
-    return value;
+    return little_endian::get<T>(bytes.subspan(offset, sizeof(T)).data());
 }
 
 bool inside(std::uint64_t offset, std::uint64_t length, std::size_t total) noexcept {

@@ -1,27 +1,16 @@
 #include "shell/download_names.hpp"
 
+#include "common/exclusive_file.hpp"
+#include "common/os_error.hpp"
+#include "common/utf8.hpp"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <limits>
 #include <system_error>
-#include <unistd.h>
 
 namespace cantora::downloads {
 
 namespace {
-
-// Length of the UTF-8 sequence that starts with `lead`; 1 for bytes that start none, so that a
-// stray byte is carried as itself.
-std::size_t sequenceLength(unsigned char lead) noexcept {
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    return 1;
-}
 
 // Control characters (C0, DEL, C1) and the invisible marks that reorder text: bidirectional
 // embeddings, overrides and isolates, and the directional marks. They can make "exe.txt" read as
@@ -45,7 +34,7 @@ std::string_view prefixWithin(std::string_view text, std::size_t limit) noexcept
     std::size_t end = 0;
     while (end < text.size()) {
         const std::size_t length =
-            std::min(sequenceLength(static_cast<unsigned char>(text[end])), text.size() - end);
+            std::min(utf8::lead_length(static_cast<unsigned char>(text[end])), text.size() - end);
         if (end + length > limit)
             break;
         end += length;
@@ -78,7 +67,7 @@ std::string safeFileName(std::string_view suggested) {
     name.reserve(base.size());
     for (std::size_t i = 0; i < base.size();) {
         const std::size_t length =
-            std::min(sequenceLength(static_cast<unsigned char>(base[i])), base.size() - i);
+            std::min(utf8::lead_length(static_cast<unsigned char>(base[i])), base.size() - i);
         const std::string_view sequence = base.substr(i, length);
         if (!isUnwanted(sequence))
             name += sequence;
@@ -110,21 +99,15 @@ std::expected<std::filesystem::path, std::string> claimDownloadPath(const std::f
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        return std::unexpected(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+        return std::unexpected(os_error_text(ec.value()));
 
     const std::string name = safeFileName(suggested);
-    for (unsigned n = 0;; ++n) {
-        const std::filesystem::path candidate = folder / numberedName(name, n);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        const int error = errno;
-        if (error != EEXIST)
-            return std::unexpected(std::string{std::strerror(error)} + " (os error " + std::to_string(error) +
-                                   ")");
-    }
+    // No limit worth having: the folder runs out of room long before the numbers do.
+    auto claimed = create_first_free([&](unsigned n) { return folder / numberedName(name, n); },
+                                     std::numeric_limits<unsigned>::max(), 0644);
+    if (!claimed)
+        return std::unexpected(claimed.error());
+    return std::move(claimed->path);
 }
 
 } // namespace cantora::downloads
