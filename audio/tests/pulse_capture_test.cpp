@@ -19,10 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string error_of(const std::expected<std::string, std::string>& outcome) {
-    return outcome ? "(succeeded: " + *outcome + ")" : outcome.error();
-}
-
 // Writes bytes into a pipe source's FIFO, as a sound card would deliver them.
 void feed_fifo(const std::filesystem::path& fifo, const void* data, std::size_t size) {
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -54,6 +50,17 @@ std::vector<float> from_first_sound(const std::vector<float>& samples) {
 
 std::string sha256sum_of(const std::string& path) {
     return command_output("sha256sum " + shell_quote(path)).substr(0, 64);
+}
+
+// Stops the take, which must then be a finished WAV of whole stereo frames with sha256sum's fingerprint.
+void expect_stopped_whole_take(StudioState& state, const std::string& path) {
+    const auto fingerprint = stop_native_recording(state);
+    ASSERT_TRUE(fingerprint) << fingerprint.error();
+    EXPECT_EQ(*fingerprint, sha256sum_of(path));
+    const auto bytes = read_bytes(path);
+    EXPECT_GT(bytes.size(), 68u);
+    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
+    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
 }
 
 constexpr const char* kStudioDevices =
@@ -240,14 +247,7 @@ TEST(PulseCapture, AnUnloadedSourceReportsOnStandardErrorAndTheTakeStillStops) {
     EXPECT_EQ(errors,
               "audio input stream error: The requested device is no longer available. For example, it "
               "has been unplugged.\n");
-
-    const auto fingerprint = stop_native_recording(state);
-    ASSERT_TRUE(fingerprint) << fingerprint.error();
-    EXPECT_EQ(*fingerprint, sha256sum_of(*path));
-    const auto bytes = read_bytes(*path);
-    EXPECT_GT(bytes.size(), 68u);
-    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
-    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
+    expect_stopped_whole_take(state, *path);
 }
 
 TEST(PulseCapture, AServerThatGoesAwayMidTakeIsReportedAndTheTakeStillStops) {
@@ -263,10 +263,7 @@ TEST(PulseCapture, AServerThatGoesAwayMidTakeIsReportedAndTheTakeStillStops) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "audio input stream error: A backend-specific error has occurred: Connection terminated\n");
-    const auto fingerprint = stop_native_recording(state);
-    ASSERT_TRUE(fingerprint) << fingerprint.error();
-    EXPECT_EQ(*fingerprint, sha256sum_of(*path));
-    EXPECT_EQ(u32_at(read_bytes(*path), 64), std::filesystem::file_size(*path) - 68);
+    expect_stopped_whole_take(state, *path);
 }
 
 TEST(PulseCapture, ATakeFileRemovedBeforeFingerprintingFailsStop) {

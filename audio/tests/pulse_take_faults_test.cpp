@@ -26,10 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string error_of(const std::expected<std::string, std::string>& outcome) {
-    return outcome ? "(succeeded: " + *outcome + ")" : outcome.error();
-}
-
 // A Unix socket that accepts connections (the kernel queues them) and never says a word.
 class SilentServer {
   public:

@@ -3,6 +3,7 @@
 #include "temp_dir.hpp"
 
 #include <cstdlib>
+#include <expected>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,11 @@ inline std::string shell_quote(const std::string& text) {
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+// A command's error text, or what it answered when it succeeded where it should not have.
+inline std::string error_of(const std::expected<std::string, std::string>& outcome) {
+    return outcome ? "(succeeded: " + *outcome + ")" : outcome.error();
 }
 
 // A private PulseAudio server with the given virtual devices (server commands, one a line; "@DIR@"
