@@ -385,7 +385,8 @@ WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, str(config::productName).c_str());
-    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_application_info_set_version(info, config::build::versionMajor, config::build::versionMinor,
+                                        config::build::versionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateWebView), data);

@@ -57,7 +57,7 @@ describe('manifest text', () => {
       "description": "Studio take, scores and provenance of the work “Chakrulo — ჩაკრულო”.",
       "datePublished": "2026-03-07T09:05:03.042Z",
       "license": "https://creativecommons.org/licenses/by-sa/4.0/",
-      "legalDeclarationUrl": "https://cantora.example/en/legal",
+      "legalDeclarationUrl": "https://cantora.app/en/legal",
       "culturalOrigin": "Georgian polyphonic tradition",
       "performanceContext": "Solo acoustic session",
       "recordingLocation": "Tbilisi / Studio 3",
@@ -106,7 +106,7 @@ describe('manifest text', () => {
       "description": "Studio take, scores and provenance of the work “Cantora Studio Session”.",
       "datePublished": "2026-03-07T09:05:03.042Z",
       "license": "https://creativecommons.org/licenses/by/4.0/",
-      "legalDeclarationUrl": "https://cantora.example/en/legal",
+      "legalDeclarationUrl": "https://cantora.app/en/legal",
       "culturalOrigin": null,
       "performanceContext": null,
       "recordingLocation": null,
@@ -156,7 +156,7 @@ describe('manifest text', () => {
     const archival = LICENCE_CHOICES.find((c) => c.label === 'All Rights Reserved (Archival License)');
     const root = buildManifest({ ...emptyForm, license: archival!.value })['@graph'][1];
     expect(root.license).toBe(root.legalDeclarationUrl);
-    expect(root.legalDeclarationUrl).toBe('https://cantora.example/en/legal');
+    expect(root.legalDeclarationUrl).toBe('https://cantora.app/en/legal');
   });
 
   it('differs between two exports only in the publication date', () => {
@@ -222,7 +222,7 @@ describe('era symbol catalogue', () => {
       expect(s.editorialStatus).toBe('curatorial-draft');
       expect([...s.glyph]).toHaveLength(1);
     }
-    expect(ERA_SYMBOLS[0]!.culturalOrigin).toBe('Cross-cultural living heritage index (cantora.example)');
+    expect(ERA_SYMBOLS[0]!.culturalOrigin).toBe('Cross-cultural living heritage index (cantora.app)');
     const hints = ERA_SYMBOLS.map((s) => s.cardSlugHint);
     expect(new Set([hints[0], hints[1], hints[5]]).size).toBe(1);
     expect(new Set(hints).size).toBe(4);

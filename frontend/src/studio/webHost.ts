@@ -14,5 +14,5 @@ export function withoutScheme(url: string): string {
   return url.replace(/^[a-z][a-z0-9+.-]*:\/\//i, '');
 }
 
-/** The maker's web domain, e.g. "cantora.example". */
+/** The maker's web domain, e.g. "cantora.app". */
 export const WEB_DOMAIN = withoutScheme(WEB_HOST).split('/')[0] ?? '';

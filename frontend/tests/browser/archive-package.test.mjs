@@ -49,7 +49,7 @@ test('without both confirmations the package is refused and nothing is downloade
   await packageButton().click();
   assert.equal(
     await status().textContent(),
-    'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.',
+    'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.app/en/legal) first.',
   );
   await page.waitForTimeout(300);
   page.off('download', count);

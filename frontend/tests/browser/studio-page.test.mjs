@@ -86,7 +86,7 @@ test('export without both confirmations shows the validation message and downloa
   await exportButton().click();
   assert.equal(
     await status().textContent(),
-    'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.',
+    'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.app/en/legal) first.',
   );
   await page.waitForTimeout(300);
   page.off('download', count);
@@ -142,8 +142,8 @@ test('a browser take plays back, is fingerprinted and is listed in the exported 
       "name": "Field Take № 1",
       "description": "Studio take, scores and provenance of the work “Field Take № 1”.",
       "datePublished": "${date}",
-      "license": "https://cantora.example/en/legal",
-      "legalDeclarationUrl": "https://cantora.example/en/legal",
+      "license": "https://cantora.app/en/legal",
+      "legalDeclarationUrl": "https://cantora.app/en/legal",
       "culturalOrigin": "Svan",
       "performanceContext": "Solo",
       "recordingLocation": null,
