@@ -47,8 +47,7 @@ std::string_view pageWorldScript() {
     call.resolve(value);
   });
 
-  const invoke = (command, args = {}, options) => {
-    void options;
+  const invoke = (command, args = {}) => {
     return new Prom((resolve, reject) => {
       let detail;
       const id = nextId++;

@@ -7,24 +7,19 @@
 // can reach the native message handler, and both talk through DOM events on the document.
 namespace cantora::bridge {
 
-// Name of the global bridge object on the page's window.
-inline constexpr std::string_view objectName = "__cantoraBridge";
 // Name of the native message handler and of the isolated world it is registered in.
 inline constexpr std::string_view handlerName = "cantoraBridge";
 inline constexpr std::string_view worldName = "cantora-bridge";
 
-// Defines window.__cantoraBridge = { invoke(command, args = {}, options) } in the page world.
+// Defines window.__cantoraBridge = { invoke(command, args = {}) } in the page world.
 std::string_view pageWorldScript();
 
 // Relays each call to the native handler and the answer back, in the isolated world.
 std::string_view relayScript();
 
-// Name of the page-world flag that tells the page it was reloaded after its web process ended
-// unexpectedly.
-inline constexpr std::string_view crashReloadFlag = "__cantoraReloadedAfterCrash";
-
-// Sets window.__cantoraReloadedAfterCrash = true, unchangeable, in the page world. The shell adds it
-// for the one load that follows a crash.
+// Sets window.__cantoraReloadedAfterCrash = true, unchangeable, in the page world: the flag that tells
+// the page it was reloaded after its web process ended unexpectedly. The shell adds it for the one load
+// that follows a crash.
 std::string_view crashReloadScript();
 
 } // namespace cantora::bridge
