@@ -8,7 +8,7 @@
 #include "audio/take_recorder.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/app_config.hpp"
-#include "shell/asset_lookup.hpp"
+#include "assets/asset_lookup.hpp"
 #include "shell/command_dispatcher.hpp"
 #include "shell/host.hpp"
 

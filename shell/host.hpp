@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/asset_lookup.hpp"
+#include "assets/asset_lookup.hpp"
 #include "shell/command_dispatcher.hpp"
 
 // The desktop host: the main window with its web view, the asset scheme, the bridge transport and the

@@ -1,4 +1,4 @@
-#include "shell/asset_lookup.hpp"
+#include "assets/asset_lookup.hpp"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "shell/asset_lookup.hpp"
+#include "assets/asset_lookup.hpp"
 
 #include "common/utf8.hpp"
-#include "shell/asset_content_type.hpp"
+#include "assets/asset_content_type.hpp"
 
 #include <algorithm>
 #include <array>

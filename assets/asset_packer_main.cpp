@@ -3,7 +3,7 @@
 //
 //   cantora-asset-packer <dist-dir> <blob-out> <digests-out> [quality]
 
-#include "shell/asset_pack.hpp"
+#include "assets/asset_pack.hpp"
 
 #include <cstdio>
 #include <filesystem>

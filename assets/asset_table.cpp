@@ -1,7 +1,7 @@
-#include "shell/asset_table.hpp"
+#include "assets/asset_table.hpp"
 
 #include "common/little_endian.hpp"
-#include "shell/asset_format.hpp"
+#include "assets/asset_format.hpp"
 
 #include <cstring>
 

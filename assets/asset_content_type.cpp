@@ -1,4 +1,4 @@
-#include "shell/asset_content_type.hpp"
+#include "assets/asset_content_type.hpp"
 
 #include <array>
 #include <initializer_list>

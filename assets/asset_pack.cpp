@@ -1,7 +1,7 @@
-#include "shell/asset_pack.hpp"
+#include "assets/asset_pack.hpp"
 
 #include "common/little_endian.hpp"
-#include "shell/asset_format.hpp"
+#include "assets/asset_format.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
 // The table linked into the program against the front-end build it was packed from.
-#include "shell/asset_lookup.hpp"
+#include "assets/asset_lookup.hpp"
 
 #include <gtest/gtest.h>
 

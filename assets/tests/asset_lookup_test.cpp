@@ -1,6 +1,6 @@
-#include "shell/asset_content_type.hpp"
-#include "shell/asset_lookup.hpp"
-#include "shell/asset_pack.hpp"
+#include "assets/asset_content_type.hpp"
+#include "assets/asset_lookup.hpp"
+#include "assets/asset_pack.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/asset_table.hpp"
+#include "assets/asset_table.hpp"
 
 namespace cantora::assets {
 
