@@ -4,7 +4,7 @@
 #include "archive/crate_takes.hpp"
 #include "archive/fixity_copy.hpp"
 #include "common/os_error.hpp"
-#include "shell/download_names.hpp"
+#include "shell/policies/download_names.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "assets/asset_lookup.hpp"
 
-#include "common/utf8.hpp"
 #include "assets/asset_content_type.hpp"
+#include "common/utf8.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "assets/asset_pack.hpp"
 
-#include "common/little_endian.hpp"
 #include "assets/asset_format.hpp"
+#include "common/little_endian.hpp"
 
 #include <algorithm>
 #include <atomic>

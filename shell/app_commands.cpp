@@ -4,7 +4,7 @@
 #include "audio/audio_commands.hpp"
 #include "audio/pulse_audio_host.hpp"
 #include "runtimes/runtime_probe.hpp"
-#include "shell/download_folder_glib.hpp"
+#include "shell/host/download_folder_glib.hpp"
 #include "shell/registry_takes.hpp"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "shell/termination_signals.hpp"
+#include "shell/host/termination_signals.hpp"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "shell/audio_output_pulse.hpp"
+#include "shell/host/audio_output_pulse.hpp"
 
 #include "audio/pulse_deadline.hpp"
 #include "audio/pulse_handles.hpp"

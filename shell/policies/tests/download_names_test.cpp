@@ -1,4 +1,4 @@
-#include "shell/download_names.hpp"
+#include "shell/policies/download_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/bridge_call.hpp"
+#include "shell/bridge/bridge_call.hpp"
 
 #include <nlohmann/json.hpp>
 

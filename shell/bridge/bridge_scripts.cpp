@@ -1,4 +1,4 @@
-#include "shell/bridge_scripts.hpp"
+#include "shell/bridge/bridge_scripts.hpp"
 
 namespace cantora::bridge {
 

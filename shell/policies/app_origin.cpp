@@ -1,4 +1,4 @@
-#include "shell/app_origin.hpp"
+#include "shell/policies/app_origin.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "shell/response_headers.hpp"
+#include "shell/policies/response_headers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace cantora::assets {
+namespace cantora::origin {
 namespace {
 
 // directive → its sources, as a browser splits the header.
@@ -61,4 +61,4 @@ TEST(ResponseHeaders, PolicyAllowsOnlyWhatThePageUses) {
 }
 
 } // namespace
-} // namespace cantora::assets
+} // namespace cantora::origin

@@ -1,8 +1,8 @@
-#include "shell/response_headers.hpp"
+#include "shell/policies/response_headers.hpp"
 
 #include <array>
 
-namespace cantora::assets {
+namespace cantora::origin {
 
 std::span<const ResponseHeader> securityHeaders() noexcept {
     // nosniff: the web view must take each answer as its Content-Type says, never guess a page or a
@@ -14,4 +14,4 @@ std::span<const ResponseHeader> securityHeaders() noexcept {
     return headers;
 }
 
-} // namespace cantora::assets
+} // namespace cantora::origin

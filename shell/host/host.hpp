@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "assets/asset_lookup.hpp"
-#include "shell/command_dispatcher.hpp"
+#include "shell/bridge/command_dispatcher.hpp"
 
 // The desktop host: the main window with its web view, the asset scheme, the bridge transport and the
 // web view's policies. The platform layer behind it is host_gtk.cpp.

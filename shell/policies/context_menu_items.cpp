@@ -1,4 +1,4 @@
-#include "shell/context_menu_items.hpp"
+#include "shell/policies/context_menu_items.hpp"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 // Headers that every answer of the app origin carries besides its Content-Type.
-namespace cantora::assets {
+namespace cantora::origin {
 
 struct ResponseHeader {
     std::string_view name;
@@ -33,4 +33,4 @@ inline constexpr std::string_view contentSecurityPolicy = "default-src 'none'; "
 // Content-Security-Policy and X-Content-Type-Options: nosniff, in that order.
 std::span<const ResponseHeader> securityHeaders() noexcept;
 
-} // namespace cantora::assets
+} // namespace cantora::origin

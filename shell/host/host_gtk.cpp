@@ -1,5 +1,5 @@
 // GTK 4 + WebKitGTK 6.0 platform layer of the desktop host.
-#include "shell/host.hpp"
+#include "shell/host/host.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -10,16 +10,16 @@
 #include <webkit/webkit.h>
 
 #include "shell/app_config.hpp"
-#include "shell/app_origin.hpp"
-#include "shell/audio_output_pulse.hpp"
-#include "shell/bridge_call.hpp"
-#include "shell/bridge_scripts.hpp"
-#include "shell/context_menu_items.hpp"
-#include "shell/download_folder_glib.hpp"
-#include "shell/download_names.hpp"
-#include "shell/gobject_ptr.hpp"
-#include "shell/response_headers.hpp"
-#include "shell/termination_signals.hpp"
+#include "shell/bridge/bridge_call.hpp"
+#include "shell/bridge/bridge_scripts.hpp"
+#include "shell/host/audio_output_pulse.hpp"
+#include "shell/host/download_folder_glib.hpp"
+#include "shell/host/gobject_ptr.hpp"
+#include "shell/host/termination_signals.hpp"
+#include "shell/policies/app_origin.hpp"
+#include "shell/policies/context_menu_items.hpp"
+#include "shell/policies/download_names.hpp"
+#include "shell/policies/response_headers.hpp"
 
 namespace cantora::shell {
 namespace {
@@ -78,7 +78,7 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* reason,
     webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", contentType.c_str());
-    for (const auto& header : assets::securityHeaders())
+    for (const auto& header : origin::securityHeaders())
         soup_message_headers_append(headers, str(header.name).c_str(), str(header.value).c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());

@@ -1,4 +1,4 @@
-#include "shell/download_folder_glib.hpp"
+#include "shell/host/download_folder_glib.hpp"
 
 #include <glib.h>
 
