@@ -4,6 +4,7 @@
 // Prints figures; asserts nothing. Everything it writes is deleted afterwards.
 #include "archive/package_writer.hpp"
 #include "audio/sha256_file.hpp"
+#include "audio/tests/map_takes.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -19,19 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::uintmax_t kFileBytes = 1ull << 30;
-
-class OneTake : public cantora::archive::KnownTakes {
-  public:
-    OneTake(fs::path path, std::string sha256) : take_{std::move(path), std::move(sha256)} {}
-    std::optional<cantora::archive::KnownTake> find(std::string_view identifier) const override {
-        if (identifier != "take")
-            return std::nullopt;
-        return take_;
-    }
-
-  private:
-    cantora::archive::KnownTake take_;
-};
 
 // The best of three rounds; `clean` runs after each round, outside the timing.
 double bestSeconds(const std::function<void()>& run, const std::function<void()>& clean) {
@@ -79,7 +67,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", fingerprint.error().c_str());
         return 1;
     }
-    const OneTake known{take, *fingerprint};
+    cantora::testing::MapTakes known;
+    known.add("take", take, *fingerprint);
     const cantora::archive::PackageRequest request{
         "bench-archive", "Benchmark", "", R"({"@graph": [{"@id": "./", "@type": "Dataset"}]})", {}, {"take"}};
     const fs::path copy = work / "copy.wav";
