@@ -14,20 +14,35 @@ std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path,
     return file;
 }
 
-std::expected<CreatedFile, std::string>
-create_first_free(const std::function<std::filesystem::path(unsigned)>& candidate, unsigned attempts,
-                  mode_t mode) {
+std::expected<std::filesystem::path, std::string>
+claim_first_free(const std::function<std::filesystem::path(unsigned)>& candidate, unsigned attempts,
+                 const std::function<int(const std::filesystem::path&)>& claim) {
     int error = EEXIST;
     for (unsigned n = 0; n < attempts; ++n) {
         std::filesystem::path path = candidate(n);
-        auto file = create_exclusive(path, mode);
-        if (file)
-            return CreatedFile{std::move(path), std::move(*file)};
-        error = file.error();
+        error = claim(path);
+        if (error == 0)
+            return path;
         if (error != EEXIST)
             break;
     }
     return std::unexpected(os_error_text(error));
+}
+
+std::expected<CreatedFile, std::string>
+create_first_free(const std::function<std::filesystem::path(unsigned)>& candidate, unsigned attempts,
+                  mode_t mode) {
+    UniqueFd file;
+    auto path = claim_first_free(candidate, attempts, [&](const std::filesystem::path& name) {
+        auto created = create_exclusive(name, mode);
+        if (!created)
+            return created.error();
+        file = std::move(*created);
+        return 0;
+    });
+    if (!path)
+        return std::unexpected(path.error());
+    return CreatedFile{std::move(*path), std::move(file)};
 }
 
 } // namespace cantora
