@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,38 @@ TEST_F(ExclusiveFile, StopsAtAFailureOtherThanATakenName) {
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error(), cantora::os_error_text(ENOENT));
     EXPECT_EQ(asked, 1u);
+}
+
+TEST_F(ExclusiveFile, ClaimsWithAnyStepThatReplacesNothing) {
+    // The step answers errno, as a rename with RENAME_NOREPLACE would.
+    const struct {
+        const char* what;
+        std::vector<int> answers;
+        unsigned attempts;
+        std::expected<unsigned, int> outcome; // the index claimed, or the error
+    } cases[] = {
+        {"the first name is free", {0}, 5, 0u},
+        {"taken names are passed over", {EEXIST, EEXIST, 0}, 5, 2u},
+        {"another failure stops at once", {EEXIST, EACCES, 0}, 5, std::unexpected(EACCES)},
+        {"all names taken", {EEXIST, EEXIST}, 2, std::unexpected(EEXIST)},
+        {"no attempts at all", {}, 0, std::unexpected(EEXIST)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned asked = 0;
+        const auto claimed = cantora::claim_first_free([&](unsigned n) { return candidate(n); }, c.attempts,
+                                                       [&](const fs::path& path) {
+                                                           EXPECT_EQ(path, candidate(asked));
+                                                           return c.answers.at(asked++);
+                                                       });
+        if (c.outcome) {
+            ASSERT_TRUE(claimed) << claimed.error();
+            EXPECT_EQ(*claimed, candidate(*c.outcome));
+        } else {
+            ASSERT_FALSE(claimed);
+            EXPECT_EQ(claimed.error(), cantora::os_error_text(c.outcome.error()));
+        }
+    }
 }
 
 TEST_F(ExclusiveFile, NeverOpensALinkInTheNamesPlace) {
