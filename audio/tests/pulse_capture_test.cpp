@@ -93,12 +93,10 @@ TEST(PulseCapture, ListsInputsInServerOrderWithTheDefaultAndNoMonitors) {
 }
 
 TEST(PulseCapture, FloatStereoTakeHasTheExactHeaderAndTheContinuousSignal) {
-    PulseTestServer server("load-module module-pipe-source source_name=stereo file=@DIR@/stereo.fifo "
-                           "format=float32le rate=48000 "
-                           "channels=2 source_properties=\"device.description='Stereo Desk'\"\n");
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio("load-module module-pipe-source source_name=stereo file=@DIR@/stereo.fifo "
+                       "format=float32le rate=48000 "
+                       "channels=2 source_properties=\"device.description='Stereo Desk'\"\n");
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Stereo Desk");
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(std::filesystem::path(*path).parent_path(), takes.path());
@@ -138,11 +136,9 @@ TEST(PulseCapture, FloatStereoTakeHasTheExactHeaderAndTheContinuousSignal) {
 }
 
 TEST(PulseCapture, SineSourceIsRecordedAtItsFrequency) {
-    PulseTestServer server("load-module module-sine-source source_name=sine rate=48000 frequency=440\n"
-                           "set-default-source sine\n");
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio("load-module module-sine-source source_name=sine rate=48000 frequency=440\n"
+                       "set-default-source sine\n");
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, std::nullopt);
     ASSERT_TRUE(path) << path.error();
     // The sine source delivers in bursts of about two seconds.
@@ -163,10 +159,8 @@ TEST(PulseCapture, SineSourceIsRecordedAtItsFrequency) {
 }
 
 TEST(PulseCapture, SixteenBitSourceIsConvertedSampleForSample) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, std::nullopt); // the default: "Pipe In"
     ASSERT_TRUE(path) << path.error();
     std::vector<std::int16_t> signal = {32767, 16384, -32768, 1, -1, 12345, -12345};
@@ -187,10 +181,8 @@ TEST(PulseCapture, SixteenBitSourceIsConvertedSampleForSample) {
 }
 
 TEST(PulseCapture, StartFailuresKeepTheirExactTexts) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     EXPECT_EQ(error_of(start_native_recording(state, host, "Nowhere Mic")),
               "Audio device 'Nowhere Mic' not found");
     EXPECT_EQ(error_of(start_native_recording(state, host, " Studio Mic")),
@@ -208,10 +200,8 @@ TEST(PulseCapture, StartFailuresKeepTheirExactTexts) {
 }
 
 TEST(PulseCapture, ASecondStartIsRefusedWhileTheFirstTakeGoesOn) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     EXPECT_EQ(error_of(stop_native_recording(state)), "No active recording");
     const auto first = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(first) << first.error();
@@ -226,10 +216,8 @@ TEST(PulseCapture, ASecondStartIsRefusedWhileTheFirstTakeGoesOn) {
 }
 
 TEST(PulseCapture, AnUnloadedSourceReportsOnStandardErrorAndTheTakeStillStops) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     std::this_thread::sleep_for(300ms);
@@ -251,10 +239,8 @@ TEST(PulseCapture, AnUnloadedSourceReportsOnStandardErrorAndTheTakeStillStops) {
 }
 
 TEST(PulseCapture, AServerThatGoesAwayMidTakeIsReportedAndTheTakeStillStops) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     std::this_thread::sleep_for(300ms);
@@ -267,10 +253,8 @@ TEST(PulseCapture, AServerThatGoesAwayMidTakeIsReportedAndTheTakeStillStops) {
 }
 
 TEST(PulseCapture, ATakeFileRemovedBeforeFingerprintingFailsStop) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     std::filesystem::remove(*path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/pulse_audio_host.hpp"
+#include "audio/studio_state.hpp"
 #include "temp_dir.hpp"
 
 #include <cstdlib>
@@ -65,6 +67,17 @@ class PulseTestServer {
   private:
     TempDir dir_;
     std::string address_;
+};
+
+// What a take test on PulseAudio starts with: a private server with the given devices, a fresh take
+// folder, and a studio with nothing recording. Tests bind the parts: auto& [server, takes, host,
+// state] = studio.
+struct PulseStudio {
+    explicit PulseStudio(std::string devices) : server(std::move(devices)) {}
+    PulseTestServer server;
+    TakeDir takes;
+    PulseAudioHost host;
+    StudioState state;
 };
 
 } // namespace cantora::testing
