@@ -156,8 +156,8 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
     ErrorCallback onError = [take](const std::string& error) {
         take->input_failed(error);
         const std::string line = stream_error_line(error);
+        // stderr is unbuffered: the line is out when fwrite returns.
         std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
     };
     GapCallback onGap = [take](std::uint64_t frames) { take->push_silence(frames); };
 
