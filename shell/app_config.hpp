@@ -7,7 +7,7 @@
 // The application's build-time configuration: constant data of the executable, read at start-up.
 namespace cantora::config {
 
-inline constexpr std::string_view productName = "Cantora Studio";
+inline constexpr std::string_view productName = build::productName;
 // Reverse-domain identifier: the maker's web domain followed by ".studio". The web view's data folder,
 // the desktop entry and the icon are named after it.
 inline constexpr std::string_view applicationId = build::applicationId;
