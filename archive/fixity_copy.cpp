@@ -1,6 +1,8 @@
 #include "archive/fixity_copy.hpp"
 
-#include "audio/os_error.hpp"
+#include "common/exclusive_file.hpp"
+#include "common/os_error.hpp"
+#include "common/unique_fd.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,23 +15,6 @@
 namespace cantora::archive {
 
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now so a failing close (a delayed write error) is seen.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
 
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -75,15 +60,15 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-std::expected<Fd, std::string> createNew(const std::filesystem::path& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return std::unexpected(os_error_text(errno));
-    return std::expected<Fd, std::string>{std::in_place, fd};
+std::expected<UniqueFd, std::string> createNew(const std::filesystem::path& target) {
+    auto file = create_exclusive(target, 0644);
+    if (!file)
+        return std::unexpected(os_error_text(file.error()));
+    return std::move(*file);
 }
 
 // Flushes and closes; the copy counts as written only when both succeed.
-std::expected<void, std::string> finish(Fd& out) {
+std::expected<void, std::string> finish(UniqueFd& out) {
     if (::fsync(out.get()) != 0)
         return std::unexpected(os_error_text(errno));
     if (out.close() != 0)
@@ -119,10 +104,9 @@ std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::pa
     Sha256 digest;
     if (!digest.ok())
         return std::unexpected(kDigestUnavailable);
-    const int inFd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (inFd < 0)
+    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
         return std::unexpected("read: " + os_error_text(errno));
-    Fd in{inFd};
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     auto out = createNew(target);
     if (!out)

@@ -3,13 +3,16 @@
 #include "archive/bag_text.hpp"
 #include "archive/crate_takes.hpp"
 #include "archive/fixity_copy.hpp"
-#include "audio/os_error.hpp"
-#include "shell/download_names.hpp"
+#include "common/exclusive_file.hpp"
+#include "common/os_error.hpp"
+#include "common/unique_fd.hpp"
+#include "shell/policies/download_names.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,27 +70,24 @@ bool isPlainFileName(const std::string& name) {
 }
 
 std::expected<void, std::string> syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0)
         return std::unexpected(os_error_text(errno));
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0)
-        return std::unexpected(os_error_text(error));
     return {};
 }
 
 std::expected<fs::path, std::string> renameToFreeName(const fs::path& from, const fs::path& folder,
                                                       const std::string& name) {
-    for (unsigned n = 0;; ++n) {
-        const fs::path candidate = folder / downloads::numberedName(name, n);
-        // RENAME_NOREPLACE: a plain rename would silently replace an empty folder of that name.
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return candidate;
-        if (errno != EEXIST)
-            return std::unexpected(os_error_text(errno));
-    }
+    return claim_first_free([&](unsigned n) { return folder / downloads::numberedName(name, n); },
+                            std::numeric_limits<unsigned>::max(),
+                            [&](const fs::path& candidate) {
+                                // RENAME_NOREPLACE: a plain rename would silently replace an empty
+                                // folder of that name.
+                                return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(),
+                                                   RENAME_NOREPLACE) == 0
+                                           ? 0
+                                           : errno;
+                            });
 }
 
 class PackageBuilder {

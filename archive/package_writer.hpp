@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/known_takes.hpp"
+#include "audio/known_takes.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "audio/sha256_file.hpp"
 
-#include "audio/os_error.hpp"
+#include "common/os_error.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

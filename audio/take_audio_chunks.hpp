@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/known_takes.hpp"
 #include "audio/take_audio_stream.hpp"
 
 #include <cstddef>
@@ -11,14 +12,6 @@
 #include <string_view>
 
 namespace cantora {
-
-// The takes this run knows, by the identifier the native side gave each one. The page names a take
-// only by that identifier, so it can never make the native side read a path of its choosing.
-class KnownTakes {
-  public:
-    virtual ~KnownTakes() = default;
-    virtual std::optional<std::filesystem::path> path_of(std::string_view takeId) const = 0;
-};
 
 inline constexpr std::string_view kReadTakeAudioChunkCommand = "read_take_audio_chunk";
 // Samples per chunk: 5 s by default (a call then holds the GTK main thread for tens of milliseconds),

@@ -1,6 +1,7 @@
 #include "audio/take_audio_stream.hpp"
 
-#include "audio/os_error.hpp"
+#include "common/little_endian.hpp"
+#include "common/os_error.hpp"
 
 #include <samplerate.h>
 
@@ -20,11 +21,10 @@ constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 std::uint16_t le16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return little_endian::get<std::uint16_t>(p);
 }
 std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return little_endian::get<std::uint32_t>(p);
 }
 
 bool read_exact(std::FILE* f, void* into, std::size_t n) {

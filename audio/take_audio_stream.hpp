@@ -35,7 +35,6 @@ class TakeAudioStream {
     // Output samples handed out so far.
     std::size_t position() const { return position_; }
     std::uint16_t source_channels() const { return channels_; }
-    std::uint32_t source_rate() const { return rate_; }
 
   private:
     struct FileCloser {

@@ -1,8 +1,10 @@
 #include "audio/take_recorder.hpp"
 
 #include "audio/input_listing.hpp"
-#include "audio/os_error.hpp"
 #include "audio/sha256_file.hpp"
+#include "common/exclusive_file.hpp"
+#include "common/os_error.hpp"
+#include "common/utf8.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,19 +70,15 @@ std::expected<AudioDevice, std::string> choose_device(AudioHost& host,
 std::expected<std::pair<std::filesystem::path, WavWriter>, std::string>
 create_take_file(const std::filesystem::path& directory, const std::string& name, TakeFormat format) {
     const std::string stem = name.substr(0, name.size() - 4);
-    constexpr int kMaxAttempts = 1000;
-    std::string lastError;
-    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        std::filesystem::path path =
-            directory / (attempt == 1 ? name : stem + "-" + std::to_string(attempt) + ".wav");
-        auto writer = WavWriter::create(path, format);
-        if (writer)
-            return std::pair{std::move(path), std::move(*writer)};
-        lastError = writer.error();
-        if (lastError != os_error_text(EEXIST))
-            break;
-    }
-    return std::unexpected(lastError);
+    constexpr unsigned kMaxAttempts = 1000;
+    const auto candidate = [&](unsigned n) {
+        return directory / (n == 0 ? name : stem + "-" + std::to_string(n + 1) + ".wav");
+    };
+    // A take is a recording of a person: only its owner may read it.
+    auto created = create_first_free(candidate, kMaxAttempts, 0600);
+    if (!created)
+        return std::unexpected(created.error());
+    return std::pair{std::move(created->path), WavWriter::start(std::move(created->file), format)};
 }
 
 } // namespace
@@ -94,32 +92,11 @@ std::expected<std::filesystem::path, std::string> take_folder() {
 }
 
 bool is_blank(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        char32_t c = 0;
-        std::size_t length = 1;
-        if (lead < 0x80) {
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            c = lead & 0x1F;
-            length = 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            c = lead & 0x0F;
-            length = 3;
-        } else if ((lead & 0xF8) == 0xF0) {
-            c = lead & 0x07;
-            length = 4;
-        } else {
+    while (!text.empty()) {
+        const utf8::Sequence sequence = utf8::next(text);
+        if (!sequence.valid || !is_white_space(sequence.codePoint))
             return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (!is_white_space(c))
-            return false;
-        i += length;
+        text.remove_prefix(sequence.length);
     }
     return true;
 }
@@ -179,8 +156,8 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
     ErrorCallback onError = [take](const std::string& error) {
         take->input_failed(error);
         const std::string line = stream_error_line(error);
+        // stderr is unbuffered: the line is out when fwrite returns.
         std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
     };
     GapCallback onGap = [take](std::uint64_t frames) { take->push_silence(frames); };
 
@@ -193,7 +170,7 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
         return std::unexpected("Failed to start audio stream: " + played.error());
     }
 
-    std::string pathText = lossy_utf8(path.native());
+    std::string pathText = utf8::lossy(path.native());
     std::string takeId = state.takes.add(path, TakeOrigin::Recorded);
     slot.active = ActiveRecording{std::move(take), std::move(path), std::move(takeId), std::move(*stream)};
     return pathText;
@@ -218,7 +195,7 @@ std::expected<std::string, std::string> stop_native_recording(StudioState& state
     if (take->take->reached_size_limit()) {
         const std::string line = "The take reached the largest size a WAV file can describe; later audio "
                                  "was not recorded: " +
-                                 lossy_utf8(take->path.native()) + "\n";
+                                 utf8::lossy(take->path.native()) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (!finished)

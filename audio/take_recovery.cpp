@@ -1,5 +1,8 @@
 #include "audio/take_recovery.hpp"
 
+#include "common/little_endian.hpp"
+#include "common/unique_fd.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,18 +20,16 @@ constexpr std::uint32_t kBytesPerSample = 4;
 constexpr std::uint32_t kHeaderBytesAfterRiffSize = 60;
 
 std::uint16_t u16_at(std::span<const unsigned char> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+    return little_endian::get<std::uint16_t>(b.subspan(at, 2).data());
 }
 
 std::uint32_t u32_at(std::span<const unsigned char> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return little_endian::get<std::uint32_t>(b.subspan(at, 4).data());
 }
 
 bool put_u32_at(int fd, std::uint32_t value, off_t offset) {
     unsigned char bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    little_endian::put(bytes, value);
     return ::pwrite(fd, bytes, sizeof bytes, offset) == static_cast<ssize_t>(sizeof bytes);
 }
 
@@ -38,24 +39,8 @@ bool is_take_name(const std::string& name) {
     return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
 }
 
-// An open file descriptor, closed on every path.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 std::optional<RecoveredTake> repair(const std::filesystem::path& path) {
-    const Fd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat info {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/known_takes.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -8,18 +10,6 @@
 #include <vector>
 
 namespace cantora {
-
-enum class TakeOrigin { Recorded, Recovered };
-
-// A take file this run knows of, named by an identifier the native side gave it, so later commands
-// can name a take without ever accepting a path from the page.
-struct KnownTake {
-    std::string id;
-    std::filesystem::path path;
-    TakeOrigin origin = TakeOrigin::Recorded;
-    double seconds = 0; // recovered takes: the duration found on disk
-    std::string sha256; // the fingerprint given when the take was finished; empty until then
-};
 
 // The takes of this run, in the order they became known. Identifiers are never reused.
 class TakeRegistry {

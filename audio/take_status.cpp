@@ -1,6 +1,6 @@
 #include "audio/take_status.hpp"
 
-#include "audio/os_error.hpp"
+#include "common/utf8.hpp"
 
 #include <cmath>
 #include <mutex>
@@ -37,7 +37,7 @@ Json native_recording_status(StudioState& state) {
         if (!state.recording.active)
             return idle_status();
         take = state.recording.active->take;
-        path = lossy_utf8(state.recording.active->path.native());
+        path = utf8::lossy(state.recording.active->path.native());
         takeId = state.recording.active->takeId;
     }
     const TakeProgress progress = take->progress();
@@ -73,8 +73,8 @@ Json recovered_takes_json(const StudioState& state) {
     Json list = Json::array();
     for (const KnownTake& take : state.takes.with_origin(TakeOrigin::Recovered))
         list.push_back({{"takeId", take.id},
-                        {"fileName", lossy_utf8(take.path.filename().native())},
-                        {"path", lossy_utf8(take.path.native())},
+                        {"fileName", utf8::lossy(take.path.filename().native())},
+                        {"path", utf8::lossy(take.path.native())},
                         {"seconds", take.seconds}});
     return list;
 }

@@ -1,6 +1,8 @@
 #include "audio/wav_writer.hpp"
 
-#include "audio/os_error.hpp"
+#include "common/exclusive_file.hpp"
+#include "common/little_endian.hpp"
+#include "common/os_error.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -23,13 +25,11 @@ constexpr std::uint32_t kDataSizeOffset = 64;
 constexpr std::uint32_t kHeaderBytesAfterRiffSize = 60;
 
 void put_u16(unsigned char* at, std::uint16_t value) {
-    at[0] = static_cast<unsigned char>(value & 0xFF);
-    at[1] = static_cast<unsigned char>(value >> 8);
+    little_endian::put(at, value);
 }
 
 void put_u32(unsigned char* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    little_endian::put(at, value);
 }
 
 std::uint16_t block_align(TakeFormat format) {
@@ -96,12 +96,16 @@ WavWriter::WavWriter(int fd, TakeFormat format)
 std::expected<WavWriter, std::string> WavWriter::create(const std::filesystem::path& path,
                                                         TakeFormat format) {
     // A take is a recording of a person: only its owner may read it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(os_error_text(errno));
+    auto file = create_exclusive(path, 0600);
+    if (!file)
+        return std::unexpected(os_error_text(file.error()));
+    return start(std::move(*file), format);
+}
+
+WavWriter WavWriter::start(UniqueFd file, TakeFormat format) {
     // Tells start-up recovery in another process that this take is still being written.
-    (void)::flock(fd, LOCK_EX | LOCK_NB);
-    return WavWriter(fd, format);
+    (void)::flock(file.get(), LOCK_EX | LOCK_NB);
+    return WavWriter(file.release(), format);
 }
 
 std::expected<WavWriter, std::string> WavWriter::create_with_data_bytes(const std::filesystem::path& path,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/unique_fd.hpp"
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -44,6 +46,9 @@ class WavWriter {
   public:
     // Creates the file exclusively: an existing file is never replaced.
     static std::expected<WavWriter, std::string> create(const std::filesystem::path& path, TakeFormat format);
+
+    // Writes a take into a file just created empty, exclusively, for writing.
+    static WavWriter start(UniqueFd file, TakeFormat format);
 
     // As `create`, but the data size starts at `dataBytes` with the samples left as a sparse hole.
     // Lets tests reach the 32-bit size limit without writing gigabytes.

@@ -4,58 +4,19 @@
 // Prints figures; asserts nothing. Everything it writes is deleted afterwards.
 #include "archive/package_writer.hpp"
 #include "audio/sha256_file.hpp"
+#include "audio/tests/map_takes.hpp"
+#include "bench_support.hpp"
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <random>
 #include <string>
-#include <vector>
+
+using namespace cantora::bench;
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr std::uintmax_t kFileBytes = 1ull << 30;
-
-class OneTake : public cantora::archive::KnownTakes {
-  public:
-    OneTake(fs::path path, std::string sha256) : take_{std::move(path), std::move(sha256)} {}
-    std::optional<cantora::archive::KnownTake> find(std::string_view identifier) const override {
-        if (identifier != "take")
-            return std::nullopt;
-        return take_;
-    }
-
-  private:
-    cantora::archive::KnownTake take_;
-};
-
-// The best of three rounds; `clean` runs after each round, outside the timing.
-double bestSeconds(const std::function<void()>& run, const std::function<void()>& clean) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        clean();
-    }
-    return best;
-}
-
-void runTool(const std::string& command) {
-    if (std::system((command + " >/dev/null").c_str()) != 0)
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-}
-
-std::string quoted(const fs::path& path) {
-    std::string text("'");
-    text.append(path.string()).append("'");
-    return text;
-}
 
 } // namespace
 
@@ -63,23 +24,14 @@ int main(int argc, char** argv) {
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "cantora-bench-archive";
     fs::create_directories(work / "downloads");
     const fs::path take = work / "cantora-take-bench.wav";
-    {
-        std::ofstream out(take, std::ios::binary);
-        std::mt19937_64 random(42);
-        std::vector<std::uint64_t> block(1 << 17); // 1 MiB
-        for (std::uintmax_t written = 0; written < kFileBytes; written += block.size() * 8) {
-            for (auto& word : block)
-                word = random();
-            out.write(reinterpret_cast<const char*>(block.data()),
-                      static_cast<std::streamsize>(block.size() * 8));
-        }
-    }
+    write_random_file(take, kFileBytes);
     const auto fingerprint = cantora::sha256_file_hex(take); // also brings the take into the page cache
     if (!fingerprint) {
         std::fprintf(stderr, "%s\n", fingerprint.error().c_str());
         return 1;
     }
-    const OneTake known{take, *fingerprint};
+    cantora::testing::MapTakes known;
+    known.add("take", take, *fingerprint);
     const cantora::archive::PackageRequest request{
         "bench-archive", "Benchmark", "", R"({"@graph": [{"@id": "./", "@type": "Dataset"}]})", {}, {"take"}};
     const fs::path copy = work / "copy.wav";
@@ -89,7 +41,7 @@ int main(int argc, char** argv) {
         fs::remove(copy);
     };
 
-    const double package = bestSeconds(
+    const double package = best_seconds(
         [&] {
             const auto written = cantora::archive::writePackage(request, known, work / "downloads",
                                                                 std::chrono::system_clock::now());
@@ -97,13 +49,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "package failed: %s\n", written.error().c_str());
         },
         removeOutputs);
-    const double cpSha = bestSeconds(
-        [&] { runTool("cp " + quoted(take) + " " + quoted(copy) + " && sha256sum " + quoted(copy)); },
+    const double cpSha = best_seconds(
+        [&] { run_tool("cp " + quoted(take) + " " + quoted(copy) + " && sha256sum " + quoted(copy)); },
         removeOutputs);
-    const double cpSyncSha = bestSeconds(
+    const double cpSyncSha = best_seconds(
         [&] {
-            runTool("cp " + quoted(take) + " " + quoted(copy) + " && sync " + quoted(copy) +
-                    " && sha256sum " + quoted(copy));
+            run_tool("cp " + quoted(take) + " " + quoted(copy) + " && sync " + quoted(copy) +
+                     " && sha256sum " + quoted(copy));
         },
         removeOutputs);
     fs::remove_all(work);

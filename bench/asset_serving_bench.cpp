@@ -1,7 +1,7 @@
 // Prints, for every file the page loads from the embedded asset table, the bytes served, the bytes
 // stored and the time one request takes (the lookup decompresses the entry on every request).
 
-#include "shell/asset_lookup.hpp"
+#include "assets/asset_lookup.hpp"
 
 #include <algorithm>
 #include <chrono>

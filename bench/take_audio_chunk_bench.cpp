@@ -3,6 +3,7 @@
 // thread is busy that long per call) and per minute of audio, and the peak resident memory, which
 // stays at about one chunk whatever the take's length. Asserts nothing; deletes its file.
 #include "audio/take_audio_chunks.hpp"
+#include "audio/tests/map_takes.hpp"
 #include "audio/wav_writer.hpp"
 
 #include <chrono>
@@ -12,24 +13,14 @@
 #include <numbers>
 #include <sys/resource.h>
 
-namespace {
-
-struct OneTake : cantora::KnownTakes {
-    std::filesystem::path path;
-    std::optional<std::filesystem::path> path_of(std::string_view id) const override {
-        return id == "bench" ? std::optional(path) : std::nullopt;
-    }
-};
-
-} // namespace
-
 int main() {
     constexpr double kMinutes = 10.0;
-    OneTake takes;
-    takes.path = std::filesystem::temp_directory_path() / "cantora-bench-take.wav";
-    std::filesystem::remove(takes.path);
+    const auto takePath = std::filesystem::temp_directory_path() / "cantora-bench-take.wav";
+    cantora::testing::MapTakes takes;
+    takes.add("bench", takePath);
+    std::filesystem::remove(takePath);
     {
-        auto writer = cantora::WavWriter::create(takes.path, {2, 48000});
+        auto writer = cantora::WavWriter::create(takePath, {2, 48000});
         if (!writer) {
             std::fprintf(stderr, "%s\n", writer.error().c_str());
             return 1;
@@ -70,5 +61,5 @@ int main() {
                 "(slowest %.1f ms), %.2f s per minute of audio, peak RSS %.1f MiB\n",
                 kMinutes, calls, 1000 * total / static_cast<double>(calls), 1000 * slowest, total / kMinutes,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
-    std::filesystem::remove(takes.path);
+    std::filesystem::remove(takePath);
 }

@@ -5,6 +5,7 @@ import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { alphaTab } from '@coderline/alphatab-vite';
+import { makerWebOrigin } from './makerWebHost';
 
 const require = createRequire(import.meta.url);
 const alphaTabDist = join(dirname(require.resolve('@coderline/alphatab')), '..', 'dist');
@@ -75,7 +76,7 @@ export default defineConfig({
   },
   define: {
     // The maker's web host: the artist cabinet and the legal declaration pages live there.
-    __CANTORA_WEB_HOST__: JSON.stringify(process.env.CANTORA_WEB_HOST ?? 'https://cantora.example'),
+    __CANTORA_WEB_HOST__: JSON.stringify(makerWebOrigin),
   },
   server: { port: 1420, strictPort: true },
   build: { outDir: 'dist', emptyOutDir: true, chunkSizeWarningLimit: 4096 },

@@ -1,7 +1,8 @@
 import { defineConfig } from 'vitest/config';
+import { makerWebOrigin } from './makerWebHost';
 
 export default defineConfig({
-  define: { __CANTORA_WEB_HOST__: JSON.stringify('https://cantora.example') },
+  define: { __CANTORA_WEB_HOST__: JSON.stringify(makerWebOrigin) },
   test: {
     include: [
       'src/**/*.test.ts',

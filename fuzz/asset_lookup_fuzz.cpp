@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/asset_lookup.hpp"
-#include "shell/asset_pack.hpp"
+#include "assets/asset_lookup.hpp"
+#include "assets/asset_pack.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "audio/studio_state.hpp"
-#include "shell/command_dispatcher.hpp"
+#include "shell/bridge/command_dispatcher.hpp"
 
 namespace {
 

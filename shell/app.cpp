@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "assets/asset_lookup.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/studio_state.hpp"
 #include "audio/take_recorder.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/app_config.hpp"
-#include "shell/asset_lookup.hpp"
-#include "shell/command_dispatcher.hpp"
-#include "shell/host.hpp"
+#include "shell/bridge/command_dispatcher.hpp"
+#include "shell/host/host.hpp"
 
 namespace cantora::shell {
 

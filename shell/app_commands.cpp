@@ -3,8 +3,9 @@
 #include "archive/archive_command.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/pulse_audio_host.hpp"
+#include "audio/take_audio_chunks.hpp"
 #include "runtimes/runtime_probe.hpp"
-#include "shell/download_folder_glib.hpp"
+#include "shell/host/download_folder_glib.hpp"
 #include "shell/registry_takes.hpp"
 
 #include <memory>
@@ -29,8 +30,8 @@ CommandOutcome exportArchivePackage(StudioState& state, const CommandArgs& args)
 
 // Reads finished takes back for transcription; keeps one take's stream open between calls.
 struct TakeAudioReader {
-    explicit TakeAudioReader(TakeRegistry& registry) : paths(registry), chunks(paths) {}
-    RegistryTakePaths paths;
+    explicit TakeAudioReader(TakeRegistry& registry) : takes(registry), chunks(takes) {}
+    RegistryTakes takes;
     TakeAudioChunks chunks;
 };
 

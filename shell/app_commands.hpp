@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/command_dispatcher.hpp"
+#include "shell/bridge/command_dispatcher.hpp"
 
 namespace cantora::shell {
 

@@ -1,20 +1,16 @@
 #pragma once
 
+#include "shell/build_config.hpp"
+
 #include <string_view>
 
 // The application's build-time configuration: constant data of the executable, read at start-up.
 namespace cantora::config {
 
-inline constexpr std::string_view productName = "Cantora Studio";
-inline constexpr std::string_view version = "0.1.0";
+inline constexpr std::string_view productName = build::productName;
 // Reverse-domain identifier: the maker's web domain followed by ".studio". The web view's data folder,
 // the desktop entry and the icon are named after it.
-inline constexpr std::string_view applicationId = "app.cantora.studio";
-inline constexpr std::string_view packageName = "cantora-studio";
-inline constexpr std::string_view packageDescription =
-    "Cantora Studio \u2014 Offline Guitar Pro, Native Audio Capture & Provenance Desktop App";
-// Host of the maker's web site, which the page links to.
-inline constexpr std::string_view makerWebHost = "cantora.app";
+inline constexpr std::string_view applicationId = build::applicationId;
 
 // The main window.
 inline constexpr std::string_view mainWindowLabel = "main";

@@ -4,7 +4,7 @@
 
 namespace cantora::shell {
 
-std::optional<archive::KnownTake> RegistryTakes::find(std::string_view identifier) const {
+std::optional<KnownTake> RegistryTakes::find(std::string_view identifier) const {
     auto take = registry_.find(std::string(identifier));
     if (!take)
         return std::nullopt;
@@ -18,11 +18,11 @@ std::optional<archive::KnownTake> RegistryTakes::find(std::string_view identifie
         registry_.set_fingerprint(take->id, *fingerprint);
         take->sha256 = std::move(*fingerprint);
     }
-    return archive::KnownTake{take->path, take->sha256};
+    return take;
 }
 
-std::optional<std::filesystem::path> RegistryTakePaths::path_of(std::string_view takeId) const {
-    const auto take = registry_.find(std::string(takeId));
+std::optional<std::filesystem::path> RegistryTakes::path_of(std::string_view identifier) const {
+    const auto take = registry_.find(std::string(identifier));
     if (!take || (take->sha256.empty() && take->origin != TakeOrigin::Recovered))
         return std::nullopt;
     return take->path;

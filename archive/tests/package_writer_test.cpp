@@ -1,6 +1,7 @@
 #include "archive/archive_command.hpp"
 #include "archive/fixity_copy.hpp"
 #include "archive/package_writer.hpp"
+#include "audio/tests/map_takes.hpp"
 #include "audio/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,7 @@ namespace fs = std::filesystem;
 // 2026-03-07T09:05:03Z
 const auto kNow = std::chrono::system_clock::time_point{std::chrono::seconds{1772874303}};
 
-class MapOfTakes : public KnownTakes {
-  public:
-    std::map<std::string, KnownTake, std::less<>> takes;
-    std::optional<KnownTake> find(std::string_view identifier) const override {
-        const auto it = takes.find(identifier);
-        if (it == takes.end())
-            return std::nullopt;
-        return it->second;
-    }
-};
+using MapOfTakes = cantora::testing::MapTakes;
 
 std::string contentOf(const fs::path& file) {
     std::ifstream in{file, std::ios::binary};
@@ -99,7 +91,7 @@ class PackageWriter : public ::testing::Test {
         takeBytes = samples;
         takePath = recorded.path() / "cantora-take-1772874000.wav";
         writeFile(takePath, takeBytes);
-        known.takes["take-1"] = {takePath, sha256Of(takePath)};
+        known.add("take-1", takePath, sha256Of(takePath));
     }
 
     PackageRequest request() const {

@@ -19,10 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string error_of(const std::expected<std::string, std::string>& outcome) {
-    return outcome ? "(succeeded: " + *outcome + ")" : outcome.error();
-}
-
 // Writes bytes into a pipe source's FIFO, as a sound card would deliver them.
 void feed_fifo(const std::filesystem::path& fifo, const void* data, std::size_t size) {
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -56,6 +52,17 @@ std::string sha256sum_of(const std::string& path) {
     return command_output("sha256sum " + shell_quote(path)).substr(0, 64);
 }
 
+// Stops the take, which must then be a finished WAV of whole stereo frames with sha256sum's fingerprint.
+void expect_stopped_whole_take(StudioState& state, const std::string& path) {
+    const auto fingerprint = stop_native_recording(state);
+    ASSERT_TRUE(fingerprint) << fingerprint.error();
+    EXPECT_EQ(*fingerprint, sha256sum_of(path));
+    const auto bytes = read_bytes(path);
+    EXPECT_GT(bytes.size(), 68u);
+    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
+    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
+}
+
 constexpr const char* kStudioDevices =
     "load-module module-null-source source_name=studio format=float32le rate=48000 channels=2 "
     "description=\"Studio Mic\"\n"
@@ -86,12 +93,10 @@ TEST(PulseCapture, ListsInputsInServerOrderWithTheDefaultAndNoMonitors) {
 }
 
 TEST(PulseCapture, FloatStereoTakeHasTheExactHeaderAndTheContinuousSignal) {
-    PulseTestServer server("load-module module-pipe-source source_name=stereo file=@DIR@/stereo.fifo "
-                           "format=float32le rate=48000 "
-                           "channels=2 source_properties=\"device.description='Stereo Desk'\"\n");
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio("load-module module-pipe-source source_name=stereo file=@DIR@/stereo.fifo "
+                       "format=float32le rate=48000 "
+                       "channels=2 source_properties=\"device.description='Stereo Desk'\"\n");
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Stereo Desk");
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(std::filesystem::path(*path).parent_path(), takes.path());
@@ -131,11 +136,9 @@ TEST(PulseCapture, FloatStereoTakeHasTheExactHeaderAndTheContinuousSignal) {
 }
 
 TEST(PulseCapture, SineSourceIsRecordedAtItsFrequency) {
-    PulseTestServer server("load-module module-sine-source source_name=sine rate=48000 frequency=440\n"
-                           "set-default-source sine\n");
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio("load-module module-sine-source source_name=sine rate=48000 frequency=440\n"
+                       "set-default-source sine\n");
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, std::nullopt);
     ASSERT_TRUE(path) << path.error();
     // The sine source delivers in bursts of about two seconds.
@@ -156,10 +159,8 @@ TEST(PulseCapture, SineSourceIsRecordedAtItsFrequency) {
 }
 
 TEST(PulseCapture, SixteenBitSourceIsConvertedSampleForSample) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, std::nullopt); // the default: "Pipe In"
     ASSERT_TRUE(path) << path.error();
     std::vector<std::int16_t> signal = {32767, 16384, -32768, 1, -1, 12345, -12345};
@@ -180,10 +181,8 @@ TEST(PulseCapture, SixteenBitSourceIsConvertedSampleForSample) {
 }
 
 TEST(PulseCapture, StartFailuresKeepTheirExactTexts) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     EXPECT_EQ(error_of(start_native_recording(state, host, "Nowhere Mic")),
               "Audio device 'Nowhere Mic' not found");
     EXPECT_EQ(error_of(start_native_recording(state, host, " Studio Mic")),
@@ -201,10 +200,8 @@ TEST(PulseCapture, StartFailuresKeepTheirExactTexts) {
 }
 
 TEST(PulseCapture, ASecondStartIsRefusedWhileTheFirstTakeGoesOn) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     EXPECT_EQ(error_of(stop_native_recording(state)), "No active recording");
     const auto first = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(first) << first.error();
@@ -219,10 +216,8 @@ TEST(PulseCapture, ASecondStartIsRefusedWhileTheFirstTakeGoesOn) {
 }
 
 TEST(PulseCapture, AnUnloadedSourceReportsOnStandardErrorAndTheTakeStillStops) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     std::this_thread::sleep_for(300ms);
@@ -240,21 +235,12 @@ TEST(PulseCapture, AnUnloadedSourceReportsOnStandardErrorAndTheTakeStillStops) {
     EXPECT_EQ(errors,
               "audio input stream error: The requested device is no longer available. For example, it "
               "has been unplugged.\n");
-
-    const auto fingerprint = stop_native_recording(state);
-    ASSERT_TRUE(fingerprint) << fingerprint.error();
-    EXPECT_EQ(*fingerprint, sha256sum_of(*path));
-    const auto bytes = read_bytes(*path);
-    EXPECT_GT(bytes.size(), 68u);
-    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
-    EXPECT_EQ((bytes.size() - 68) % 8, 0u);
+    expect_stopped_whole_take(state, *path);
 }
 
 TEST(PulseCapture, AServerThatGoesAwayMidTakeIsReportedAndTheTakeStillStops) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     std::this_thread::sleep_for(300ms);
@@ -263,17 +249,12 @@ TEST(PulseCapture, AServerThatGoesAwayMidTakeIsReportedAndTheTakeStillStops) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "audio input stream error: A backend-specific error has occurred: Connection terminated\n");
-    const auto fingerprint = stop_native_recording(state);
-    ASSERT_TRUE(fingerprint) << fingerprint.error();
-    EXPECT_EQ(*fingerprint, sha256sum_of(*path));
-    EXPECT_EQ(u32_at(read_bytes(*path), 64), std::filesystem::file_size(*path) - 68);
+    expect_stopped_whole_take(state, *path);
 }
 
 TEST(PulseCapture, ATakeFileRemovedBeforeFingerprintingFailsStop) {
-    PulseTestServer server(kStudioDevices);
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio(kStudioDevices);
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     std::filesystem::remove(*path);

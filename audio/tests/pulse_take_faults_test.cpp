@@ -26,10 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string error_of(const std::expected<std::string, std::string>& outcome) {
-    return outcome ? "(succeeded: " + *outcome + ")" : outcome.error();
-}
-
 // A Unix socket that accepts connections (the kernel queues them) and never says a word.
 class SilentServer {
   public:
@@ -114,11 +110,9 @@ TEST(PulseTakeFaults, InputsWithOneDescriptionAreToldApartAndEachRecordsItsOwnDe
 }
 
 TEST(PulseTakeFaults, StatusReadsTheSineSourceAtMinusSixDecibels) {
-    PulseTestServer server("load-module module-sine-source source_name=sine rate=48000 frequency=440\n"
-                           "set-default-source sine\n");
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio("load-module module-sine-source source_name=sine rate=48000 frequency=440\n"
+                       "set-default-source sine\n");
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, std::nullopt);
     ASSERT_TRUE(path) << path.error();
     // The source delivers in bursts: keep the loudest reading until some sound has arrived.
@@ -144,11 +138,9 @@ TEST(PulseTakeFaults, StatusReadsTheSineSourceAtMinusSixDecibels) {
 }
 
 TEST(PulseTakeFaults, AnUnloadedSourceShowsInTheStatusAndTheTakeStaysValid) {
-    PulseTestServer server("load-module module-null-source source_name=studio format=float32le rate=48000 "
-                           "channels=2 description=\"Studio Mic\"\n");
-    TakeDir takes;
-    PulseAudioHost host;
-    StudioState state;
+    PulseStudio studio("load-module module-null-source source_name=studio format=float32le rate=48000 "
+                       "channels=2 description=\"Studio Mic\"\n");
+    auto& [server, takes, host, state] = studio;
     const auto path = start_native_recording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     ::testing::internal::CaptureStderr();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "audio/pulse_audio_host.hpp"
+#include "audio/studio_state.hpp"
 #include "temp_dir.hpp"
 
 #include <cstdlib>
+#include <expected>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +20,11 @@ inline std::string shell_quote(const std::string& text) {
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+// A command's error text, or what it answered when it succeeded where it should not have.
+inline std::string error_of(const std::expected<std::string, std::string>& outcome) {
+    return outcome ? "(succeeded: " + *outcome + ")" : outcome.error();
 }
 
 // A private PulseAudio server with the given virtual devices (server commands, one a line; "@DIR@"
@@ -59,6 +67,17 @@ class PulseTestServer {
   private:
     TempDir dir_;
     std::string address_;
+};
+
+// What a take test on PulseAudio starts with: a private server with the given devices, a fresh take
+// folder, and a studio with nothing recording. Tests bind the parts: auto& [server, takes, host,
+// state] = studio.
+struct PulseStudio {
+    explicit PulseStudio(std::string devices) : server(std::move(devices)) {}
+    PulseTestServer server;
+    TakeDir takes;
+    PulseAudioHost host;
+    StudioState state;
 };
 
 } // namespace cantora::testing

@@ -1,6 +1,7 @@
 #include "audio/take_audio_chunks.hpp"
 #include "audio/take_audio_stream.hpp"
 #include "audio/wav_writer.hpp"
+#include "map_takes.hpp"
 #include "temp_dir.hpp"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <openssl/evp.h>
 
 using namespace cantora;
+using cantora::testing::MapTakes;
 using cantora::testing::TempDir;
 
 namespace {
@@ -67,14 +69,6 @@ std::vector<float> decode_samples(const std::string& base64) {
     std::memcpy(out.data(), bytes.data(), out.size() * 4);
     return out;
 }
-
-struct MapTakes : KnownTakes {
-    std::map<std::string, std::filesystem::path, std::less<>> takes;
-    std::optional<std::filesystem::path> path_of(std::string_view id) const override {
-        const auto it = takes.find(id);
-        return it == takes.end() ? std::nullopt : std::optional(it->second);
-    }
-};
 
 // Frequency from the rising zero crossings over the middle of a signal.
 double frequency_of(const std::vector<float>& s, double rate) {
@@ -175,7 +169,7 @@ TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
                static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 * static_cast<double>(i) / 48000.0));
     });
     MapTakes takes;
-    takes.takes["take-1"] = path;
+    takes.add("take-1", path);
     TakeAudioChunks chunks(takes);
 
     auto whole = TakeAudioStream::open(path);
@@ -223,7 +217,7 @@ TEST(TakeAudioChunks, RefusesUnknownTakesPathsAndBadArguments) {
     const auto path = dir / "take.wav";
     write_take(path, {1, 22050}, 0.1, [](std::size_t, std::size_t) { return 0.0f; });
     MapTakes takes;
-    takes.takes["take-1"] = path;
+    takes.add("take-1", path);
     TakeAudioChunks chunks(takes);
     struct Case {
         nlohmann::json args;
@@ -249,7 +243,7 @@ TEST(TakeAudioChunks, RefusesUnknownTakesPathsAndBadArguments) {
         EXPECT_EQ(answer.error(), c.error);
     }
     // A take whose file went away answers with the reason.
-    takes.takes["gone"] = dir / "gone.wav";
+    takes.add("gone", dir / "gone.wav");
     EXPECT_EQ(chunks.handle({{"takeId", "gone"}}).error(),
               "Cannot read take gone: No such file or directory (os error 2)");
     // Past the end: an empty, final chunk.

@@ -224,7 +224,7 @@ export class App {
    * Calls a native command through the page's bridge object exactly as the front end does. Answers
    * { ok: true, value } or { ok: false, error } (error as the page received it).
    */
-  invoke(command, args, options) {
+  invoke(command, args) {
     return this.session('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
         const call = arguments.length > 2 ? window.__cantoraBridge.invoke(arguments[0], arguments[1])

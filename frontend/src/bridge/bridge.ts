@@ -4,7 +4,7 @@
 const BRIDGE_NAME = '__cantoraBridge';
 
 export interface Bridge {
-  invoke(command: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
 }
 
 function bridgeOf(win: object): Bridge | undefined {
@@ -31,14 +31,10 @@ export function hasNativeBridge(): boolean {
  * Calls a native command. Resolves with the decoded answer; rejects with the native error text
  * as a plain string.
  */
-export function invoke<T>(
-  command: string,
-  args: Record<string, unknown> = {},
-  options?: unknown,
-): Promise<T> {
+export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const bridge = typeof window === 'undefined' ? undefined : bridgeOf(window);
   // The shell answers a failed command with its message as a plain string; so does a missing one.
   // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- same form as the shell's errors
   if (!bridge) return Promise.reject(`Command ${command} not found`);
-  return bridge.invoke(command, args, options) as Promise<T>;
+  return bridge.invoke(command, args) as Promise<T>;
 }

@@ -48,13 +48,13 @@ const transcribedForm: ArchiveCrateInput = {
 const CONTEXT = `"@context": [
     "https://w3id.org/ro/crate/1.2/context",
     {
-      "legalDeclarationUrl": "https://cantora.example/terms#legalDeclarationUrl",
-      "culturalOrigin": "https://cantora.example/terms#culturalOrigin",
-      "performanceContext": "https://cantora.example/terms#performanceContext",
-      "symbolicContext": "https://cantora.example/terms#symbolicContext",
-      "walletAddress": "https://cantora.example/terms#walletAddress",
-      "authorshipConfirmed": "https://cantora.example/terms#authorshipConfirmed",
-      "zeroTimberAccepted": "https://cantora.example/terms#zeroTimberAccepted"
+      "legalDeclarationUrl": "https://cantora.app/terms#legalDeclarationUrl",
+      "culturalOrigin": "https://cantora.app/terms#culturalOrigin",
+      "performanceContext": "https://cantora.app/terms#performanceContext",
+      "symbolicContext": "https://cantora.app/terms#symbolicContext",
+      "walletAddress": "https://cantora.app/terms#walletAddress",
+      "authorshipConfirmed": "https://cantora.app/terms#authorshipConfirmed",
+      "zeroTimberAccepted": "https://cantora.app/terms#zeroTimberAccepted"
     }
   ]`;
 
@@ -90,7 +90,7 @@ describe('archive crate text', () => {
       "locationCreated": {
         "@id": "#recording-location"
       },
-      "legalDeclarationUrl": "https://cantora.example/en/legal",
+      "legalDeclarationUrl": "https://cantora.app/en/legal",
       "culturalOrigin": "Georgian polyphonic tradition",
       "performanceContext": "Solo acoustic session",
       "symbolicContext": "waveform-seal",
@@ -170,7 +170,7 @@ describe('archive crate text', () => {
       "license": {
         "@id": "https://creativecommons.org/licenses/by/4.0/"
       },
-      "legalDeclarationUrl": "https://cantora.example/en/legal",
+      "legalDeclarationUrl": "https://cantora.app/en/legal",
       "symbolicContext": "cantora-emblem",
       "authorshipConfirmed": true,
       "zeroTimberAccepted": true,
@@ -232,10 +232,10 @@ describe('archive crate text', () => {
   });
 
   it('names the archival licence after its option and points it at the legal declaration', () => {
-    const graph = buildArchiveCrate({ ...emptyForm, license: 'https://cantora.example/en/legal' })['@graph'];
-    expect(graph[1]!.license).toEqual({ '@id': 'https://cantora.example/en/legal' });
+    const graph = buildArchiveCrate({ ...emptyForm, license: 'https://cantora.app/en/legal' })['@graph'];
+    expect(graph[1]!.license).toEqual({ '@id': 'https://cantora.app/en/legal' });
     expect(graph[2]).toEqual({
-      '@id': 'https://cantora.example/en/legal',
+      '@id': 'https://cantora.app/en/legal',
       '@type': 'CreativeWork',
       name: 'All Rights Reserved (Archival License)',
     });

@@ -169,7 +169,7 @@ describe('start-up', () => {
     expect(screen.queryByRole('combobox', { name: 'Audio input' })).toBeNull();
     expect(chipTexts()).toEqual(ALL_OPTIONAL);
     expect(screen.getByRole('link', { name: 'Open Web Artist Cabinet ↗' }).getAttribute('href')).toBe(
-      'https://cantora.example/artist',
+      'https://cantora.app/artist',
     );
   });
 
@@ -507,7 +507,7 @@ describe('attach-sources handler and export', () => {
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
     const exportButton = screen.getByRole('button', { name: 'Export RO-Crate 1.2 Manifest (.json)' });
     const message =
-      'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.';
+      'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.app/en/legal) first.';
     fireEvent.click(exportButton);
     expect(status()).toBe(message);
     fireEvent.click(screen.getByText(/original author/));
@@ -595,7 +595,7 @@ describe('archive package export', () => {
     const calls = await nativeTakeAndScores(() => ({ folder: FOLDER, payloadBytes: 1, payloadFiles: 4 }));
     await exportPackage();
     expect(status()).toBe(
-      'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.',
+      'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.app/en/legal) first.',
     );
     expect(calls.map(([command]) => command)).not.toContain('export_archive_package');
 

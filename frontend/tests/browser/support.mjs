@@ -89,7 +89,7 @@ export async function openStudioPage({ page, url }) {
 }
 
 export const CONFIRMATIONS_MISSING =
-  'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.example/en/legal) first.';
+  'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.app/en/legal) first.';
 
 /** How many downloads start while `action` runs and in the 300 ms after it. */
 export async function downloadsDuring(page, action) {

@@ -1,0 +1,95 @@
+#include "shell/bridge/command_dispatcher.hpp"
+
+#include <exception>
+#include <utility>
+
+namespace cantora {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+CommandAnswer encode(const CommandOutcome& outcome) {
+    if (!outcome) {
+        return {false, outcome.error()};
+    }
+    // Device names and paths may carry bytes that are not UTF-8; replace them rather than fail.
+    return {true, outcome->dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+CommandAnswer notFound(std::string_view command) {
+    return {false, "Command " + std::string(command) + " not found"};
+}
+
+} // namespace
+
+CommandArgs::CommandArgs(std::string_view command, std::string_view argsJson) : command_(command) {
+    try {
+        args_ = Json::parse(argsJson);
+    } catch (const Json::exception& e) {
+        notAnObject_ = e.what();
+        return;
+    }
+    if (!args_.is_object()) {
+        notAnObject_ = Json::type_error::create(
+                           302, "type must be object, but is " + std::string(args_.type_name()), &args_)
+                           .what();
+    }
+}
+
+std::string CommandArgs::bindingError(std::string_view key, std::string_view description) const {
+    return "invalid args `" + std::string(key) + "` for command `" + command_ +
+           "`: " + std::string(description);
+}
+
+std::expected<std::optional<std::string>, std::string>
+CommandArgs::optional_string(std::string_view key) const {
+    if (notAnObject_) {
+        return std::unexpected(bindingError(key, *notAnObject_));
+    }
+    const auto found = args_.find(key);
+    if (found == args_.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    try {
+        return found->get<std::string>();
+    } catch (const Json::exception& e) {
+        return std::unexpected(bindingError(key, e.what()));
+    }
+}
+
+std::expected<nlohmann::json, std::string> CommandArgs::object(std::string_view key) const {
+    if (notAnObject_) {
+        return std::unexpected(bindingError(key, *notAnObject_));
+    }
+    return nlohmann::json(args_);
+}
+
+bool CommandRegistry::add(std::string name, CommandHandler handler) {
+    return handlers_.try_emplace(std::move(name), std::move(handler)).second;
+}
+
+const CommandHandler* CommandRegistry::find(std::string_view name) const {
+    const auto found = handlers_.find(name);
+    return found == handlers_.end() || !found->second ? nullptr : &found->second;
+}
+
+CommandDispatcher::CommandDispatcher(StudioState& state, CommandRegistry registry)
+    : state_(state), registry_(std::move(registry)) {}
+
+CommandAnswer CommandDispatcher::dispatch(std::string_view command,
+                                          std::string_view argsJson) const noexcept {
+    try {
+        const CommandHandler* handler = registry_.find(command);
+        if (handler == nullptr) {
+            return notFound(command);
+        }
+        return encode((*handler)(state_, CommandArgs(command, argsJson)));
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    } catch (...) {
+        return {false, "Command " + std::string(command) + " failed"};
+    }
+}
+
+} // namespace cantora
