@@ -58,17 +58,24 @@ function webAudioAvailable(): boolean {
   return 'AudioContext' in window || 'webkitAudioContext' in window;
 }
 
-function engineSettings(profile: StaveProfile, playback: boolean): KitSettings {
+function engineSettings(profile: StaveProfile): KitSettings {
   const settings = defaultSettings();
   settings.core.fontDirectory = FONT_DIRECTORY;
   settings.core.useWorkers = true;
   settings.core.includeNoteBounds = true;
-  settings.player.playerMode = playback ? PlayerMode.EnabledSynthesizer : PlayerMode.Disabled;
+  // The synthesizer starts with the first sound asked for (see NotationEngine.withPlayer).
+  settings.player.playerMode = PlayerMode.Disabled;
   settings.player.enableCursor = true;
   settings.player.enableUserInteraction = true;
   settings.player.soundFont = SOUNDFONT_URL;
   settings.display.staveProfile = profile;
   return settings;
+}
+
+/** Runs `task` when the page's thread is idle (within a second at the latest). */
+function whenIdle(task: () => void): void {
+  if ('requestIdleCallback' in window) window.requestIdleCallback(task, { timeout: 1000 });
+  else setTimeout(task, 200);
 }
 
 /**
@@ -82,6 +89,18 @@ export class NotationEngine {
   readonly playbackAvailable: boolean;
   private readonly removers: Array<() => void>;
   private destroyed = false;
+  /**
+   * The synthesizer, its SoundFont and the score's MIDI cost a worker, a download and a pass over
+   * the whole score: none of that is needed to draw, so the player starts with the first sound asked
+   * for, and the MIDI is rebuilt only when playback may need it (before a play, or when idle after a
+   * redraw once the player runs), not on every edit.
+   */
+  private playerStarted = false;
+  private midiStale = true;
+  private idleRefreshPending = false;
+  /** The latest sound asked for while the player was still loading; older ones are dropped. */
+  private pendingSound: (() => void) | null = null;
+  private readonly generateMidi: () => void;
 
   /** Creates the engine and subscribes the handlers; no score is loaded yet. */
   constructor(
@@ -91,18 +110,32 @@ export class NotationEngine {
   ) {
     this.container = container;
     this.playbackAvailable = webAudioAvailable();
-    this.api = new AlphaTabApi(container, engineSettings(profile, this.playbackAvailable));
+    this.api = new AlphaTabApi(container, engineSettings(profile));
     this.api.customScrollHandler = playbackOnlyScroll(this.api);
+    // The kit rebuilds the MIDI itself whenever it is shown a new score; that only marks it stale
+    // here, and refreshMidi() runs the kit's own generation when it is due.
+    const kitGenerateMidi = this.api.loadMidiForScore.bind(this.api);
+    this.generateMidi = kitGenerateMidi;
+    this.api.loadMidiForScore = () => {
+      this.midiStale = true;
+    };
     // Subscribed before the first tex(): scoreLoaded is raised inside that call. The kit calls a
     // handler at once when its event already happened, so none of these may unsubscribe itself.
-    this.guardPlayer();
     this.removers = [
       this.api.scoreLoaded.on((score) => {
         reserveIds(score);
         this.guardPlayer();
         handlers.scoreLoaded(score);
       }),
-      this.api.postRenderFinished.on(() => handlers.renderFinished()),
+      this.api.postRenderFinished.on(() => {
+        handlers.renderFinished();
+        this.refreshMidiWhenIdle();
+      }),
+      this.api.playerReady.on(() => {
+        const sound = this.pendingSound;
+        this.pendingSound = null;
+        sound?.();
+      }),
       this.api.playerStateChanged.on((args) =>
         handlers.playerStateChanged(args.state === PlayerState.Playing),
       ),
@@ -158,8 +191,50 @@ export class NotationEngine {
     if (options.firstChangedMasterBar !== undefined)
       hints.firstChangedMasterBar = options.firstChangedMasterBar;
     this.api.renderScore(score, [trackIndex], hints);
-    this.api.loadMidiForScore();
-    if (options.note) this.api.playNote(options.note);
+    this.midiStale = true;
+    const note = options.note;
+    if (note) this.withPlayer(() => this.api.playNote(note));
+  }
+
+  /** Starts the synthesizer (it fetches its SoundFont once it is up); does nothing after the first call. */
+  private startPlayer(): void {
+    if (this.playerStarted) return;
+    this.playerStarted = true;
+    this.api.settings.player.playerMode = PlayerMode.EnabledSynthesizer;
+    this.api.updateSettings();
+    this.guardPlayer();
+  }
+
+  /**
+   * Brings the player's MIDI up to date with the score when an edit or a new score made it stale.
+   * Loading MIDI stops the player, so a score that is playing keeps its MIDI until the next play.
+   */
+  private refreshMidi(): void {
+    if (!this.midiStale || !this.playerStarted || this.destroyed) return;
+    if (this.api.playerState === PlayerState.Playing) return;
+    this.midiStale = false;
+    this.generateMidi();
+  }
+
+  private refreshMidiWhenIdle(): void {
+    if (!this.midiStale || !this.playerStarted || this.idleRefreshPending) return;
+    this.idleRefreshPending = true;
+    whenIdle(() => {
+      this.idleRefreshPending = false;
+      this.refreshMidi();
+    });
+  }
+
+  /**
+   * Runs a request for sound on an up-to-date player: at once when it is ready, else once it has
+   * its SoundFont and MIDI (only the latest such request waits). Nothing without audio output.
+   */
+  private withPlayer(sound: () => void): void {
+    if (!this.playbackAvailable || this.destroyed) return;
+    this.startPlayer();
+    this.refreshMidi();
+    if (this.api.isReadyForPlayback) sound();
+    else this.pendingSound = sound;
   }
 
   /** Applies another stave profile and draws the current score again. */
@@ -240,15 +315,15 @@ export class NotationEngine {
   }
 
   playNote(note: Note): void {
-    this.api.playNote(note);
+    this.withPlayer(() => this.api.playNote(note));
   }
 
   playBeat(beat: Beat): void {
-    this.api.playBeat(beat);
+    this.withPlayer(() => this.api.playBeat(beat));
   }
 
   playPause(): void {
-    this.api.playPause();
+    this.withPlayer(() => this.api.playPause());
   }
 
   stop(): void {
