@@ -2,6 +2,7 @@
 #include "shell/host.hpp"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -414,6 +415,8 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     const std::string appId = str(config::applicationId);
     g_set_prgname(appId.c_str());
     g_set_application_name(str(config::productName).c_str());
+    // Asks the sound server while GTK and WebKit start; the answer is needed only for the settings.
+    auto lacksAudioOutput = std::async(std::launch::async, pulse_server_lacks_output);
     const bool softwareRendering = !hasGpuRenderNode();
     if (softwareRendering)
         g_setenv("GSK_RENDERER", "cairo", FALSE); // a renderer the user chose stays
@@ -426,6 +429,9 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     host.loop = loop.get();
 
     WebKitWebContext* context = webkit_web_context_get_default();
+    // One page served from memory for the life of the process: WebKit's page and resource caches
+    // would only hold copies of it.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     const std::string scheme = str(config::appScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveAsset, &host, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -458,7 +464,7 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     webkit_settings_set_enable_media_stream(settings.get(), TRUE);
     // Web Audio stays off when the sound server has no output: its output would wait for a device
     // forever and stop the page's scripts with it. The editor then reports playback as unavailable.
-    webkit_settings_set_enable_webaudio(settings.get(), pulse_server_lacks_output() ? FALSE : TRUE);
+    webkit_settings_set_enable_webaudio(settings.get(), lacksAudioOutput.get() ? FALSE : TRUE);
     if (softwareRendering)
         webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
