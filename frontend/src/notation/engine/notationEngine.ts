@@ -61,7 +61,10 @@ function webAudioAvailable(): boolean {
 function engineSettings(profile: StaveProfile): KitSettings {
   const settings = defaultSettings();
   settings.core.fontDirectory = FONT_DIRECTORY;
-  settings.core.useWorkers = true;
+  // Layout and drawing run on the page's thread. Through the kit's worker every redraw, an edit's
+  // too, copies the whole score and its bounds between threads, which in WebKit costs more than
+  // laying out a long score; an edit then lays out only from its staff system on.
+  settings.core.useWorkers = false;
   settings.core.includeNoteBounds = true;
   // The synthesizer starts with the first sound asked for (see NotationEngine.withPlayer).
   settings.player.playerMode = PlayerMode.Disabled;
