@@ -229,13 +229,15 @@ export class NotationEngine {
   }
 
   /**
-   * Runs a request for sound on an up-to-date player: at once when it is ready, else once it has
-   * its SoundFont and MIDI (only the latest such request waits). Nothing without audio output.
+   * Runs a request for sound on the player: at once when it is ready, else once it has its
+   * SoundFont and MIDI (only the latest such request waits). Whole-score playback gets up-to-date
+   * MIDI first; a single note or beat needs MIDI only to make the player ready. Nothing without
+   * audio output.
    */
-  private withPlayer(sound: () => void): void {
+  private withPlayer(sound: () => void, wholeScore = false): void {
     if (!this.playbackAvailable || this.destroyed) return;
     this.startPlayer();
-    this.refreshMidi();
+    if (wholeScore || !this.api.isReadyForPlayback) this.refreshMidi();
     if (this.api.isReadyForPlayback) sound();
     else this.pendingSound = sound;
   }
@@ -326,7 +328,7 @@ export class NotationEngine {
   }
 
   playPause(): void {
-    this.withPlayer(() => this.api.playPause());
+    this.withPlayer(() => this.api.playPause(), true);
   }
 
   stop(): void {
