@@ -4,8 +4,9 @@
 //   (b) a fret edit in the second half of a 200-bar score → its redraw finished, a full re-render of
 //       that score in the same view (the same file imported again) and their ratio;
 //   (c) proportional memory (PSS) of the whole process tree one second after the first drawing;
-//   and, as a rough start-up breakdown, the page's navigation start,
-//   DOMContentLoaded, the load event, and the kit's worker created and first answering.
+//   and, as a rough start-up breakdown, the page's navigation start, DOMContentLoaded, the load
+//   event, the score container first in the page (the page's first render committed), and the
+//   kit's first worker created and first answering when that happens before the first drawing.
 //
 //   cd frontend && npm run build && cd .. &&
 //   CANTORA_BUILD_DIR=build/bench xvfb-run -a -s "-screen 0 1920x1080x24" node bench/side-by-side.mjs [runs] [--fresh]
@@ -129,6 +130,15 @@ function probe(report, scoreText) {
     return { depth, edits: edits.slice(WARM_UP_EDITS), full };
   }
 
+  // When the page's first render puts the score container into the document.
+  let containerAt = 0;
+  const containerWatch = new MutationObserver(() => {
+    if (!container()) return;
+    containerAt = Date.now();
+    containerWatch.disconnect();
+  });
+  containerWatch.observe(document, { subtree: true, childList: true });
+
   const observer = new MutationObserver(() => {
     const box = container();
     if (!box?.dataset.renders) return;
@@ -146,8 +156,12 @@ function probe(report, scoreText) {
           navigationStart: performance.timeOrigin,
           domContentLoaded: performance.timeOrigin + nav.domContentLoadedEventEnd,
           loadEvent: performance.timeOrigin + nav.loadEventEnd,
-          kitWorkerCreated: kitWorker.created,
-          kitWorkerAnswered: kitWorker.firstMessage,
+          containerAt,
+          // A worker the kit starts only later (its synthesizer's, with the first sound) is no
+          // part of the start-up.
+          kitWorkerCreated: kitWorker.created && kitWorker.created <= firstRender ? kitWorker.created : null,
+          kitWorkerAnswered:
+            kitWorker.firstMessage && kitWorker.firstMessage <= firstRender ? kitWorker.firstMessage : null,
           firstRender,
         });
       })
@@ -351,14 +365,16 @@ function startChromium(url, pulseAddress) {
 
 // --- figures ------------------------------------------------------------------------------------------
 
+// Figures a run did not have (NaN) are left out; none at all gives NaN, printed as '—'.
 const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
+  const sorted = values.filter(Number.isFinite).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
 function summarise(run) {
-  const since = (at) => at - run.startedAt;
+  const since = (at) => (at ? at - run.startedAt : NaN);
   const edit = median(run.edits);
   const full = median(run.full);
   return {
@@ -366,6 +382,7 @@ function summarise(run) {
     navigationStart: since(run.navigationStart),
     domContentLoaded: since(run.domContentLoaded),
     loadEvent: since(run.loadEvent),
+    containerAt: since(run.containerAt),
     kitWorkerCreated: since(run.kitWorkerCreated),
     kitWorkerAnswered: since(run.kitWorkerAnswered),
     edit,
@@ -385,9 +402,12 @@ const ROWS = [
   ['  start → navigation start (ms)', 'navigationStart', 0],
   ['  start → DOMContentLoaded (ms)', 'domContentLoaded', 0],
   ['  start → load event (ms)', 'loadEvent', 0],
+  ['  start → score container in the page (ms)', 'containerAt', 0],
   ['  start → kit worker created (ms)', 'kitWorkerCreated', 0],
   ['  start → kit worker first message (ms)', 'kitWorkerAnswered', 0],
 ];
+
+const shown = (value, digits) => (Number.isFinite(value) ? value.toFixed(digits) : '—');
 
 function printTable(results) {
   const pad = (text, width) => String(text).padEnd(width);
@@ -402,14 +422,14 @@ function printTable(results) {
   const lines = ROWS.map(([label, key, digits]) => {
     const shell = results.shell.map((r) => r[key]);
     const chromium = results.chromium.map((r) => r[key]);
-    const ratio = key === 'editPerFull' ? '—' : (median(shell) / median(chromium)).toFixed(2);
+    const ratio = key === 'editPerFull' ? NaN : median(shell) / median(chromium);
     return [
       label,
-      shell.map((v) => v.toFixed(digits)).join(' '),
-      median(shell).toFixed(digits),
-      chromium.map((v) => v.toFixed(digits)).join(' '),
-      median(chromium).toFixed(digits),
-      ratio,
+      shell.map((v) => shown(v, digits)).join(' '),
+      shown(median(shell), digits),
+      chromium.map((v) => shown(v, digits)).join(' '),
+      shown(median(chromium), digits),
+      shown(ratio, 2),
     ];
   });
   const widths = head.map((h, i) => Math.max(h.length, ...lines.map((line) => line[i].length)));
@@ -450,7 +470,8 @@ try {
       console.log(
         `run ${run} ${name}: first drawn ${figures.firstRender.toFixed(0)} ms ` +
           `(navigation ${figures.navigationStart.toFixed(0)}, DOMContentLoaded ${figures.domContentLoaded.toFixed(0)}, ` +
-          `load ${figures.loadEvent.toFixed(0)}, kit worker ${figures.kitWorkerCreated.toFixed(0)}–${figures.kitWorkerAnswered.toFixed(0)}); edit ${figures.edit.toFixed(0)} ms, full ${figures.full.toFixed(0)} ms ` +
+          `load ${figures.loadEvent.toFixed(0)}, score container ${shown(figures.containerAt, 0)}, ` +
+          `kit worker ${shown(figures.kitWorkerCreated, 0)}–${shown(figures.kitWorkerAnswered, 0)}); edit ${figures.edit.toFixed(0)} ms, full ${figures.full.toFixed(0)} ms ` +
           `(ratio ${figures.editPerFull.toFixed(2)}, cursor at ${(figures.depth * 100).toFixed(0)}% of the score); ` +
           `PSS ${figures.pssMb.toFixed(0)} MB`,
       );

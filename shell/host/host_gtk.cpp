@@ -2,6 +2,7 @@
 #include "shell/host/host.hpp"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,12 +398,29 @@ std::string dataFolder(const char* base) {
     return (std::filesystem::path{base} / str(config::applicationId)).string();
 }
 
+// Without a GPU render node, GL falls back to a software rasteriser that only adds start-up time
+// and memory: the window then draws with cairo and the page without GL compositing.
+bool hasGpuRenderNode() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry{"/dev/dri", error}, end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename().string().starts_with("renderD"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::expected<void, std::string> runMainWindow(const HostServices& services, const HostOptions& options) {
     const std::string appId = str(config::applicationId);
     g_set_prgname(appId.c_str());
     g_set_application_name(str(config::productName).c_str());
+    // Asks the sound server while GTK and WebKit start; the answer is needed only for the settings.
+    auto lacksAudioOutput = std::async(std::launch::async, pulse_server_lacks_output);
+    const bool softwareRendering = !hasGpuRenderNode();
+    if (softwareRendering)
+        g_setenv("GSK_RENDERER", "cairo", FALSE); // a renderer the user chose stays
     if (!gtk_init_check())
         return std::unexpected(std::string{"failed to initialize GTK: no display could be opened"});
 
@@ -412,6 +430,9 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     host.loop = loop.get();
 
     WebKitWebContext* context = webkit_web_context_get_default();
+    // One page served from memory for the life of the process: WebKit's page and resource caches
+    // would only hold copies of it.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     const std::string scheme = str(config::appScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveAsset, &host, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -444,7 +465,10 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     webkit_settings_set_enable_media_stream(settings.get(), TRUE);
     // Web Audio stays off when the sound server has no output: its output would wait for a device
     // forever and stop the page's scripts with it. The editor then reports playback as unavailable.
-    webkit_settings_set_enable_webaudio(settings.get(), pulse_server_lacks_output() ? FALSE : TRUE);
+    webkit_settings_set_enable_webaudio(settings.get(), lacksAudioOutput.get() ? FALSE : TRUE);
+    if (softwareRendering)
+        webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 #ifdef CANTORA_TEST_HOOKS
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);

@@ -58,17 +58,27 @@ function webAudioAvailable(): boolean {
   return 'AudioContext' in window || 'webkitAudioContext' in window;
 }
 
-function engineSettings(profile: StaveProfile, playback: boolean): KitSettings {
+function engineSettings(profile: StaveProfile): KitSettings {
   const settings = defaultSettings();
   settings.core.fontDirectory = FONT_DIRECTORY;
-  settings.core.useWorkers = true;
+  // Layout and drawing run on the page's thread. Through the kit's worker every redraw, an edit's
+  // too, copies the whole score and its bounds between threads, which in WebKit costs more than
+  // laying out a long score; an edit then lays out only from its staff system on.
+  settings.core.useWorkers = false;
   settings.core.includeNoteBounds = true;
-  settings.player.playerMode = playback ? PlayerMode.EnabledSynthesizer : PlayerMode.Disabled;
+  // The synthesizer starts with the first sound asked for (see NotationEngine.withPlayer).
+  settings.player.playerMode = PlayerMode.Disabled;
   settings.player.enableCursor = true;
   settings.player.enableUserInteraction = true;
   settings.player.soundFont = SOUNDFONT_URL;
   settings.display.staveProfile = profile;
   return settings;
+}
+
+/** Runs `task` when the page's thread is idle (within a second at the latest). */
+function whenIdle(task: () => void): void {
+  if ('requestIdleCallback' in window) window.requestIdleCallback(task, { timeout: 1000 });
+  else setTimeout(task, 200);
 }
 
 /**
@@ -81,6 +91,18 @@ export class NotationEngine {
   readonly playbackAvailable: boolean;
   private readonly removers: Array<() => void>;
   private destroyed = false;
+  /**
+   * The synthesizer, its SoundFont and the score's MIDI cost a worker, a download and a pass over
+   * the whole score: none of that is needed to draw, so the player starts with the first sound asked
+   * for, and the MIDI is rebuilt only when playback may need it (before a play, or when idle after a
+   * redraw once the player runs), not on every edit.
+   */
+  private playerStarted = false;
+  private midiStale = true;
+  private idleRefreshPending = false;
+  /** The latest sound asked for while the player was still loading; older ones are dropped. */
+  private pendingSound: (() => void) | null = null;
+  private readonly generateMidi: () => void;
 
   /** Creates the engine and subscribes the handlers; no score is loaded yet. */
   constructor(
@@ -89,18 +111,32 @@ export class NotationEngine {
     profile: StaveProfile = StaveProfile.ScoreTab,
   ) {
     this.playbackAvailable = webAudioAvailable();
-    this.api = new AlphaTabApi(container, engineSettings(profile, this.playbackAvailable));
+    this.api = new AlphaTabApi(container, engineSettings(profile));
     this.api.customScrollHandler = playbackOnlyScroll(this.api);
+    // The kit rebuilds the MIDI itself whenever it is shown a new score; that only marks it stale
+    // here, and refreshMidi() runs the kit's own generation when it is due.
+    const kitGenerateMidi = this.api.loadMidiForScore.bind(this.api);
+    this.generateMidi = kitGenerateMidi;
+    this.api.loadMidiForScore = () => {
+      this.midiStale = true;
+    };
     // Subscribed before the first tex(): scoreLoaded is raised inside that call. The kit calls a
     // handler at once when its event already happened, so none of these may unsubscribe itself.
-    this.guardPlayer();
     this.removers = [
       this.api.scoreLoaded.on((score) => {
         reserveIds(score);
         this.guardPlayer();
         handlers.scoreLoaded(score);
       }),
-      this.api.postRenderFinished.on(() => handlers.renderFinished()),
+      this.api.postRenderFinished.on(() => {
+        handlers.renderFinished();
+        this.refreshMidiWhenIdle();
+      }),
+      this.api.playerReady.on(() => {
+        const sound = this.pendingSound;
+        this.pendingSound = null;
+        sound?.();
+      }),
       this.api.playerStateChanged.on((args) =>
         handlers.playerStateChanged(args.state === PlayerState.Playing),
       ),
@@ -156,8 +192,52 @@ export class NotationEngine {
     if (options.firstChangedMasterBar !== undefined)
       hints.firstChangedMasterBar = options.firstChangedMasterBar;
     this.api.renderScore(score, [trackIndex], hints);
-    this.api.loadMidiForScore();
-    if (options.note) this.api.playNote(options.note);
+    this.midiStale = true;
+    const note = options.note;
+    if (note) this.withPlayer(() => this.api.playNote(note));
+  }
+
+  /** Starts the synthesizer (it fetches its SoundFont once it is up); does nothing after the first call. */
+  private startPlayer(): void {
+    if (this.playerStarted) return;
+    this.playerStarted = true;
+    this.api.settings.player.playerMode = PlayerMode.EnabledSynthesizer;
+    this.api.updateSettings();
+    this.guardPlayer();
+  }
+
+  /**
+   * Brings the player's MIDI up to date with the score when an edit or a new score made it stale.
+   * Loading MIDI stops the player, so a score that is playing keeps its MIDI until the next play.
+   */
+  private refreshMidi(): void {
+    if (!this.midiStale || !this.playerStarted || this.destroyed) return;
+    if (this.api.playerState === PlayerState.Playing) return;
+    this.midiStale = false;
+    this.generateMidi();
+  }
+
+  private refreshMidiWhenIdle(): void {
+    if (!this.midiStale || !this.playerStarted || this.idleRefreshPending) return;
+    this.idleRefreshPending = true;
+    whenIdle(() => {
+      this.idleRefreshPending = false;
+      this.refreshMidi();
+    });
+  }
+
+  /**
+   * Runs a request for sound on the player: at once when it is ready, else once it has its
+   * SoundFont and MIDI (only the latest such request waits). Whole-score playback gets up-to-date
+   * MIDI first; a single note or beat needs MIDI only to make the player ready. Nothing without
+   * audio output.
+   */
+  private withPlayer(sound: () => void, wholeScore = false): void {
+    if (!this.playbackAvailable || this.destroyed) return;
+    this.startPlayer();
+    if (wholeScore || !this.api.isReadyForPlayback) this.refreshMidi();
+    if (this.api.isReadyForPlayback) sound();
+    else this.pendingSound = sound;
   }
 
   /** Applies another stave profile and draws the current score again. */
@@ -238,15 +318,15 @@ export class NotationEngine {
   }
 
   playNote(note: Note): void {
-    this.api.playNote(note);
+    this.withPlayer(() => this.api.playNote(note));
   }
 
   playBeat(beat: Beat): void {
-    this.api.playBeat(beat);
+    this.withPlayer(() => this.api.playBeat(beat));
   }
 
   playPause(): void {
-    this.api.playPause();
+    this.withPlayer(() => this.api.playPause(), true);
   }
 
   stop(): void {
