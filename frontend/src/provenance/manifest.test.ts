@@ -23,7 +23,7 @@ describe('manifest text', () => {
       "description": "Studio take, scores and provenance of the work “Chakrulo — ჩაკრულო”.",
       "datePublished": "2026-03-07T09:05:03.042Z",
       "license": "https://creativecommons.org/licenses/by-sa/4.0/",
-      "legalDeclarationUrl": "https://cantora.example/en/legal",
+      "legalDeclarationUrl": "https://cantora.app/en/legal",
       "culturalOrigin": "Georgian polyphonic tradition",
       "performanceContext": "Solo acoustic session",
       "recordingLocation": "Tbilisi / Studio 3",
@@ -55,7 +55,7 @@ describe('manifest text', () => {
       "description": "Studio take, scores and provenance of the work “Cantora Studio Session”.",
       "datePublished": "2026-03-07T09:05:03.042Z",
       "license": "https://creativecommons.org/licenses/by/4.0/",
-      "legalDeclarationUrl": "https://cantora.example/en/legal",
+      "legalDeclarationUrl": "https://cantora.app/en/legal",
       "culturalOrigin": null,
       "performanceContext": null,
       "recordingLocation": null,
@@ -104,7 +104,7 @@ describe('manifest text', () => {
     const archival = LICENCE_CHOICES.find((c) => c.label === 'All Rights Reserved (Archival License)');
     const root = buildManifest({ ...emptyForm, license: archival!.value })['@graph'][1];
     expect(root.license).toBe(root.legalDeclarationUrl);
-    expect(root.legalDeclarationUrl).toBe('https://cantora.example/en/legal');
+    expect(root.legalDeclarationUrl).toBe('https://cantora.app/en/legal');
   });
 
   it('differs between two exports only in the publication date', () => {
