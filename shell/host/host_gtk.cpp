@@ -321,7 +321,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* contextMenu, WebKitHit
     std::string names;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (kept[i])
-            names += " " + str(menu::itemName(items[i]));
+            names.append(" ").append(menu::itemName(items[i]));
         else
             webkit_context_menu_remove(contextMenu, entries[i]);
     }

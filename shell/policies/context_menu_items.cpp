@@ -1,24 +1,27 @@
 #include "shell/policies/context_menu_items.hpp"
 
-#include <optional>
+#include <limits>
 
 namespace cantora::menu {
 
 std::vector<bool> keptItems(std::span<const MenuItem> items) {
     std::vector<bool> kept(items.size(), false);
-    bool keptBefore = false;              // an entry has been kept earlier in the menu
-    std::optional<std::size_t> separator; // the first separator since the last kept entry
+    bool keptBefore = false; // an entry has been kept earlier in the menu
+    // The first separator since the last kept entry; a sentinel rather than std::optional, which GCC 12
+    // misreads as maybe uninitialised in optimised builds.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::size_t separator = none;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i] == MenuItem::Separator) {
-            if (keptBefore && !separator)
+            if (keptBefore && separator == none)
                 separator = i;
             continue;
         }
         if (items[i] == MenuItem::Other)
             continue;
-        if (separator)
-            kept[*separator] = true;
-        separator.reset();
+        if (separator != none)
+            kept[separator] = true;
+        separator = none;
         kept[i] = true;
         keptBefore = true;
     }

@@ -58,7 +58,7 @@ describe('the page under the content security policy', () => {
       const answered = {};
       for (const path of paths) {
         const response = await fetch(path);
-        answered[path.replace(/-[A-Za-z0-9_]{8}\./, '-*.')] = [
+        answered[path.replace(/-[\w-]{8}\./, '-*.')] = [
           response.status,
           response.headers.get('Content-Type'),
           response.headers.get('Content-Security-Policy'),
@@ -110,7 +110,7 @@ describe('the page under the content security policy', () => {
     // The test build logs each request it served; a load the policy refused never becomes a request.
     const log = await app.log();
     const served = new Set(
-      [...log.matchAll(/^served (\S+)$/gm)].map((m) => m[1].replace(/-[A-Za-z0-9_]{8}\./, '-*.')),
+      [...log.matchAll(/^served (\S+)$/gm)].map((m) => m[1].replace(/-[\w-]{8}\./, '-*.')),
     );
     for (const path of [
       '/assets/index-*.js',
