@@ -16,8 +16,7 @@ namespace cantora {
 
 namespace {
 
-constexpr std::uint32_t kBytesPerSample = 4;
-constexpr std::uint32_t kHeaderBytesAfterRiffSize = 60;
+constexpr std::uint32_t kBytesPerSample = kWavBytesPerSample;
 
 std::uint16_t u16_at(std::span<const unsigned char> b, std::size_t at) {
     return little_endian::get<std::uint16_t>(b.subspan(at, 2).data());
@@ -25,12 +24,6 @@ std::uint16_t u16_at(std::span<const unsigned char> b, std::size_t at) {
 
 std::uint32_t u32_at(std::span<const unsigned char> b, std::size_t at) {
     return little_endian::get<std::uint32_t>(b.subspan(at, 4).data());
-}
-
-bool put_u32_at(int fd, std::uint32_t value, off_t offset) {
-    unsigned char bytes[4];
-    little_endian::put(bytes, value);
-    return ::pwrite(fd, bytes, sizeof bytes, offset) == static_cast<ssize_t>(sizeof bytes);
 }
 
 bool is_take_name(const std::string& name) {
@@ -57,8 +50,7 @@ std::optional<RecoveredTake> repair(const std::filesystem::path& path) {
         return std::nullopt;
     if (plan->truncateTo && ::ftruncate(fd.get(), static_cast<off_t>(*plan->truncateTo)) != 0)
         return std::nullopt;
-    if (!put_u32_at(fd.get(), plan->dataBytes + kHeaderBytesAfterRiffSize, 4) ||
-        !put_u32_at(fd.get(), plan->dataBytes, 64) || ::fdatasync(fd.get()) != 0)
+    if (!write_wav_sizes(fd.get(), plan->dataBytes) || ::fdatasync(fd.get()) != 0)
         return std::nullopt;
     return RecoveredTake{path, plan->format, plan->dataBytes};
 }
@@ -84,9 +76,9 @@ std::optional<TakeRepair> plan_take_repair(std::span<const unsigned char> header
         static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, max_wav_data_bytes(channels)));
     const std::uint32_t riff = u32_at(header, 4);
     const std::uint32_t data = u32_at(header, 64);
-    if (data == onDisk && riff == data + kHeaderBytesAfterRiffSize)
+    if (data == onDisk && riff == data + kWavHeaderBytesAfterRiffSize)
         return std::nullopt; // finished
-    if (data == dataBytes && riff == data + kHeaderBytesAfterRiffSize && whole == onDisk)
+    if (data == dataBytes && riff == data + kWavHeaderBytesAfterRiffSize && whole == onDisk)
         return std::nullopt;
     TakeRepair plan{format, dataBytes, std::nullopt};
     if (whole != onDisk && dataBytes == whole)

@@ -18,11 +18,9 @@ namespace cantora {
 
 namespace {
 
-constexpr std::uint32_t kBytesPerSample = 4;
+constexpr std::uint32_t kBytesPerSample = kWavBytesPerSample;
 constexpr std::uint32_t kRiffSizeOffset = 4;
 constexpr std::uint32_t kDataSizeOffset = 64;
-// RIFF size = data size + the 60 header bytes after the RIFF size field.
-constexpr std::uint32_t kHeaderBytesAfterRiffSize = 60;
 
 void put_u16(unsigned char* at, std::uint16_t value) {
     little_endian::put(at, value);
@@ -81,7 +79,7 @@ std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format) {
 
 std::uint32_t max_wav_data_bytes(std::uint16_t channels) {
     const std::uint32_t frame = std::max<std::uint32_t>(1, channels) * kBytesPerSample;
-    const std::uint32_t bound = std::numeric_limits<std::uint32_t>::max() - kHeaderBytesAfterRiffSize;
+    const std::uint32_t bound = std::numeric_limits<std::uint32_t>::max() - kWavHeaderBytesAfterRiffSize;
     return bound / frame * frame;
 }
 
@@ -241,10 +239,14 @@ std::expected<void, std::string> WavWriter::checkpoint() {
     return flushed;
 }
 
-std::expected<void, std::string> WavWriter::write_sizes(std::uint32_t dataBytes) {
-    if (auto r = write_u32_at(fd_, dataBytes + kHeaderBytesAfterRiffSize, kRiffSizeOffset); !r)
+std::expected<void, std::string> write_wav_sizes(int fd, std::uint32_t dataBytes) {
+    if (auto r = write_u32_at(fd, dataBytes + kWavHeaderBytesAfterRiffSize, kRiffSizeOffset); !r)
         return r;
-    return write_u32_at(fd_, dataBytes, kDataSizeOffset);
+    return write_u32_at(fd, dataBytes, kDataSizeOffset);
+}
+
+std::expected<void, std::string> WavWriter::write_sizes(std::uint32_t dataBytes) {
+    return write_wav_sizes(fd_, dataBytes);
 }
 
 std::expected<void, std::string> WavWriter::finalize() {

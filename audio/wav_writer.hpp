@@ -21,6 +21,9 @@ struct TakeFormat {
 
 inline constexpr std::size_t kWavHeaderSize = 68;
 inline constexpr std::size_t kWavWriteBufferSize = 8192;
+inline constexpr std::uint32_t kWavBytesPerSample = 4;
+// RIFF size = data size + the 60 header bytes after the RIFF size field.
+inline constexpr std::uint32_t kWavHeaderBytesAfterRiffSize = 60;
 
 // The 68-byte RIFF/WAVE header with the extensible format chunk and the IEEE-float sub-format, as a new
 // file starts: both size fields 0 until finalisation.
@@ -29,6 +32,9 @@ std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format);
 // The largest data size a take of this format may reach: both size fields are 32-bit, and the RIFF
 // size is the data size + 60, so the data stops at the last whole frame below that bound.
 std::uint32_t max_wav_data_bytes(std::uint16_t channels);
+
+// Rewrites a take file's two size fields (RIFF and data) for `dataBytes` of samples.
+std::expected<void, std::string> write_wav_sizes(int fd, std::uint32_t dataBytes);
 
 // The outcome of appending frames: how many were kept and how many were lost, and why.
 struct FrameWrite {
