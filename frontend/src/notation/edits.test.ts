@@ -16,6 +16,7 @@ import {
 import { cursorSelection, type EditCursor } from './cursor';
 import * as edits from './edits';
 import { TEMPLATES } from './templates';
+import { REPEATS_TEX } from './testScores';
 
 const settings = defaultSettings();
 const etude = () => parseTex(TEMPLATES[0]!.tex);
@@ -447,22 +448,10 @@ describe('Insert Bar and Delete Bar', () => {
 });
 
 describe('repeats after bar edits', () => {
-  // Bars 2–4 repeat; bar 4 is the first ending, bar 5 the second. Each bar is one whole note on
-  // the high e string, fret = bar number, so the MIDI keys tell the played order.
-  const REPEATS = [
-    '\\ts 4 4',
-    '.',
-    '1.1.1 |',
-    '\\ro 2.1.1 |',
-    '3.1.1 |',
-    '\\ae (1) \\rc 2 4.1.1 |',
-    '\\ae (2) 5.1.1 |',
-    '6.1.1 |',
-  ].join('\n');
   const keysOf = (frets: number[]) => frets.map((f) => 64 + f);
 
   it('plays the repeat and its endings without a bar deleted inside the repeat, as a re-import does', () => {
-    const score = parseTex(REPEATS);
+    const score = parseTex(REPEATS_TEX);
     expect(readMidi(exportMidi(score, settings)).keys).toEqual(keysOf([1, 2, 3, 4, 2, 3, 5, 6]));
     apply(score, edits.deleteCursorBar(score, at(2, 0)));
     const played = readMidi(exportMidi(score, settings)).keys;
@@ -479,7 +468,7 @@ describe('repeats after bar edits', () => {
   });
 
   it('plays a bar inserted inside the repeat twice', () => {
-    const score = parseTex(REPEATS);
+    const score = parseTex(REPEATS_TEX);
     apply(score, edits.insertBarBefore(score, at(2, 0)));
     apply(score, edits.setFret(score, at(2, 0), 0, 9, false));
     expect(readMidi(exportMidi(score, settings)).keys).toEqual(keysOf([1, 2, 9, 3, 4, 2, 9, 3, 5, 6]));

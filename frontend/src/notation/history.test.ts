@@ -11,6 +11,7 @@ import {
 } from './engine';
 import { EditHistory, HISTORY_LIMIT, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
+import { REPEATS_TEX } from './testScores';
 import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 const settings = defaultSettings();
@@ -34,16 +35,6 @@ const TWO_TRACKS = [
   '\\track "B"',
   '5.2.4 6.2.4 7.2.4 | 8.2.2. |',
 ].join('\n');
-const REPEATS = [
-  '\\ts 4 4',
-  '.',
-  '1.1.1 |',
-  '\\ro 2.1.1 |',
-  '3.1.1 |',
-  '\\ae (1) \\rc 2 4.1.1 |',
-  '\\ae (2) 5.1.1 |',
-  '6.1.1 |',
-].join('\n');
 
 const FIXTURES: Record<string, () => Score> = {
   etude: () => parseTex(TEMPLATES[0]!.tex),
@@ -51,7 +42,7 @@ const FIXTURES: Record<string, () => Score> = {
   blank: () => parseTex(TEMPLATES[2]!.tex),
   linked: () => parseTex(LINKED),
   twoTracks: () => parseTex(TWO_TRACKS),
-  repeats: () => parseTex(REPEATS),
+  repeats: () => parseTex(REPEATS_TEX),
 };
 
 const gp7 = (score: Score) => exportGp7(score, settings);
