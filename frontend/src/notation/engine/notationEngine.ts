@@ -115,8 +115,7 @@ export class NotationEngine {
     this.api.customScrollHandler = playbackOnlyScroll(this.api);
     // The kit rebuilds the MIDI itself whenever it is shown a new score; that only marks it stale
     // here, and refreshMidi() runs the kit's own generation when it is due.
-    const kitGenerateMidi = this.api.loadMidiForScore.bind(this.api);
-    this.generateMidi = kitGenerateMidi;
+    this.generateMidi = this.api.loadMidiForScore.bind(this.api);
     this.api.loadMidiForScore = () => {
       this.midiStale = true;
     };
@@ -183,8 +182,9 @@ export class NotationEngine {
   }
 
   /**
-   * Publishes an in-place edit: finishes the score, redraws the track, rebuilds the player's
-   * MIDI so whole-score playback follows the edit, then sounds the edited note.
+   * Publishes an in-place edit: finishes the score, redraws the track from the first changed bar,
+   * marks the player's MIDI stale (rebuilt before the next play, or when idle), then sounds the
+   * edited note.
    */
   commit(score: Score, trackIndex: number, options: CommitOptions = {}): void {
     finishScore(score, this.settings);
