@@ -1,5 +1,6 @@
 #include "audio/take_audio_stream.hpp"
 
+#include "audio/wav_layout.hpp"
 #include "common/little_endian.hpp"
 #include "common/os_error.hpp"
 
@@ -16,16 +17,6 @@ namespace {
 
 // Frames read from the file per refill: 8192 frames of up to 8 channels stay under 256 KiB.
 constexpr std::size_t kReadFrames = 8192;
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-
-std::uint16_t le16(const unsigned char* p) {
-    return little_endian::get<std::uint16_t>(p);
-}
-std::uint32_t le32(const unsigned char* p) {
-    return little_endian::get<std::uint32_t>(p);
-}
 
 bool read_exact(std::FILE* f, void* into, std::size_t n) {
     return std::fread(into, 1, n, f) == n;
@@ -50,7 +41,7 @@ std::expected<TakeAudioStream, std::string> TakeAudioStream::open(const std::fil
 
     std::array<unsigned char, 12> riff{};
     if (!read_exact(f, riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
-        std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
+        std::memcmp(riff.data() + wav_layout::kWaveId, "WAVE", 4) != 0)
         return std::unexpected("Not a WAV file");
 
     bool haveFormat = false;
@@ -58,30 +49,27 @@ std::expected<TakeAudioStream, std::string> TakeAudioStream::open(const std::fil
         std::array<unsigned char, 8> header{};
         if (!read_exact(f, header.data(), header.size()))
             return std::unexpected("The WAV file has no data chunk");
-        const std::uint32_t size = le32(header.data() + 4);
+        const std::uint32_t size = little_endian::get<std::uint32_t>(header.data() + 4);
         if (std::memcmp(header.data(), "fmt ", 4) == 0) {
             if (size < 16 || size > 64)
                 return std::unexpected("The WAV file's format chunk is malformed");
             std::array<unsigned char, 64> fmt{};
             if (!read_exact(f, fmt.data(), size + (size & 1u)))
                 return std::unexpected("The WAV file's format chunk is malformed");
-            std::uint16_t tag = le16(fmt.data());
-            // The extensible chunk names its sub-format's tag in the first two bytes of the GUID.
-            if (tag == kFormatExtensible && size >= 40)
-                tag = le16(fmt.data() + 24);
-            s.channels_ = le16(fmt.data() + 2);
-            s.rate_ = le32(fmt.data() + 4);
-            const std::uint16_t bits = le16(fmt.data() + 14);
-            if (tag != kFormatFloat || bits != 32)
-                return std::unexpected(tag == kFormatPcm ? "The take is integer PCM; 32-bit float is expected"
-                                                         : "The take is not 32-bit float audio");
+            const WavFormatChunk chunk = read_wav_format_chunk(std::span(fmt.data(), size));
+            s.channels_ = chunk.channels;
+            s.rate_ = chunk.sampleRate;
+            if (chunk.sampleTag != wav_layout::kFormatFloat || chunk.bitsPerSample != 32)
+                return std::unexpected(chunk.sampleTag == wav_layout::kFormatPcm
+                                           ? "The take is integer PCM; 32-bit float is expected"
+                                           : "The take is not 32-bit float audio");
             if (s.channels_ == 0 || s.channels_ > 32 || s.rate_ < 1000 || s.rate_ > 768000)
                 return std::unexpected("The WAV file's channel count or rate is out of range");
             haveFormat = true;
         } else if (std::memcmp(header.data(), "data", 4) == 0) {
             if (!haveFormat)
                 return std::unexpected("The WAV file's data comes before its format");
-            s.framesLeft_ = size / (4u * s.channels_);
+            s.framesLeft_ = size / (kWavBytesPerSample * s.channels_);
             break;
         } else if (std::fseek(f, static_cast<long>(size + (size & 1u)), SEEK_CUR) != 0) {
             return std::unexpected("The WAV file has no data chunk");

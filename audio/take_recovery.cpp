@@ -1,12 +1,10 @@
 #include "audio/take_recovery.hpp"
 
-#include "common/little_endian.hpp"
 #include "common/unique_fd.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,14 +15,6 @@ namespace cantora {
 namespace {
 
 constexpr std::uint32_t kBytesPerSample = kWavBytesPerSample;
-
-std::uint16_t u16_at(std::span<const unsigned char> b, std::size_t at) {
-    return little_endian::get<std::uint16_t>(b.subspan(at, 2).data());
-}
-
-std::uint32_t u32_at(std::span<const unsigned char> b, std::size_t at) {
-    return little_endian::get<std::uint32_t>(b.subspan(at, 4).data());
-}
 
 bool is_take_name(const std::string& name) {
     constexpr std::string_view prefix = "cantora-take-";
@@ -60,22 +50,18 @@ std::optional<RecoveredTake> repair(const std::filesystem::path& path) {
 std::optional<TakeRepair> plan_take_repair(std::span<const unsigned char> header, std::uint64_t fileSize) {
     if (header.size() < kWavHeaderSize || fileSize < kWavHeaderSize)
         return std::nullopt;
-    const auto is = [&](std::size_t at, const char* text) {
-        return std::memcmp(header.data() + at, text, 4) == 0;
-    };
-    const std::uint16_t channels = u16_at(header, 22);
-    if (!is(0, "RIFF") || !is(8, "WAVE") || !is(12, "fmt ") || u32_at(header, 16) != 40 ||
-        u16_at(header, 20) != 0xFFFE || !is(60, "data") || channels == 0 ||
-        u16_at(header, 32) != channels * kBytesPerSample || u16_at(header, 34) != 32)
+    const auto read = read_take_header(header);
+    if (!read)
         return std::nullopt;
-    const TakeFormat format{channels, u32_at(header, 24)};
+    const TakeFormat format = read->format;
+    const std::uint16_t channels = format.channels;
     const std::uint64_t frame = std::uint64_t{channels} * kBytesPerSample;
     const std::uint64_t onDisk = fileSize - kWavHeaderSize;
     const std::uint64_t whole = onDisk / frame * frame;
     const std::uint32_t dataBytes =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, max_wav_data_bytes(channels)));
-    const std::uint32_t riff = u32_at(header, 4);
-    const std::uint32_t data = u32_at(header, 64);
+    const std::uint32_t riff = read->riffSize;
+    const std::uint32_t data = read->dataSize;
     if (data == onDisk && riff == data + kWavHeaderBytesAfterRiffSize)
         return std::nullopt; // finished
     if (data == dataBytes && riff == data + kWavHeaderBytesAfterRiffSize && whole == onDisk)

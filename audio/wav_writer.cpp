@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
@@ -19,19 +18,9 @@ namespace cantora {
 namespace {
 
 constexpr std::uint32_t kBytesPerSample = kWavBytesPerSample;
-constexpr std::uint32_t kRiffSizeOffset = 4;
-constexpr std::uint32_t kDataSizeOffset = 64;
-
-void put_u16(unsigned char* at, std::uint16_t value) {
-    little_endian::put(at, value);
-}
 
 void put_u32(unsigned char* at, std::uint32_t value) {
     little_endian::put(at, value);
-}
-
-std::uint16_t block_align(TakeFormat format) {
-    return static_cast<std::uint16_t>(format.channels * kBytesPerSample);
 }
 
 std::expected<void, std::string> write_u32_at(int fd, std::uint32_t value, off_t offset) {
@@ -50,38 +39,6 @@ std::expected<void, std::string> write_u32_at(int fd, std::uint32_t value, off_t
 }
 
 } // namespace
-
-std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format) {
-    std::array<unsigned char, kWavHeaderSize> h{};
-    unsigned char* p = h.data();
-    std::memcpy(p + 0, "RIFF", 4);
-    put_u32(p + 4, 0);
-    std::memcpy(p + 8, "WAVE", 4);
-    std::memcpy(p + 12, "fmt ", 4);
-    put_u32(p + 16, 40);
-    put_u16(p + 20, 0xFFFE);
-    put_u16(p + 22, format.channels);
-    put_u32(p + 24, format.sampleRate);
-    put_u32(p + 28, format.sampleRate * format.channels * kBytesPerSample);
-    put_u16(p + 32, block_align(format));
-    put_u16(p + 34, 32);
-    put_u16(p + 36, 22);
-    put_u16(p + 38, 32);
-    const unsigned maskBits = std::min<unsigned>(format.channels, 18);
-    put_u32(p + 40, maskBits == 0 ? 0 : static_cast<std::uint32_t>((1u << maskBits) - 1));
-    static constexpr unsigned char kIeeeFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    std::memcpy(p + 44, kIeeeFloatSubFormat, sizeof kIeeeFloatSubFormat);
-    std::memcpy(p + 60, "data", 4);
-    put_u32(p + 64, 0);
-    return h;
-}
-
-std::uint32_t max_wav_data_bytes(std::uint16_t channels) {
-    const std::uint32_t frame = std::max<std::uint32_t>(1, channels) * kBytesPerSample;
-    const std::uint32_t bound = std::numeric_limits<std::uint32_t>::max() - kWavHeaderBytesAfterRiffSize;
-    return bound / frame * frame;
-}
 
 WavWriter::WavWriter(int fd, TakeFormat format)
     : fd_(fd), format_(format), dataLimit_(max_wav_data_bytes(format.channels)),
@@ -240,9 +197,9 @@ std::expected<void, std::string> WavWriter::checkpoint() {
 }
 
 std::expected<void, std::string> write_wav_sizes(int fd, std::uint32_t dataBytes) {
-    if (auto r = write_u32_at(fd, dataBytes + kWavHeaderBytesAfterRiffSize, kRiffSizeOffset); !r)
+    if (auto r = write_u32_at(fd, dataBytes + kWavHeaderBytesAfterRiffSize, wav_layout::kRiffSize); !r)
         return r;
-    return write_u32_at(fd, dataBytes, kDataSizeOffset);
+    return write_u32_at(fd, dataBytes, wav_layout::kDataSize);
 }
 
 std::expected<void, std::string> WavWriter::write_sizes(std::uint32_t dataBytes) {

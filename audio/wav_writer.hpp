@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audio/wav_layout.hpp"
 #include "common/unique_fd.hpp"
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -13,25 +13,7 @@
 
 namespace cantora {
 
-// Format of a take file: interleaved 32-bit IEEE float samples.
-struct TakeFormat {
-    std::uint16_t channels = 0;
-    std::uint32_t sampleRate = 0;
-};
-
-inline constexpr std::size_t kWavHeaderSize = 68;
 inline constexpr std::size_t kWavWriteBufferSize = 8192;
-inline constexpr std::uint32_t kWavBytesPerSample = 4;
-// RIFF size = data size + the 60 header bytes after the RIFF size field.
-inline constexpr std::uint32_t kWavHeaderBytesAfterRiffSize = 60;
-
-// The 68-byte RIFF/WAVE header with the extensible format chunk and the IEEE-float sub-format, as a new
-// file starts: both size fields 0 until finalisation.
-std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format);
-
-// The largest data size a take of this format may reach: both size fields are 32-bit, and the RIFF
-// size is the data size + 60, so the data stops at the last whole frame below that bound.
-std::uint32_t max_wav_data_bytes(std::uint16_t channels);
 
 // Rewrites a take file's two size fields (RIFF and data) for `dataBytes` of samples.
 std::expected<void, std::string> write_wav_sizes(int fd, std::uint32_t dataBytes);

@@ -70,6 +70,36 @@ TEST(WavWriter, FormatFieldsFollowTheChannelCount) {
     }
 }
 
+TEST(WavLayout, TheHeaderReaderReadsWhatTheWriterWritesAndNothingElse) {
+    for (const TakeFormat format : {TakeFormat{1, 44100}, TakeFormat{2, 48000}, TakeFormat{20, 8000}}) {
+        SCOPED_TRACE(format.channels);
+        auto h = wav_header(format);
+        h[4] = 0x24; // sizes as a finished take of 1000 bytes would carry
+        h[5] = 0x04;
+        h[64] = 0xE8;
+        h[65] = 0x03;
+        const auto read = read_take_header(h);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->format.channels, format.channels);
+        EXPECT_EQ(read->format.sampleRate, format.sampleRate);
+        EXPECT_EQ(read->riffSize, 1060u);
+        EXPECT_EQ(read->dataSize, 1000u);
+        const WavFormatChunk chunk = read_wav_format_chunk(std::span(h).subspan(20, 40));
+        EXPECT_EQ(chunk.tag, 0xFFFEu);
+        EXPECT_EQ(chunk.sampleTag, 3u) << "the IEEE float sub-format";
+        EXPECT_EQ(chunk.bitsPerSample, 32u);
+    }
+    // One byte changed in a field the reader checks: no take header any more.
+    for (const std::size_t at : {0u, 8u, 12u, 16u, 20u, 22u, 32u, 34u, 60u}) {
+        SCOPED_TRACE(at);
+        auto h = wav_header({2, 48000});
+        h[at] ^= at == 22 ? 0x02 : 0x01; // channels 2 -> 0
+        EXPECT_FALSE(read_take_header(h));
+    }
+    const auto h = wav_header({2, 48000});
+    EXPECT_FALSE(read_take_header(std::span(h).first(67)));
+}
+
 TEST(WavWriter, SamplesReachTheDiskThroughTheBufferWhileTheTakeRuns) {
     TempDir dir;
     auto writer = WavWriter::create(dir / "take.wav", {1, 48000});
