@@ -1,7 +1,7 @@
 #include "archive/archive_command.hpp"
 
-#include "archive/base64.hpp"
 #include "archive/package_writer.hpp"
+#include "common/base64.hpp"
 
 #include <exception>
 
@@ -50,7 +50,7 @@ std::expected<PackageRequest, std::string> parseRequest(const Json& args) {
             if (!file.is_object() || !file.contains("name") || !file["name"].is_string() ||
                 !file.contains("base64") || !file["base64"].is_string())
                 return std::unexpected(badArgument("files"));
-            auto bytes = decodeBase64(file["base64"].get_ref<const std::string&>());
+            auto bytes = base64_decode(file["base64"].get_ref<const std::string&>());
             if (!bytes)
                 return std::unexpected("The bytes of " + file["name"].get<std::string>() + " are not base64");
             request.files.push_back({file["name"].get<std::string>(), std::move(*bytes)});

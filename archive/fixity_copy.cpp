@@ -2,12 +2,11 @@
 
 #include "common/exclusive_file.hpp"
 #include "common/os_error.hpp"
+#include "common/sha256.hpp"
 #include "common/unique_fd.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
-#include <openssl/evp.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -15,35 +14,6 @@
 namespace cantora::archive {
 
 namespace {
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-class Sha256 {
-  public:
-    Sha256() : context_(EVP_MD_CTX_new()) {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
-            context_.reset();
-    }
-    bool ok() const { return context_ != nullptr; }
-    void update(const void* data, std::size_t size) { EVP_DigestUpdate(context_.get(), data, size); }
-    std::string hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context_.get(), digest, &length);
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text.push_back(kHex[digest[i] >> 4]);
-            text.push_back(kHex[digest[i] & 0x0F]);
-        }
-        return text;
-    }
-
-  private:
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context_;
-};
 
 // Writes all of `size` bytes, taking short writes in turn. Answers 0 or the errno.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -96,7 +66,7 @@ std::expected<WrittenFile, std::string> writeNewFile(const std::filesystem::path
     }
     if (auto done = finish(*out); !done)
         return std::unexpected(done.error());
-    return WrittenFile{digest.hex(), bytes.size()};
+    return WrittenFile{digest.finish_hex(), bytes.size()};
 }
 
 std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::path& source,
@@ -131,7 +101,7 @@ std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::pa
     }
     if (auto done = finish(*out); !done)
         return std::unexpected("write: " + done.error());
-    return WrittenFile{digest.hex(), size};
+    return WrittenFile{digest.finish_hex(), size};
 }
 
 } // namespace cantora::archive

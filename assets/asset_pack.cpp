@@ -1,7 +1,9 @@
 #include "assets/asset_pack.hpp"
 
 #include "assets/asset_format.hpp"
+#include "common/base64.hpp"
 #include "common/little_endian.hpp"
+#include "common/sha256.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +19,6 @@
 #include <thread>
 
 #include <brotli/encode.h>
-#include <openssl/evp.h>
 
 namespace cantora::assets {
 
@@ -200,16 +201,13 @@ std::expected<std::vector<std::uint8_t>, std::string> packFiles(const std::vecto
 }
 
 std::string scriptDigestSource(std::span<const std::uint8_t> content) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_Digest(content.data(), content.size(), digest, &digestLength, EVP_sha256(), nullptr) != 1) {
+    Sha256 sha256;
+    if (!sha256.ok()) {
         throw std::runtime_error("SHA-256 failed");
     }
-    std::string base64(4 * ((digestLength + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest,
-                                        static_cast<int>(digestLength));
-    base64.resize(static_cast<std::size_t>(written));
-    return "'sha256-" + base64 + "'";
+    sha256.update(content.data(), content.size());
+    const auto digest = sha256.finish();
+    return "'sha256-" + base64_encode(digest.data(), digest.size()) + "'";
 }
 
 bool isScriptKey(std::string_view key) {

@@ -1,19 +1,12 @@
 #include "audio/take_audio_chunks.hpp"
 
+#include "common/base64.hpp"
+
 #include <bit>
 #include <cstdint>
-#include <openssl/evp.h>
 #include <optional>
 
 namespace cantora {
-
-std::string base64_encode(const void* data, std::size_t size) {
-    std::string out(4 * ((size + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        static_cast<const unsigned char*>(data), static_cast<int>(size));
-    out.resize(static_cast<std::size_t>(written));
-    return out;
-}
 
 namespace {
 

@@ -38,7 +38,4 @@ class TakeAudioChunks {
     std::optional<TakeAudioStream> stream_;
 };
 
-// Base64 (RFC 4648, padded) of raw bytes.
-std::string base64_encode(const void* data, std::size_t size);
-
 } // namespace cantora

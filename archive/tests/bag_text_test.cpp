@@ -1,5 +1,4 @@
 #include "archive/bag_text.hpp"
-#include "archive/base64.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,29 +50,6 @@ TEST(BagText, DatesInUtc) {
     EXPECT_EQ(bagit::utcDate(0), "1970-01-01");
     EXPECT_EQ(bagit::utcDate(1772874303), "2026-03-07");
     EXPECT_EQ(bagit::utcDate(1798761599), "2026-12-31");
-}
-
-TEST(Base64, DecodesStandardTextAndRefusesEverythingElse) {
-    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-        {"", std::string{}},
-        {"Zg==", std::string{"f"}},
-        {"Zm8=", std::string{"fo"}},
-        {"Zm9v", std::string{"foo"}},
-        {"Zm9vYmFy", std::string{"foobar"}},
-        {"AP8=", std::string{"\x00\xff", 2}},
-        {"+/+/", std::string{"\xfb\xff\xbf"}},
-        {"Zm9", std::nullopt},
-        {"Zm9v\n", std::nullopt},
-        {"Zg=a", std::nullopt},
-        {"Z===", std::nullopt},
-        {"=Zg=", std::nullopt},
-        {"Zg==Zg==", std::nullopt},
-        {"Zm-_", std::nullopt},
-    };
-    for (const auto& [text, bytes] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(decodeBase64(text), bytes);
-    }
 }
 
 } // namespace

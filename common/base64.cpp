@@ -1,9 +1,10 @@
-#include "archive/base64.hpp"
+#include "common/base64.hpp"
 
 #include <array>
 #include <cstdint>
+#include <openssl/evp.h>
 
-namespace cantora::archive {
+namespace cantora {
 
 namespace {
 
@@ -18,7 +19,15 @@ constexpr std::array<std::int8_t, 256> kValues = [] {
 
 } // namespace
 
-std::optional<std::string> decodeBase64(std::string_view text) {
+std::string base64_encode(const void* data, std::size_t size) {
+    std::string out(4 * ((size + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        static_cast<const unsigned char*>(data), static_cast<int>(size));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+std::optional<std::string> base64_decode(std::string_view text) {
     if (text.size() % 4 != 0)
         return std::nullopt;
     std::size_t padding = 0;
@@ -46,4 +55,4 @@ std::optional<std::string> decodeBase64(std::string_view text) {
     return bytes;
 }
 
-} // namespace cantora::archive
+} // namespace cantora
