@@ -3,10 +3,10 @@
 #include "archive/bag_text.hpp"
 #include "archive/crate_takes.hpp"
 #include "archive/fixity_copy.hpp"
+#include "common/download_names.hpp"
 #include "common/exclusive_file.hpp"
 #include "common/os_error.hpp"
 #include "common/unique_fd.hpp"
-#include "shell/policies/download_names.hpp"
 
 #include <cerrno>
 #include <cstdio>

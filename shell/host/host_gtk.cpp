@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "common/download_names.hpp"
 #include "shell/app_config.hpp"
 #include "shell/bridge/bridge_call.hpp"
 #include "shell/bridge/bridge_scripts.hpp"
@@ -19,7 +20,6 @@
 #include "shell/host/termination_signals.hpp"
 #include "shell/policies/app_origin.hpp"
 #include "shell/policies/context_menu_items.hpp"
-#include "shell/policies/download_names.hpp"
 #include "shell/policies/response_headers.hpp"
 
 namespace cantora::shell {

@@ -1,4 +1,4 @@
-#include "shell/policies/download_names.hpp"
+#include "common/download_names.hpp"
 
 #include "common/exclusive_file.hpp"
 #include "common/os_error.hpp"

@@ -1,4 +1,4 @@
-#include "shell/policies/download_names.hpp"
+#include "common/download_names.hpp"
 
 #include <gtest/gtest.h>
 
