@@ -11,14 +11,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string badArgument(const char* name) {
-    return std::string{"Invalid arguments for export_archive_package: "} + name;
+Error badArgument(const char* name) {
+    return {ErrorKind::PackageArgument, name};
 }
 
-std::expected<PackageRequest, std::string> parseRequest(const Json& args) {
+std::expected<PackageRequest, Error> parseRequest(const Json& args) {
     if (!args.is_object())
         return std::unexpected(badArgument("not an object"));
-    const auto text = [&](const char* name, bool optional) -> std::expected<std::string, std::string> {
+    const auto text = [&](const char* name, bool optional) -> std::expected<std::string, Error> {
         const auto it = args.find(name);
         if (it == args.end() || it->is_null()) {
             if (optional)
@@ -52,7 +52,7 @@ std::expected<PackageRequest, std::string> parseRequest(const Json& args) {
                 return std::unexpected(badArgument("files"));
             auto bytes = base64_decode(file["base64"].get_ref<const std::string&>());
             if (!bytes)
-                return std::unexpected("The bytes of " + file["name"].get<std::string>() + " are not base64");
+                return std::unexpected(Error{ErrorKind::PackageNotBase64, file["name"].get<std::string>()});
             request.files.push_back({file["name"].get<std::string>(), std::move(*bytes)});
         }
     }
@@ -79,10 +79,10 @@ exportArchivePackageCommand(const nlohmann::json& args, const KnownTakes& takes,
     try {
         auto request = parseRequest(args);
         if (!request)
-            return std::unexpected(request.error());
+            return std::unexpected(error_text(request.error()));
         auto written = writePackage(*request, takes, downloadFolder, now);
         if (!written)
-            return std::unexpected(written.error());
+            return std::unexpected(error_text(written.error()));
         nlohmann::ordered_json answer;
         answer["folder"] = written->folder.string();
         answer["payloadBytes"] = written->payloadBytes;
@@ -90,7 +90,7 @@ exportArchivePackageCommand(const nlohmann::json& args, const KnownTakes& takes,
         return answer;
     } catch (const std::exception& error) {
         // Out of memory for a large browser take, mostly: the command answers, it never throws.
-        return std::unexpected(std::string{"The archive package could not be written: "} + error.what());
+        return std::unexpected(error_text({ErrorKind::PackageFailed, {}, error.what()}));
     }
 }
 

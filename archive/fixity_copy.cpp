@@ -46,41 +46,48 @@ std::expected<void, std::string> finish(UniqueFd& out) {
     return {};
 }
 
-const std::string kDigestUnavailable = "the SHA-256 digest could not be started";
+const Error kDigestUnavailable{ErrorKind::DigestUnavailable};
+
+Error readError(int error) {
+    return {ErrorKind::CopySourceRead, {}, os_error_text(error)};
+}
+
+Error writeError(std::string cause) {
+    return {ErrorKind::CopyTargetWrite, {}, std::move(cause)};
+}
 
 } // namespace
 
-std::expected<WrittenFile, std::string> writeNewFile(const std::filesystem::path& target,
-                                                     std::string_view bytes) {
+std::expected<WrittenFile, Error> writeNewFile(const std::filesystem::path& target, std::string_view bytes) {
     Sha256 digest;
     if (!digest.ok())
         return std::unexpected(kDigestUnavailable);
     auto out = createNew(target);
     if (!out)
-        return std::unexpected(out.error());
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, out.error()});
     for (std::size_t offset = 0; offset < bytes.size(); offset += kCopyChunkSize) {
         const auto chunk = bytes.substr(offset, kCopyChunkSize);
         if (const int error = writeAll(out->get(), chunk.data(), chunk.size()); error != 0)
-            return std::unexpected(os_error_text(error));
+            return std::unexpected(Error{ErrorKind::FileSystem, {}, os_error_text(error)});
         digest.update(chunk.data(), chunk.size());
     }
     if (auto done = finish(*out); !done)
-        return std::unexpected(done.error());
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, done.error()});
     return WrittenFile{digest.finish_hex(), bytes.size()};
 }
 
-std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::path& source,
-                                                       const std::filesystem::path& target) {
+std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& source,
+                                                 const std::filesystem::path& target) {
     Sha256 digest;
     if (!digest.ok())
         return std::unexpected(kDigestUnavailable);
     const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in)
-        return std::unexpected("read: " + os_error_text(errno));
+        return std::unexpected(readError(errno));
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     auto out = createNew(target);
     if (!out)
-        return std::unexpected("write: " + out.error());
+        return std::unexpected(writeError(out.error()));
 
     std::vector<char> buffer(kCopyChunkSize);
     std::uint64_t size = 0;
@@ -89,18 +96,18 @@ std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::pa
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected("read: " + os_error_text(errno));
+            return std::unexpected(readError(errno));
         }
         if (n == 0)
             break;
         const auto count = static_cast<std::size_t>(n);
         if (const int error = writeAll(out->get(), buffer.data(), count); error != 0)
-            return std::unexpected("write: " + os_error_text(error));
+            return std::unexpected(writeError(os_error_text(error)));
         digest.update(buffer.data(), count);
         size += count;
     }
     if (auto done = finish(*out); !done)
-        return std::unexpected("write: " + done.error());
+        return std::unexpected(writeError(done.error()));
     return WrittenFile{digest.finish_hex(), size};
 }
 

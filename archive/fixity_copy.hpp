@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -17,14 +19,13 @@ struct WrittenFile {
 };
 
 // Creates `target` (never replacing a file) and writes `bytes` to it, flushed to the disk.
-// Errors: the file system's text.
-std::expected<WrittenFile, std::string> writeNewFile(const std::filesystem::path& target,
-                                                     std::string_view bytes);
+// Errors: FileSystem, or DigestUnavailable.
+std::expected<WrittenFile, Error> writeNewFile(const std::filesystem::path& target, std::string_view bytes);
 
 // Copies `source` to a new file `target` chunk by chunk, digesting each chunk as it is written, and
-// flushes the copy to the disk. The source is only read. Errors name which side failed:
-// "read: <text>" or "write: <text>".
-std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::path& source,
-                                                       const std::filesystem::path& target);
+// flushes the copy to the disk. The source is only read. Errors name which side failed
+// (CopySourceRead, CopyTargetWrite), or DigestUnavailable.
+std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& source,
+                                                 const std::filesystem::path& target);
 
 } // namespace cantora::archive

@@ -94,26 +94,27 @@ class PackageBuilder {
   public:
     PackageBuilder(const fs::path& base) : base_(base) {}
 
-    std::expected<void, std::string> addBytes(const std::string& name, std::string_view bytes) {
+    std::expected<void, Error> addBytes(const std::string& name, std::string_view bytes) {
         auto written = writeNewFile(base_ / "data" / name, bytes);
         if (!written)
-            return std::unexpected(writeError("data/" + name, written.error()));
+            return std::unexpected(writeError("data/" + name, error_text(written.error())));
         record("data/" + name, *written);
         return {};
     }
 
-    std::expected<void, std::string> addTake(const ResolvedTake& take) {
+    std::expected<void, Error> addTake(const ResolvedTake& take) {
         const std::string inBag = "data/" + take.name;
         auto copied = copyWithDigest(take.take.path, base_ / inBag);
         if (!copied) {
-            const std::string& error = copied.error();
-            if (error.starts_with("read: "))
-                return std::unexpected("Could not read the take " + take.take.path.string() + ": " +
-                                       error.substr(6));
-            return std::unexpected(writeError(inBag, error.substr(error.find(' ') + 1)));
+            const Error& error = copied.error();
+            if (error.kind == ErrorKind::CopySourceRead)
+                return std::unexpected(
+                    Error{ErrorKind::PackageTakeUnreadable, take.take.path.string(), error.cause});
+            return std::unexpected(writeError(
+                inBag, error.kind == ErrorKind::CopyTargetWrite ? error.cause : error_text(error)));
         }
         if (copied->sha256 != take.take.sha256)
-            return std::unexpected("Take changed since it was recorded: " + take.take.path.string());
+            return std::unexpected(Error{ErrorKind::PackageTakeChanged, take.take.path.string()});
         record(inBag, *copied);
         takes_.push_back({take.name, copied->size, copied->sha256, take.dateCreated});
         return {};
@@ -123,7 +124,7 @@ class PackageBuilder {
     std::uint64_t payloadBytes() const { return payloadBytes_; }
     std::uint64_t payloadFiles() const { return payload_.size(); }
 
-    std::expected<void, std::string> addTagFiles(const bagit::BagInfo& info) {
+    std::expected<void, Error> addTagFiles(const bagit::BagInfo& info) {
         const std::pair<std::string, std::string> tagFiles[] = {
             {"bagit.txt", bagit::bagitDeclaration()},
             {"bag-info.txt", bagit::bagInfo(info)},
@@ -133,17 +134,17 @@ class PackageBuilder {
         for (const auto& [name, text] : tagFiles) {
             auto written = writeNewFile(base_ / name, text);
             if (!written)
-                return std::unexpected(writeError(name, written.error()));
+                return std::unexpected(writeError(name, error_text(written.error())));
             tags.push_back({written->sha256, name});
         }
         if (auto written = writeNewFile(base_ / "tagmanifest-sha256.txt", bagit::manifest(tags)); !written)
-            return std::unexpected(writeError("tagmanifest-sha256.txt", written.error()));
+            return std::unexpected(writeError("tagmanifest-sha256.txt", error_text(written.error())));
         return {};
     }
 
   private:
-    static std::string writeError(const std::string& inBag, const std::string& error) {
-        return "Could not write " + inBag + " in the archive package: " + error;
+    static Error writeError(const std::string& inBag, std::string cause) {
+        return {ErrorKind::PackageFileUnwritable, inBag, std::move(cause)};
     }
     void record(const std::string& inBag, const WrittenFile& file) {
         payload_.push_back({file.sha256, inBag});
@@ -157,26 +158,27 @@ class PackageBuilder {
 };
 
 // Every name in data/ is checked before anything is written: a refusal leaves the disk untouched.
-std::expected<std::vector<ResolvedTake>, std::string> resolveNames(const PackageRequest& request,
-                                                                   const KnownTakes& known) {
+std::expected<std::vector<ResolvedTake>, Error> resolveNames(const PackageRequest& request,
+                                                             const KnownTakes& known) {
     std::set<std::string> names;
     for (const auto& file : request.files) {
         if (!isPlainFileName(file.name))
-            return std::unexpected("Not a plain file name for the archive package: " + file.name);
+            return std::unexpected(Error{ErrorKind::PackageNotPlainFileName, file.name});
         if (!names.insert(file.name).second)
-            return std::unexpected("Two files of the archive package have the same name: " + file.name);
+            return std::unexpected(Error{ErrorKind::PackageDuplicateName, file.name});
     }
     std::vector<ResolvedTake> takes;
     for (const auto& identifier : request.takeIdentifiers) {
         auto take = known.find(identifier);
         if (!take)
-            return std::unexpected("Not a take recorded or recovered by this program: " + identifier);
+            return std::unexpected(Error{ErrorKind::PackageUnknownTake, identifier});
         std::string name = take->path.filename().string();
         if (!names.insert(name).second)
-            return std::unexpected("Two files of the archive package have the same name: " + name);
+            return std::unexpected(Error{ErrorKind::PackageDuplicateName, name});
         auto date = modificationTime(take->path);
         if (!date)
-            return std::unexpected("Could not read the take " + take->path.string() + ": " + date.error());
+            return std::unexpected(
+                Error{ErrorKind::PackageTakeUnreadable, take->path.string(), date.error()});
         takes.push_back({std::move(*take), std::move(name), std::move(*date)});
     }
     return takes;
@@ -184,16 +186,15 @@ std::expected<std::vector<ResolvedTake>, std::string> resolveNames(const Package
 
 } // namespace
 
-std::expected<WrittenPackage, std::string> writePackage(const PackageRequest& request,
-                                                        const KnownTakes& known,
-                                                        const fs::path& downloadFolder,
-                                                        std::chrono::system_clock::time_point now) {
+std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request, const KnownTakes& known,
+                                                  const fs::path& downloadFolder,
+                                                  std::chrono::system_clock::time_point now) {
     auto takes = resolveNames(request, known);
     if (!takes)
         return std::unexpected(takes.error());
 
-    const auto folderError = [&](const std::string& error) {
-        return "Could not create the archive package in " + downloadFolder.string() + ": " + error;
+    const auto folderError = [&](std::string cause) {
+        return Error{ErrorKind::PackageFolderUnwritable, downloadFolder.string(), std::move(cause)};
     };
     std::error_code ec;
     fs::create_directories(downloadFolder, ec);
@@ -220,7 +221,7 @@ std::expected<WrittenPackage, std::string> writePackage(const PackageRequest& re
     }
     auto metadata = addTakesToCrate(request.crateMetadata, bag.copiedTakes());
     if (!metadata)
-        return std::unexpected("The crate metadata cannot be completed: " + metadata.error());
+        return std::unexpected(Error{ErrorKind::PackageCrateIncomplete, {}, metadata.error()});
     if (auto added = bag.addBytes(std::string{kCrateMetadataName}, *metadata); !added)
         return std::unexpected(added.error());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/known_takes.hpp"
+#include "common/error.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -38,9 +39,8 @@ struct WrittenPackage {
 // The bag is built under a hidden temporary name and renamed to its final name only when every file is
 // written and flushed, so a failure leaves no folder behind; the error says what failed. Takes are
 // copied (the originals stay) and refused when the copy's digest differs from their fingerprint.
-std::expected<WrittenPackage, std::string> writePackage(const PackageRequest& request,
-                                                        const KnownTakes& takes,
-                                                        const std::filesystem::path& downloadFolder,
-                                                        std::chrono::system_clock::time_point now);
+std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request, const KnownTakes& takes,
+                                                  const std::filesystem::path& downloadFolder,
+                                                  std::chrono::system_clock::time_point now);
 
 } // namespace cantora::archive

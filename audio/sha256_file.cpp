@@ -11,21 +11,21 @@
 
 namespace cantora {
 
-std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path) {
+std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& path) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return std::unexpected("Open WAV error: " + os_error_text(errno));
+        return std::unexpected(Error{ErrorKind::TakeOpen, {}, os_error_text(errno)});
 
     Sha256 digest;
     if (!digest.ok())
-        return std::unexpected(std::string("Read WAV error: the SHA-256 digest could not be started"));
+        return std::unexpected(Error{ErrorKind::TakeRead, {}, error_text({ErrorKind::DigestUnavailable})});
 
     std::vector<unsigned char> buffer(kFingerprintReadSize, 0);
     for (;;) {
         // A failed read is reported as it is, never retried, interrupted reads included.
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0)
-            return std::unexpected("Read WAV error: " + os_error_text(errno));
+            return std::unexpected(Error{ErrorKind::TakeRead, {}, os_error_text(errno)});
         if (n == 0)
             break;
         digest.update(buffer.data(), static_cast<std::size_t>(n));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -8,8 +10,8 @@ namespace cantora {
 
 inline constexpr std::size_t kFingerprintReadSize = 65536;
 
-// SHA-256 of the whole file as 64 lowercase hexadecimal characters. Errors: "Open WAV error: " or
-// "Read WAV error: " followed by the file system's text.
-std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path);
+// SHA-256 of the whole file as 64 lowercase hexadecimal characters. Errors: TakeOpen or TakeRead, with
+// the file system's text.
+std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& path);
 
 } // namespace cantora

@@ -202,9 +202,10 @@ std::expected<std::string, std::string> stop_native_recording(StudioState& state
         return std::unexpected("Failed to finalize WAV: " + finished.error());
 
     auto fingerprint = sha256_file_hex(take->path);
-    if (fingerprint)
-        state.takes.set_fingerprint(take->takeId, *fingerprint);
-    return fingerprint;
+    if (!fingerprint)
+        return std::unexpected(error_text(fingerprint.error()));
+    state.takes.set_fingerprint(take->takeId, *fingerprint);
+    return *fingerprint;
 }
 
 void finish_running_take(StudioState& state) noexcept {

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     write_random_file(take, kFileBytes);
     const auto fingerprint = cantora::sha256_file_hex(take); // also brings the take into the page cache
     if (!fingerprint) {
-        std::fprintf(stderr, "%s\n", fingerprint.error().c_str());
+        std::fprintf(stderr, "%s\n", cantora::error_text(fingerprint.error()).c_str());
         return 1;
     }
     cantora::testing::MapTakes known;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             const auto written = cantora::archive::writePackage(request, known, work / "downloads",
                                                                 std::chrono::system_clock::now());
             if (!written)
-                std::fprintf(stderr, "package failed: %s\n", written.error().c_str());
+                std::fprintf(stderr, "package failed: %s\n", cantora::error_text(written.error()).c_str());
         },
         removeOutputs);
     const double cpSha = best_seconds(

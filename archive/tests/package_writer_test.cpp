@@ -115,7 +115,7 @@ class PackageWriter : public ::testing::Test {
 
 TEST_F(PackageWriter, WritesAValidBagWhoseCrateDescribesEveryFile) {
     const auto written = writePackage(request(), known, downloads.path() / "Downloads", kNow);
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written) << error_text(written.error());
     const fs::path bag = downloads.path() / "Downloads" / "chakrulo-archive";
     EXPECT_EQ(written->folder, bag);
     EXPECT_EQ(entriesOf(downloads.path() / "Downloads"), std::vector<std::string>{"chakrulo-archive"});
@@ -174,7 +174,7 @@ TEST_F(PackageWriter, KeepsThePageCrateAsItIsWithoutNativeTakes) {
     withoutTakes.takeIdentifiers.clear();
     withoutTakes.sourceOrganization.clear();
     const auto written = writePackage(withoutTakes, known, downloads.path(), kNow);
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written) << error_text(written.error());
     EXPECT_EQ(contentOf(written->folder / "data" / "ro-crate-metadata.json"), kPageCrate);
     EXPECT_EQ(contentOf(written->folder / "bag-info.txt").find("Source-Organization"), std::string::npos);
     EXPECT_EQ(written->payloadFiles, 4u);
@@ -184,13 +184,13 @@ TEST_F(PackageWriter, NumbersTheFolderWhenTheNameIsTakenAndOverwritesNothing) {
     fs::create_directory(downloads.path() / "chakrulo-archive");
     writeFile(downloads.path() / "chakrulo-archive (1)", "someone else's file");
     const auto written = writePackage(request(), known, downloads.path(), kNow);
-    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written) << error_text(written.error());
     EXPECT_EQ(written->folder, downloads.path() / "chakrulo-archive (2)");
     EXPECT_TRUE(fs::is_empty(downloads.path() / "chakrulo-archive"));
     EXPECT_EQ(contentOf(downloads.path() / "chakrulo-archive (1)"), "someone else's file");
 
     const auto again = writePackage(request(), known, downloads.path(), kNow);
-    ASSERT_TRUE(again) << again.error();
+    ASSERT_TRUE(again) << error_text(again.error());
     EXPECT_EQ(again->folder, downloads.path() / "chakrulo-archive (3)");
 }
 
@@ -199,7 +199,7 @@ TEST_F(PackageWriter, RefusesATakeThatChangedSinceItWasRecorded) {
     writeFile(takePath, takeBytes);
     const auto written = writePackage(request(), known, downloads.path(), kNow);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), "Take changed since it was recorded: " + takePath.string());
+    EXPECT_EQ(error_text(written.error()), "Take changed since it was recorded: " + takePath.string());
     expectNothingWritten();
     EXPECT_EQ(contentOf(takePath), takeBytes);
 }
@@ -253,7 +253,7 @@ TEST_F(PackageWriter, RefusesWhatItMayNotOrCannotPackage) {
         c.change(changed);
         const auto written = writePackage(changed, known, downloads.path(), kNow);
         ASSERT_FALSE(written);
-        EXPECT_EQ(written.error(), c.error);
+        EXPECT_EQ(error_text(written.error()), c.error);
         expectNothingWritten();
     }
 }
@@ -262,7 +262,7 @@ TEST_F(PackageWriter, SaysWhichTakeIsMissing) {
     fs::remove(takePath);
     const auto written = writePackage(request(), known, downloads.path(), kNow);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(),
+    EXPECT_EQ(error_text(written.error()),
               "Could not read the take " + takePath.string() + ": No such file or directory (os error 2)");
     expectNothingWritten();
 }
@@ -310,7 +310,7 @@ TEST_F(PackageWriter, LeavesNoFolderWhenTheDiskIsFull) {
         mounted = disk.mounted();
         const auto written = writePackage(request(), known, downloads.path(), kNow);
         ASSERT_FALSE(written);
-        error = written.error();
+        error = error_text(written.error());
         left = entriesOf(downloads.path());
     }
     const std::string reason =

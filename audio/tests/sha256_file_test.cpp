@@ -37,7 +37,7 @@ TEST(Sha256File, MatchesKnownDigestsAndSha256sumAcrossReadBoundaries) {
         const auto path = dir / ("data-" + std::to_string(size));
         write_file(path, content);
         const auto hex = sha256_file_hex(path);
-        ASSERT_TRUE(hex) << hex.error();
+        ASSERT_TRUE(hex) << error_text(hex.error());
         EXPECT_EQ(*hex, sha256sum_of(path));
         EXPECT_EQ(hex->find_first_not_of("0123456789abcdef"), std::string::npos);
     }
@@ -47,10 +47,10 @@ TEST(Sha256File, ReportsFileSystemErrorsWithTheirPrefix) {
     TempDir dir;
     const auto missing = sha256_file_hex(dir / "gone.wav");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "Open WAV error: No such file or directory (os error 2)");
+    EXPECT_EQ(error_text(missing.error()), "Open WAV error: No such file or directory (os error 2)");
 
     // A directory opens for reading but every read fails.
     const auto unreadable = sha256_file_hex(dir.path());
     ASSERT_FALSE(unreadable);
-    EXPECT_EQ(unreadable.error(), "Read WAV error: Is a directory (os error 21)");
+    EXPECT_EQ(error_text(unreadable.error()), "Read WAV error: Is a directory (os error 21)");
 }

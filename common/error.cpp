@@ -1,0 +1,45 @@
+#include "common/error.hpp"
+
+namespace cantora {
+
+std::string error_text(const Error& e) {
+    switch (e.kind) {
+    case ErrorKind::FileSystem:
+        return e.cause;
+    case ErrorKind::DigestUnavailable:
+        return "the SHA-256 digest could not be started";
+    case ErrorKind::TakeOpen:
+        return "Open WAV error: " + e.cause;
+    case ErrorKind::TakeRead:
+        return "Read WAV error: " + e.cause;
+    case ErrorKind::CopySourceRead:
+        return "read: " + e.cause;
+    case ErrorKind::CopyTargetWrite:
+        return "write: " + e.cause;
+    case ErrorKind::PackageArgument:
+        return "Invalid arguments for export_archive_package: " + e.subject;
+    case ErrorKind::PackageNotBase64:
+        return "The bytes of " + e.subject + " are not base64";
+    case ErrorKind::PackageNotPlainFileName:
+        return "Not a plain file name for the archive package: " + e.subject;
+    case ErrorKind::PackageDuplicateName:
+        return "Two files of the archive package have the same name: " + e.subject;
+    case ErrorKind::PackageUnknownTake:
+        return "Not a take recorded or recovered by this program: " + e.subject;
+    case ErrorKind::PackageTakeUnreadable:
+        return "Could not read the take " + e.subject + ": " + e.cause;
+    case ErrorKind::PackageTakeChanged:
+        return "Take changed since it was recorded: " + e.subject;
+    case ErrorKind::PackageFileUnwritable:
+        return "Could not write " + e.subject + " in the archive package: " + e.cause;
+    case ErrorKind::PackageFolderUnwritable:
+        return "Could not create the archive package in " + e.subject + ": " + e.cause;
+    case ErrorKind::PackageCrateIncomplete:
+        return "The crate metadata cannot be completed: " + e.cause;
+    case ErrorKind::PackageFailed:
+        return "The archive package could not be written: " + e.cause;
+    }
+    return e.cause;
+}
+
+} // namespace cantora

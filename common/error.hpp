@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+// The native side's errors: a kind, what it concerns, and the cause below it. Modules hand these
+// upwards (std::expected<T, Error>); a command turns one into its text with error_text, the one place
+// that knows the texts.
+namespace cantora {
+
+enum class ErrorKind {
+    // The file system's text alone.
+    FileSystem,
+    // A digest the crypto library could not start.
+    DigestUnavailable,
+
+    // Fingerprinting a take file (cause: the file system's text).
+    TakeOpen,
+    TakeRead,
+
+    // Copying a file with its digest: which side failed (cause: the file system's text).
+    CopySourceRead,
+    CopyTargetWrite,
+
+    // The archive package (subject: the argument, file, take or folder concerned).
+    PackageArgument,
+    PackageNotBase64,
+    PackageNotPlainFileName,
+    PackageDuplicateName,
+    PackageUnknownTake,
+    PackageTakeUnreadable,
+    PackageTakeChanged,
+    PackageFileUnwritable,
+    PackageFolderUnwritable,
+    PackageCrateIncomplete,
+    PackageFailed,
+};
+
+struct Error {
+    Error(ErrorKind errorKind, std::string errorSubject = {}, std::string errorCause = {})
+        : kind(errorKind), subject(std::move(errorSubject)), cause(std::move(errorCause)) {}
+
+    ErrorKind kind;
+    std::string subject; // what the error concerns, when its text names it
+    std::string cause;   // the text of what failed underneath, when its text gives it
+};
+
+// The error's text, as the page and the performer read it.
+std::string error_text(const Error& error);
+
+} // namespace cantora
