@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -100,7 +101,8 @@ std::expected<WrittenFile, std::string> writeNewFile(const std::filesystem::path
 }
 
 std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::path& source,
-                                                       const std::filesystem::path& target) {
+                                                       const std::filesystem::path& target,
+                                                       WorkProgress& progress) {
     Sha256 digest;
     if (!digest.ok())
         return std::unexpected(kDigestUnavailable);
@@ -112,6 +114,8 @@ std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::pa
     if (!out)
         return std::unexpected("write: " + out.error());
 
+    struct stat info {};
+    const std::uint64_t total = ::fstat(in.get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     std::vector<char> buffer(kCopyChunkSize);
     std::uint64_t size = 0;
     for (;;) {
@@ -128,6 +132,8 @@ std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::pa
             return std::unexpected("write: " + os_error_text(error));
         digest.update(buffer.data(), count);
         size += count;
+        if (!progress.advance(size, total))
+            return std::unexpected(std::string{kCopyStopped});
     }
     if (auto done = finish(*out); !done)
         return std::unexpected("write: " + done.error());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/work_progress.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -24,7 +26,12 @@ std::expected<WrittenFile, std::string> writeNewFile(const std::filesystem::path
 // Copies `source` to a new file `target` chunk by chunk, digesting each chunk as it is written, and
 // flushes the copy to the disk. The source is only read. Errors name which side failed:
 // "read: <text>" or "write: <text>".
+// `progress` hears of each chunk; when it answers false the copy stops with kCopyStopped.
 std::expected<WrittenFile, std::string> copyWithDigest(const std::filesystem::path& source,
-                                                       const std::filesystem::path& target);
+                                                       const std::filesystem::path& target,
+                                                       WorkProgress& progress = unwatched());
+
+// The error of a copy its progress stopped.
+inline constexpr std::string_view kCopyStopped = "stopped";
 
 } // namespace cantora::archive

@@ -3,11 +3,13 @@
 #include "archive/bag_text.hpp"
 #include "archive/crate_takes.hpp"
 #include "archive/fixity_copy.hpp"
+#include "archive/package_folders.hpp"
 #include "common/exclusive_file.hpp"
 #include "common/os_error.hpp"
 #include "common/unique_fd.hpp"
 #include "shell/policies/download_names.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -90,6 +92,33 @@ std::expected<fs::path, std::string> renameToFreeName(const fs::path& from, cons
                             });
 }
 
+// The progress of one take's copy as a part of all takes' bytes.
+class TakesProgress final : public WorkProgress {
+  public:
+    TakesProgress(WorkProgress& whole, const std::vector<ResolvedTake>& takes) : whole_(whole) {
+        for (const auto& take : takes) {
+            std::error_code ignored;
+            const auto size = fs::file_size(take.take.path, ignored);
+            sizes_.push_back(ignored ? 0 : size);
+            total_ += sizes_.back();
+        }
+    }
+    bool advance(std::uint64_t done, std::uint64_t) override {
+        return whole_.advance(before_ + done, std::max(total_, before_ + done));
+    }
+    void nextTake() {
+        if (index_ < sizes_.size())
+            before_ += sizes_[index_++];
+    }
+
+  private:
+    WorkProgress& whole_;
+    std::vector<std::uint64_t> sizes_;
+    std::uint64_t total_ = 0;
+    std::uint64_t before_ = 0;
+    std::size_t index_ = 0;
+};
+
 class PackageBuilder {
   public:
     PackageBuilder(const fs::path& base) : base_(base) {}
@@ -102,11 +131,13 @@ class PackageBuilder {
         return {};
     }
 
-    std::expected<void, std::string> addTake(const ResolvedTake& take) {
+    std::expected<void, std::string> addTake(const ResolvedTake& take, WorkProgress& progress) {
         const std::string inBag = "data/" + take.name;
-        auto copied = copyWithDigest(take.take.path, base_ / inBag);
+        auto copied = copyWithDigest(take.take.path, base_ / inBag, progress);
         if (!copied) {
             const std::string& error = copied.error();
+            if (error == kCopyStopped)
+                return std::unexpected(std::string{kPackageCancelled});
             if (error.starts_with("read: "))
                 return std::unexpected("Could not read the take " + take.take.path.string() + ": " +
                                        error.substr(6));
@@ -116,6 +147,19 @@ class PackageBuilder {
             return std::unexpected("Take changed since it was recorded: " + take.take.path.string());
         record(inBag, *copied);
         takes_.push_back({take.name, copied->size, copied->sha256, take.dateCreated});
+        return {};
+    }
+
+    std::expected<void, std::string> addFile(const PayloadFile& file) {
+        if (file.staged.empty())
+            return addBytes(file.name, file.bytes);
+        const std::string inBag = "data/" + file.name;
+        auto copied = copyWithDigest(file.staged, base_ / inBag);
+        if (!copied) {
+            const std::string& error = copied.error();
+            return std::unexpected(writeError(inBag, error.substr(error.find(' ') + 1)));
+        }
+        record(inBag, *copied);
         return {};
     }
 
@@ -184,10 +228,9 @@ std::expected<std::vector<ResolvedTake>, std::string> resolveNames(const Package
 
 } // namespace
 
-std::expected<WrittenPackage, std::string> writePackage(const PackageRequest& request,
-                                                        const KnownTakes& known,
-                                                        const fs::path& downloadFolder,
-                                                        std::chrono::system_clock::time_point now) {
+std::expected<WrittenPackage, std::string>
+writePackage(const PackageRequest& request, const KnownTakes& known, const fs::path& downloadFolder,
+             std::chrono::system_clock::time_point now, WorkProgress& progress) {
     auto takes = resolveNames(request, known);
     if (!takes)
         return std::unexpected(takes.error());
@@ -201,21 +244,24 @@ std::expected<WrittenPackage, std::string> writePackage(const PackageRequest& re
         return std::unexpected(folderError(os_error_text(ec.value())));
 
     const std::string finalName = downloads::safeFileName(request.folderName);
-    std::string pattern = (downloadFolder / ("." + finalName + ".partial-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return std::unexpected(folderError(os_error_text(errno)));
-    TemporaryFolder building{pattern};
-    ::chmod(building.path().c_str(), 0755);
+    // What an export killed midway left behind goes first; the name of the new one fits any title.
+    removeLeftoverBuildingFolders(downloadFolder);
+    auto created = createBuildingFolder(downloadFolder);
+    if (!created)
+        return std::unexpected(folderError(created.error()));
+    TemporaryFolder building{created->path};
     if (::mkdir((building.path() / "data").c_str(), 0755) != 0)
         return std::unexpected(folderError(os_error_text(errno)));
 
     PackageBuilder bag{building.path()};
+    TakesProgress takesProgress{progress, *takes};
     for (const auto& take : *takes) {
-        if (auto added = bag.addTake(take); !added)
+        if (auto added = bag.addTake(take, takesProgress); !added)
             return std::unexpected(added.error());
+        takesProgress.nextTake();
     }
     for (const auto& file : request.files) {
-        if (auto added = bag.addBytes(file.name, file.bytes); !added)
+        if (auto added = bag.addFile(file); !added)
             return std::unexpected(added.error());
     }
     auto metadata = addTakesToCrate(request.crateMetadata, bag.copiedTakes());

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct DigestContextFree {
 
 } // namespace
 
-std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path) {
+std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path,
+                                                        WorkProgress& progress) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected("Open WAV error: " + os_error_text(errno));
@@ -34,6 +36,9 @@ std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::p
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return std::unexpected(std::string("Read WAV error: the SHA-256 digest could not be started"));
 
+    struct stat info {};
+    const std::uint64_t total = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    std::uint64_t done = 0;
     std::vector<unsigned char> buffer(kFingerprintReadSize, 0);
     for (;;) {
         // A failed read is reported as it is, never retried, interrupted reads included.
@@ -43,6 +48,8 @@ std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::p
         if (n == 0)
             break;
         EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n));
+        done += static_cast<std::uint64_t>(n);
+        (void)progress.advance(done, total);
     }
 
     unsigned char digest[EVP_MAX_MD_SIZE];

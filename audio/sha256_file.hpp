@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/work_progress.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,8 @@ inline constexpr std::size_t kFingerprintReadSize = 65536;
 
 // SHA-256 of the whole file as 64 lowercase hexadecimal characters. Errors: "Open WAV error: " or
 // "Read WAV error: " followed by the file system's text.
-std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path);
+// `progress` hears of each chunk read; the fingerprint is never given up half way.
+std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path,
+                                                        WorkProgress& progress = unwatched());
 
 } // namespace cantora
