@@ -15,7 +15,7 @@ Error badArgument(const char* name) {
     return {ErrorKind::PackageArgument, name};
 }
 
-std::expected<PackageRequest, Error> parseRequest(const Json& args) {
+std::expected<PackageRequest, Error> parseRequest(const Json& args, const StagedFileLookup& staged) {
     if (!args.is_object())
         return std::unexpected(badArgument("not an object"));
     const auto text = [&](const char* name, bool optional) -> std::expected<std::string, Error> {
@@ -47,8 +47,17 @@ std::expected<PackageRequest, Error> parseRequest(const Json& args) {
         if (!files->is_array())
             return std::unexpected(badArgument("files"));
         for (const auto& file : *files) {
-            if (!file.is_object() || !file.contains("name") || !file["name"].is_string() ||
-                !file.contains("base64") || !file["base64"].is_string())
+            if (!file.is_object() || !file.contains("name") || !file["name"].is_string())
+                return std::unexpected(badArgument("files"));
+            // A file too large for one call was sent ahead in pieces and is named by its upload.
+            if (file.contains("upload") && file["upload"].is_string() && !file.contains("base64")) {
+                const auto path = staged ? staged(file["upload"].get<std::string>()) : std::nullopt;
+                if (!path)
+                    return std::unexpected(badArgument("files"));
+                request.files.push_back({file["name"].get<std::string>(), {}, *path});
+                continue;
+            }
+            if (!file.contains("base64") || !file["base64"].is_string())
                 return std::unexpected(badArgument("files"));
             auto bytes = base64_decode(file["base64"].get_ref<const std::string&>());
             if (!bytes)
@@ -72,15 +81,14 @@ std::expected<PackageRequest, Error> parseRequest(const Json& args) {
 
 } // namespace
 
-std::expected<nlohmann::ordered_json, std::string>
-exportArchivePackageCommand(const nlohmann::json& args, const KnownTakes& takes,
-                            const std::filesystem::path& downloadFolder,
-                            std::chrono::system_clock::time_point now) {
+std::expected<nlohmann::ordered_json, std::string> exportArchivePackageCommand(
+    const nlohmann::json& args, const KnownTakes& takes, const std::filesystem::path& downloadFolder,
+    std::chrono::system_clock::time_point now, WorkProgress& progress, const StagedFileLookup& staged) {
     try {
-        auto request = parseRequest(args);
+        auto request = parseRequest(args, staged);
         if (!request)
             return std::unexpected(error_text(request.error()));
-        auto written = writePackage(*request, takes, downloadFolder, now);
+        auto written = writePackage(*request, takes, downloadFolder, now, progress);
         if (!written)
             return std::unexpected(error_text(written.error()));
         nlohmann::ordered_json answer;
@@ -96,8 +104,10 @@ exportArchivePackageCommand(const nlohmann::json& args, const KnownTakes& takes,
 
 std::expected<nlohmann::ordered_json, std::string>
 exportArchivePackageCommand(const nlohmann::json& args, const KnownTakes& takes,
-                            const std::filesystem::path& downloadFolder) {
-    return exportArchivePackageCommand(args, takes, downloadFolder, std::chrono::system_clock::now());
+                            const std::filesystem::path& downloadFolder, WorkProgress& progress,
+                            const StagedFileLookup& staged) {
+    return exportArchivePackageCommand(args, takes, downloadFolder, std::chrono::system_clock::now(),
+                                       progress, staged);
 }
 
 } // namespace cantora::archive

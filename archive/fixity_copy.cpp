@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -77,7 +78,7 @@ std::expected<WrittenFile, Error> writeNewFile(const std::filesystem::path& targ
 }
 
 std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& source,
-                                                 const std::filesystem::path& target) {
+                                                 const std::filesystem::path& target, WorkProgress& progress) {
     Sha256 digest;
     if (!digest.ok())
         return std::unexpected(kDigestUnavailable);
@@ -89,6 +90,8 @@ std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& so
     if (!out)
         return std::unexpected(writeError(out.error()));
 
+    struct stat info {};
+    const std::uint64_t total = ::fstat(in.get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     std::vector<char> buffer(kCopyChunkSize);
     std::uint64_t size = 0;
     for (;;) {
@@ -105,6 +108,8 @@ std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& so
             return std::unexpected(writeError(os_error_text(error)));
         digest.update(buffer.data(), count);
         size += count;
+        if (!progress.advance(size, total))
+            return std::unexpected(Error{ErrorKind::CopyStopped});
     }
     if (auto done = finish(*out); !done)
         return std::unexpected(writeError(done.error()));

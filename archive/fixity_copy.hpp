@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/error.hpp"
+#include "common/work_progress.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -24,8 +25,10 @@ std::expected<WrittenFile, Error> writeNewFile(const std::filesystem::path& targ
 
 // Copies `source` to a new file `target` chunk by chunk, digesting each chunk as it is written, and
 // flushes the copy to the disk. The source is only read. Errors name which side failed
-// (CopySourceRead, CopyTargetWrite), or DigestUnavailable.
+// (CopySourceRead, CopyTargetWrite), or DigestUnavailable; `progress` hears of each chunk, and when it
+// answers false the copy stops with CopyStopped.
 std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& source,
-                                                 const std::filesystem::path& target);
+                                                 const std::filesystem::path& target,
+                                                 WorkProgress& progress = unwatched());
 
 } // namespace cantora::archive

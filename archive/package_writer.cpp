@@ -3,11 +3,13 @@
 #include "archive/bag_text.hpp"
 #include "archive/crate_takes.hpp"
 #include "archive/fixity_copy.hpp"
+#include "archive/package_folders.hpp"
 #include "common/download_names.hpp"
 #include "common/exclusive_file.hpp"
 #include "common/os_error.hpp"
 #include "common/unique_fd.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -90,6 +92,33 @@ std::expected<fs::path, std::string> renameToFreeName(const fs::path& from, cons
                             });
 }
 
+// The progress of one take's copy as a part of all takes' bytes.
+class TakesProgress final : public WorkProgress {
+  public:
+    TakesProgress(WorkProgress& whole, const std::vector<ResolvedTake>& takes) : whole_(whole) {
+        for (const auto& take : takes) {
+            std::error_code ignored;
+            const auto size = fs::file_size(take.take.path, ignored);
+            sizes_.push_back(ignored ? 0 : size);
+            total_ += sizes_.back();
+        }
+    }
+    bool advance(std::uint64_t done, std::uint64_t) override {
+        return whole_.advance(before_ + done, std::max(total_, before_ + done));
+    }
+    void nextTake() {
+        if (index_ < sizes_.size())
+            before_ += sizes_[index_++];
+    }
+
+  private:
+    WorkProgress& whole_;
+    std::vector<std::uint64_t> sizes_;
+    std::uint64_t total_ = 0;
+    std::uint64_t before_ = 0;
+    std::size_t index_ = 0;
+};
+
 class PackageBuilder {
   public:
     PackageBuilder(const fs::path& base) : base_(base) {}
@@ -102,11 +131,13 @@ class PackageBuilder {
         return {};
     }
 
-    std::expected<void, Error> addTake(const ResolvedTake& take) {
+    std::expected<void, Error> addTake(const ResolvedTake& take, WorkProgress& progress) {
         const std::string inBag = "data/" + take.name;
-        auto copied = copyWithDigest(take.take.path, base_ / inBag);
+        auto copied = copyWithDigest(take.take.path, base_ / inBag, progress);
         if (!copied) {
             const Error& error = copied.error();
+            if (error.kind == ErrorKind::CopyStopped)
+                return std::unexpected(Error{ErrorKind::PackageCancelled});
             if (error.kind == ErrorKind::CopySourceRead)
                 return std::unexpected(
                     Error{ErrorKind::PackageTakeUnreadable, take.take.path.string(), error.cause});
@@ -117,6 +148,22 @@ class PackageBuilder {
             return std::unexpected(Error{ErrorKind::PackageTakeChanged, take.take.path.string()});
         record(inBag, *copied);
         takes_.push_back({take.name, copied->size, copied->sha256, take.dateCreated});
+        return {};
+    }
+
+    std::expected<void, Error> addFile(const PayloadFile& file) {
+        if (file.staged.empty())
+            return addBytes(file.name, file.bytes);
+        const std::string inBag = "data/" + file.name;
+        auto copied = copyWithDigest(file.staged, base_ / inBag);
+        if (!copied) {
+            const Error& error = copied.error();
+            return std::unexpected(writeError(
+                inBag, error.kind == ErrorKind::CopyTargetWrite || error.kind == ErrorKind::CopySourceRead
+                           ? error.cause
+                           : error_text(error)));
+        }
+        record(inBag, *copied);
         return {};
     }
 
@@ -188,7 +235,7 @@ std::expected<std::vector<ResolvedTake>, Error> resolveNames(const PackageReques
 
 std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request, const KnownTakes& known,
                                                   const fs::path& downloadFolder,
-                                                  std::chrono::system_clock::time_point now) {
+                                                  std::chrono::system_clock::time_point now, WorkProgress& progress) {
     auto takes = resolveNames(request, known);
     if (!takes)
         return std::unexpected(takes.error());
@@ -202,21 +249,24 @@ std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request,
         return std::unexpected(folderError(os_error_text(ec.value())));
 
     const std::string finalName = downloads::safeFileName(request.folderName);
-    std::string pattern = (downloadFolder / ("." + finalName + ".partial-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return std::unexpected(folderError(os_error_text(errno)));
-    TemporaryFolder building{pattern};
-    ::chmod(building.path().c_str(), 0755);
+    // What an export killed midway left behind goes first; the name of the new one fits any title.
+    removeLeftoverBuildingFolders(downloadFolder);
+    auto created = createBuildingFolder(downloadFolder);
+    if (!created)
+        return std::unexpected(folderError(created.error()));
+    TemporaryFolder building{created->path};
     if (::mkdir((building.path() / "data").c_str(), 0755) != 0)
         return std::unexpected(folderError(os_error_text(errno)));
 
     PackageBuilder bag{building.path()};
+    TakesProgress takesProgress{progress, *takes};
     for (const auto& take : *takes) {
-        if (auto added = bag.addTake(take); !added)
+        if (auto added = bag.addTake(take, takesProgress); !added)
             return std::unexpected(added.error());
+        takesProgress.nextTake();
     }
     for (const auto& file : request.files) {
-        if (auto added = bag.addBytes(file.name, file.bytes); !added)
+        if (auto added = bag.addFile(file); !added)
             return std::unexpected(added.error());
     }
     auto metadata = addTakesToCrate(request.crateMetadata, bag.copiedTakes());

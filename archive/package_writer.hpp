@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/work_progress.hpp"
+
 #include "audio/known_takes.hpp"
 #include "common/error.hpp"
 
@@ -18,6 +20,8 @@ inline constexpr std::string_view kCrateMetadataName = "ro-crate-metadata.json";
 struct PayloadFile {
     std::string name; // a plain file name, used as it is inside data/
     std::string bytes;
+    // When not empty, the file's bytes are this file's (sent by the page in pieces), not `bytes`.
+    std::filesystem::path staged{};
 };
 
 struct PackageRequest {
@@ -39,8 +43,11 @@ struct WrittenPackage {
 // The bag is built under a hidden temporary name and renamed to its final name only when every file is
 // written and flushed, so a failure leaves no folder behind; the error says what failed. Takes are
 // copied (the originals stay) and refused when the copy's digest differs from their fingerprint.
+// `progress` counts the bytes of the takes copied so far against all of them; when it stops the
+// export, the error is PackageCancelled and nothing is left behind.
 std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request, const KnownTakes& takes,
                                                   const std::filesystem::path& downloadFolder,
-                                                  std::chrono::system_clock::time_point now);
+                                                  std::chrono::system_clock::time_point now,
+                                                  WorkProgress& progress = unwatched());
 
 } // namespace cantora::archive

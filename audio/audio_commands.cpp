@@ -22,8 +22,8 @@ AudioCommandOutcome start_native_recording_command(StudioState& state, AudioHost
     return nlohmann::ordered_json(std::move(*path));
 }
 
-AudioCommandOutcome stop_native_recording_command(StudioState& state) {
-    auto fingerprint = stop_native_recording(state);
+AudioCommandOutcome stop_native_recording_command(StudioState& state, WorkProgress& progress) {
+    auto fingerprint = stop_native_recording(state, progress);
     if (!fingerprint)
         return std::unexpected(std::move(fingerprint.error()));
     return nlohmann::ordered_json(std::move(*fingerprint));

@@ -2,6 +2,7 @@
 
 #include "audio/audio_host.hpp"
 #include "audio/studio_state.hpp"
+#include "common/work_progress.hpp"
 
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -16,7 +17,7 @@ using AudioCommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
 AudioCommandOutcome list_audio_inputs_command(AudioHost& host);
 AudioCommandOutcome start_native_recording_command(StudioState& state, AudioHost& host,
                                                    const std::optional<std::string>& deviceName);
-AudioCommandOutcome stop_native_recording_command(StudioState& state);
+AudioCommandOutcome stop_native_recording_command(StudioState& state, WorkProgress& progress = unwatched());
 AudioCommandOutcome native_recording_status_command(StudioState& state);
 AudioCommandOutcome recovered_takes_command(StudioState& state);
 

@@ -3,6 +3,7 @@
 #include "audio/pulse_deadline.hpp"
 #include "audio/pulse_handles.hpp"
 #include "audio/pulse_input_stream.hpp"
+#include "audio/pulse_session.hpp"
 
 #include <utility>
 
@@ -29,65 +30,6 @@ struct SourceEntry {
     std::string name;
     std::optional<std::string> description;
     pa_sample_spec spec{};
-};
-
-// A short-lived connection for queries, driven on the calling thread. Each wait on the server ends
-// at the deadline with PA_ERR_TIMEOUT.
-class Session {
-  public:
-    static std::expected<Session, int> open() {
-        Session session;
-        session.deadline_ = std::chrono::steady_clock::now() + kServerAnswerDeadline;
-        session.loop_.reset(pa_mainloop_new());
-        if (!session.loop_)
-            return std::unexpected(PA_ERR_INTERNAL);
-        session.context_.reset(pa_context_new(pa_mainloop_get_api(session.loop_.get()), kClientName));
-        if (!session.context_)
-            return std::unexpected(PA_ERR_INTERNAL);
-        if (pa_context_connect(session.context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return std::unexpected(pa_context_errno(session.context_.get()));
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(session.context_.get());
-            if (state == PA_CONTEXT_READY)
-                return session;
-            if (!PA_CONTEXT_IS_GOOD(state) || !iterate_until(session.loop_.get(), session.deadline_))
-                return std::unexpected(pa_context_errno(session.context_.get()));
-            if (std::chrono::steady_clock::now() >= session.deadline_)
-                return std::unexpected(PA_ERR_TIMEOUT);
-        }
-    }
-
-    // Runs an operation to its end; answers the error code when the connection fails meanwhile.
-    std::expected<void, int> run(pa_operation* started) {
-        Operation operation(started);
-        if (!operation)
-            return std::unexpected(pa_context_errno(context_.get()));
-        const auto deadline = std::chrono::steady_clock::now() + kServerAnswerDeadline;
-        while (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
-            if (!iterate_until(loop_.get(), deadline) ||
-                !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get())))
-                return std::unexpected(pa_context_errno(context_.get()));
-            if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING &&
-                std::chrono::steady_clock::now() >= deadline) {
-                pa_operation_cancel(operation.get());
-                return std::unexpected(PA_ERR_TIMEOUT);
-            }
-        }
-        return {};
-    }
-
-    pa_context* context() const { return context_.get(); }
-
-    // The context must go before its main loop.
-    ~Session() { context_.reset(); }
-    Session(Session&&) = default;
-    Session& operator=(Session&&) = delete;
-
-  private:
-    Session() = default;
-    std::chrono::steady_clock::time_point deadline_;
-    Mainloop loop_;
-    Context context_;
 };
 
 std::optional<std::string> default_source_name(Session& session) {

@@ -6,12 +6,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace cantora {
 
-std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& path) {
+std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& path, WorkProgress& progress) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         return std::unexpected(Error{ErrorKind::TakeOpen, {}, os_error_text(errno)});
@@ -20,6 +21,9 @@ std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& p
     if (!digest.ok())
         return std::unexpected(Error{ErrorKind::TakeRead, {}, error_text({ErrorKind::DigestUnavailable})});
 
+    struct stat info {};
+    const std::uint64_t total = ::fstat(fd.get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    std::uint64_t done = 0;
     std::vector<unsigned char> buffer(kFingerprintReadSize, 0);
     for (;;) {
         // A failed read is reported as it is, never retried, interrupted reads included.
@@ -29,6 +33,8 @@ std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& p
         if (n == 0)
             break;
         digest.update(buffer.data(), static_cast<std::size_t>(n));
+        done += static_cast<std::uint64_t>(n);
+        (void)progress.advance(done, total);
     }
     return digest.finish_hex();
 }

@@ -114,11 +114,15 @@ std::string stream_error_line(std::string_view error) {
 std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
                                                                const std::optional<std::string>& deviceName) {
     RecordingSlot& slot = state.recording;
-    RecordingLock lock(slot);
-    if (slot.poisoned)
-        return std::unexpected(std::string(kPoisoned));
-    if (slot.active)
-        return std::unexpected(std::string("Recording is already in progress"));
+    {
+        // Held only to look and, at the end, to install the take: the sound server's waits below must
+        // not hold up the status of the recording. Starts are serialised by the caller.
+        RecordingLock lock(slot);
+        if (slot.poisoned)
+            return std::unexpected(std::string(kPoisoned));
+        if (slot.active)
+            return std::unexpected(std::string("Recording is already in progress"));
+    }
 
     auto device = choose_device(host, deviceName);
     if (!device)
@@ -171,12 +175,17 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
     }
 
     std::string pathText = utf8::lossy(path.native());
+    RecordingLock lock(slot);
+    if (slot.poisoned || slot.active) {
+        stream->reset();
+        return std::unexpected(std::string(slot.poisoned ? kPoisoned : "Recording is already in progress"));
+    }
     std::string takeId = state.takes.add(path, TakeOrigin::Recorded);
     slot.active = ActiveRecording{std::move(take), std::move(path), std::move(takeId), std::move(*stream)};
     return pathText;
 }
 
-std::expected<std::string, std::string> stop_native_recording(StudioState& state) {
+std::expected<std::string, std::string> stop_native_recording(StudioState& state, WorkProgress& progress) {
     RecordingSlot& slot = state.recording;
     std::optional<ActiveRecording> take;
     {
@@ -201,7 +210,7 @@ std::expected<std::string, std::string> stop_native_recording(StudioState& state
     if (!finished)
         return std::unexpected("Failed to finalize WAV: " + finished.error());
 
-    auto fingerprint = sha256_file_hex(take->path);
+    auto fingerprint = sha256_file_hex(take->path, progress);
     if (!fingerprint)
         return std::unexpected(error_text(fingerprint.error()));
     state.takes.set_fingerprint(take->takeId, *fingerprint);

@@ -2,6 +2,7 @@
 
 #include "audio/audio_host.hpp"
 #include "audio/studio_state.hpp"
+#include "common/work_progress.hpp"
 
 #include <chrono>
 #include <expected>
@@ -13,12 +14,15 @@
 namespace cantora {
 
 // Starts a take from the named device, or from the default device when the name is absent or blank.
-// Answers the take file's path.
+// Answers the take file's path. The recording lock is not held while the sound server is asked, so
+// callers run starts one at a time.
 std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
                                                                const std::optional<std::string>& deviceName);
 
-// Stops the running take, finalises its file and answers the file's SHA-256.
-std::expected<std::string, std::string> stop_native_recording(StudioState& state);
+// Stops the running take, finalises its file and answers the file's SHA-256; `progress` hears how
+// far the fingerprint has read.
+std::expected<std::string, std::string> stop_native_recording(StudioState& state,
+                                                              WorkProgress& progress = unwatched());
 
 // Stops and finalises a take that is still running when the process ends, so it is not lost.
 void finish_running_take(StudioState& state) noexcept;

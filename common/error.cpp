@@ -16,6 +16,8 @@ std::string error_text(const Error& e) {
         return "read: " + e.cause;
     case ErrorKind::CopyTargetWrite:
         return "write: " + e.cause;
+    case ErrorKind::CopyStopped:
+        return "stopped";
     case ErrorKind::PackageArgument:
         return "Invalid arguments for export_archive_package: " + e.subject;
     case ErrorKind::PackageNotBase64:
@@ -38,6 +40,8 @@ std::string error_text(const Error& e) {
         return "The crate metadata cannot be completed: " + e.cause;
     case ErrorKind::PackageFailed:
         return "The archive package could not be written: " + e.cause;
+    case ErrorKind::PackageCancelled:
+        return "Archive package export cancelled";
     }
     return e.cause;
 }

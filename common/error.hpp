@@ -21,6 +21,8 @@ enum class ErrorKind {
     // Copying a file with its digest: which side failed (cause: the file system's text).
     CopySourceRead,
     CopyTargetWrite,
+    // The copy's progress asked it to stop.
+    CopyStopped,
 
     // The archive package (subject: the argument, file, take or folder concerned).
     PackageArgument,
@@ -34,6 +36,8 @@ enum class ErrorKind {
     PackageFolderUnwritable,
     PackageCrateIncomplete,
     PackageFailed,
+    // The performer cancelled the export; nothing is left behind.
+    PackageCancelled,
 };
 
 struct Error {

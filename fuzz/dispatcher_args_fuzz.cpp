@@ -7,34 +7,32 @@
 #include <string>
 #include <string_view>
 
-#include "audio/studio_state.hpp"
 #include "shell/bridge/command_dispatcher.hpp"
 
 namespace {
 
 using cantora::CommandOutcome;
-using cantora::StudioState;
+using cantora::Lane;
 
 cantora::CommandRegistry standIns() {
     using cantora::CommandArgs;
     cantora::CommandRegistry r;
-    r.add("list_audio_inputs",
-          [](StudioState&, const CommandArgs&) -> CommandOutcome { return nlohmann::ordered_json::array(); });
-    r.add("start_native_recording", [](StudioState&, const CommandArgs& args) -> CommandOutcome {
+    r.add("list_audio_inputs", Lane::Serial,
+          [](const CommandArgs&) -> CommandOutcome { return nlohmann::ordered_json::array(); });
+    r.add("start_native_recording", Lane::Serial, [](const CommandArgs& args) -> CommandOutcome {
         auto deviceName = args.optional_string("deviceName");
         if (!deviceName)
             return std::unexpected(deviceName.error());
         // Device names come back as the answer: bytes that are not UTF-8 must be replaced, not fatal.
         return nlohmann::ordered_json(deviceName->value_or("default"));
     });
-    r.add("stop_native_recording", [](StudioState&, const CommandArgs&) -> CommandOutcome {
+    r.add("stop_native_recording", Lane::Serial, [](const CommandArgs&) -> CommandOutcome {
         return std::unexpected(std::string{"No active recording"});
     });
-    r.add("check_cpu_ai_runtimes", [](StudioState&, const CommandArgs&) -> CommandOutcome {
-        return nlohmann::ordered_json::object();
-    });
+    r.add("check_cpu_ai_runtimes", Lane::Main,
+          [](const CommandArgs&) -> CommandOutcome { return nlohmann::ordered_json::object(); });
     // A command that reads its whole argument object, as the archive package does.
-    r.add("export_archive_package", [](StudioState&, const CommandArgs& args) -> CommandOutcome {
+    r.add("export_archive_package", Lane::Own, [](const CommandArgs& args) -> CommandOutcome {
         auto object = args.object("folderName");
         if (!object)
             return std::unexpected(object.error());
@@ -50,8 +48,7 @@ constexpr std::string_view kCommands[] = {"start_native_recording", "list_audio_
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static StudioState state;
-    static const cantora::CommandDispatcher dispatcher(state, standIns());
+    static const cantora::CommandDispatcher dispatcher(standIns());
     if (size == 0)
         return 0;
     const std::string_view command = kCommands[data[0] % std::size(kCommands)];

@@ -2,14 +2,17 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "archive/package_folders.hpp"
 #include "assets/asset_lookup.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/studio_state.hpp"
 #include "audio/take_recorder.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/app_config.hpp"
-#include "shell/bridge/command_dispatcher.hpp"
+#include "shell/bridge/command_runner.hpp"
+#include "shell/host/download_folder_glib.hpp"
 #include "shell/host/host.hpp"
 
 namespace cantora::shell {
@@ -19,17 +22,25 @@ int run(const LaunchOptions& options) {
     static StudioState state;
     // Takes an earlier run left unfinished are repaired before the page can ask for them.
     recover_takes_at_start(state);
-    const CommandDispatcher dispatcher{state, makeCommandRegistry()};
+    // What a package export killed midway left in the download folder goes, beside the start-up.
+    const std::jthread tidy{[] { archive::removeLeftoverBuildingFolders(downloadFolder()); }};
+    WorkReports reports{[](std::string event, std::string detailJson) {
+        sendPageEvent(std::move(event), std::move(detailJson));
+    }};
+    CommandRunner runner{makeCommandRegistry(state, reports), postToMainLoop};
 
     const HostServices services{
-        .call = [&dispatcher](std::string_view command,
-                              std::string_view argsJson) { return dispatcher.dispatch(command, argsJson); },
+        .call = [&runner](std::string_view command, std::string argsJson,
+                          BridgeReply reply) { runner.call(command, std::move(argsJson), std::move(reply)); },
+        .pageChanged = [&runner] { runner.pageChanged(); },
         .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
     };
     const auto ran = runMainWindow(services, HostOptions{.automation = options.automation,
                                                          .pageScript = options.pageScript,
                                                          .startScript = options.startScript,
                                                          .developerExtras = options.developerExtras});
+    // The commands still running return before the take they may be starting or stopping is touched.
+    runner.shutdown();
     if (!ran) {
         std::fprintf(stderr, "error while running %s: %s\n", std::string{config::productName}.c_str(),
                      ran.error().c_str());
@@ -37,7 +48,7 @@ int run(const LaunchOptions& options) {
     }
 
     // The main window has closed. Work that must finish before the process ends (a take still
-    // recording) runs here, on the same thread as the commands.
+    // recording) runs here, after every command's worker has ended.
     finish_running_take(state);
 
     return 0;

@@ -6,6 +6,7 @@ namespace cantora::bridge {
 // reaches the other world unchanged.
 //   request  {id, command, args}
 //   response {id, ok, text}  ok: text is the answer's JSON text; !ok: text is the error text
+//   event    {name, detail}  native → page: detail is the event's JSON text
 // The page-world script keeps its own references to what it uses, so later page scripts that replace
 // globals cannot redirect the answers.
 
@@ -21,7 +22,35 @@ std::string_view pageWorldScript() {
   const stringify = JSON.stringify;
   const Prom = Promise;
   const pending = new Map();
+  const listeners = new Map();
   let nextId = 1;
+
+  listen.call(doc, 'cantora-bridge-event', (event) => {
+    let message;
+    let detail;
+    try {
+      message = parse(event.detail);
+      detail = parse(message.detail);
+    } catch {
+      return;
+    }
+    const wanted = listeners.get(message && message.name);
+    if (!wanted) return;
+    for (const callback of [...wanted]) {
+      try {
+        callback(detail);
+      } catch {
+        // One listener's fault is not the others'.
+      }
+    }
+  });
+
+  const on = (name, callback) => {
+    const key = String(name);
+    if (!listeners.has(key)) listeners.set(key, new Set());
+    listeners.get(key).add(callback);
+    return () => listeners.get(key).delete(callback);
+  };
 
   listen.call(doc, 'cantora-bridge-response', (event) => {
     let message;
@@ -63,7 +92,7 @@ std::string_view pageWorldScript() {
   };
 
   Object.defineProperty(window, '__cantoraBridge', {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, on }),
     enumerable: true,
     configurable: false,
     writable: false,

@@ -10,6 +10,8 @@ namespace cantora::bridge {
 // Name of the native message handler and of the isolated world it is registered in.
 inline constexpr std::string_view handlerName = "cantoraBridge";
 inline constexpr std::string_view worldName = "cantora-bridge";
+// The DOM event that carries a native event to the page: detail {"name", "detail"} as JSON text.
+inline constexpr std::string_view eventName = "cantora-bridge-event";
 
 // Defines window.__cantoraBridge = { invoke(command, args = {}) } in the page world.
 std::string_view pageWorldScript();

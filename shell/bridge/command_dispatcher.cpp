@@ -65,26 +65,37 @@ std::expected<nlohmann::json, std::string> CommandArgs::object(std::string_view 
     return nlohmann::json(args_);
 }
 
-bool CommandRegistry::add(std::string name, CommandHandler handler) {
-    return handlers_.try_emplace(std::move(name), std::move(handler)).second;
+bool CommandRegistry::add(std::string name, Lane lane, CommandHandler handler) {
+    return commands_.try_emplace(std::move(name), Command{lane, std::move(handler)}).second;
 }
 
-const CommandHandler* CommandRegistry::find(std::string_view name) const {
-    const auto found = handlers_.find(name);
-    return found == handlers_.end() || !found->second ? nullptr : &found->second;
+const Command* CommandRegistry::find(std::string_view name) const {
+    const auto found = commands_.find(name);
+    return found == commands_.end() || !found->second.handler ? nullptr : &found->second;
 }
 
-CommandDispatcher::CommandDispatcher(StudioState& state, CommandRegistry registry)
-    : state_(state), registry_(std::move(registry)) {}
+std::vector<std::string> CommandRegistry::names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, command] : commands_)
+        names.push_back(name);
+    return names;
+}
+
+CommandDispatcher::CommandDispatcher(CommandRegistry registry) : registry_(std::move(registry)) {}
+
+Lane CommandDispatcher::laneOf(std::string_view command) const noexcept {
+    const Command* found = registry_.find(command);
+    return found == nullptr ? Lane::Main : found->lane;
+}
 
 CommandAnswer CommandDispatcher::dispatch(std::string_view command,
                                           std::string_view argsJson) const noexcept {
     try {
-        const CommandHandler* handler = registry_.find(command);
-        if (handler == nullptr) {
+        const Command* found = registry_.find(command);
+        if (found == nullptr) {
             return notFound(command);
         }
-        return encode((*handler)(state_, CommandArgs(command, argsJson)));
+        return encode(found->handler(CommandArgs(command, argsJson)));
     } catch (const std::exception& e) {
         return {false, e.what()};
     } catch (...) {

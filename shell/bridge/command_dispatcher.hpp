@@ -6,12 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace cantora {
-
-struct StudioState;
 
 // A command's result value, or its error text.
 using CommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
@@ -38,18 +37,36 @@ class CommandArgs {
     std::optional<std::string> notAnObject_; // why the arguments are no object, when they are not
 };
 
-// A command's body: the one shared state (never a copy) and the call's arguments.
-using CommandHandler = std::function<CommandOutcome(StudioState&, const CommandArgs&)>;
+// A command's body: the call's arguments; whatever state it works on, it captured when registered.
+using CommandHandler = std::function<CommandOutcome(const CommandArgs&)>;
+
+// Where a command runs.
+enum class Lane {
+    // At once, on the main loop: only for answers that never wait (counters, lists held in memory).
+    Main,
+    // On the one serial worker, one call after another: the commands that share the sound server and
+    // the recording (start, stop, the input list).
+    Serial,
+    // On a worker of the command's own, one call of that command at a time, beside every other lane
+    // (a package, chunk reads).
+    Own,
+};
+
+struct Command {
+    Lane lane;
+    CommandHandler handler;
+};
 
 // The native commands by exact name.
 class CommandRegistry {
   public:
     // Registers a command. A name registered twice keeps its first handler and answers false.
-    bool add(std::string name, CommandHandler handler);
-    const CommandHandler* find(std::string_view name) const;
+    bool add(std::string name, Lane lane, CommandHandler handler);
+    const Command* find(std::string_view name) const;
+    std::vector<std::string> names() const;
 
   private:
-    std::map<std::string, CommandHandler, std::less<>> handlers_;
+    std::map<std::string, Command, std::less<>> commands_;
 };
 
 // ok: the result value as compact JSON text; !ok: the plain error text.
@@ -61,13 +78,15 @@ struct CommandAnswer {
 // Routes one bridge call by exact command name to its handler and encodes the answer.
 class CommandDispatcher {
   public:
-    CommandDispatcher(StudioState& state, CommandRegistry registry);
+    explicit CommandDispatcher(CommandRegistry registry);
 
-    // Answers exactly once and never throws: an exception from a command becomes its error text.
+    // Where `command` runs; an unknown name is answered at once (with its "not found" error).
+    Lane laneOf(std::string_view command) const noexcept;
+    // Runs the command on the calling thread. Answers exactly once and never throws: an exception
+    // from a command becomes its error text.
     CommandAnswer dispatch(std::string_view command, std::string_view argsJson) const noexcept;
 
   private:
-    StudioState& state_;
     CommandRegistry registry_;
 };
 

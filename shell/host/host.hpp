@@ -9,12 +9,19 @@
 #include "shell/bridge/command_dispatcher.hpp"
 
 // The desktop host: the main window with its web view, the asset scheme, the bridge transport and the
-// web view's policies. The platform layer behind it is host_gtk.cpp.
+// web view's policies. The platform layer behind it is the *_gtk.cpp files of this folder, one concern
+// each, put together by host_gtk.cpp.
 namespace cantora::shell {
 
+// Receives a bridge call's answer on the user-interface thread.
+using BridgeReply = std::function<void(const CommandAnswer&)>;
+
 struct HostServices {
-    // Answers one bridge call; runs on the user-interface thread, one call at a time.
-    std::function<CommandAnswer(std::string_view command, std::string_view argsJson)> call;
+    // Starts one bridge call from the user-interface thread and returns at once; `reply` is called
+    // there once the answer is known, or dropped uncalled when the page changed meanwhile.
+    std::function<void(std::string_view command, std::string argsJson, BridgeReply reply)> call;
+    // The page that made the calls so far is gone: a new load started, or its web process ended.
+    std::function<void()> pageChanged;
     // Answers a request path of the app origin.
     std::function<std::expected<assets::AssetResponse, std::string>(std::string_view path)> asset;
 };
@@ -31,6 +38,13 @@ struct HostOptions {
     // Test builds only: the web view's developer extras (Inspect in the context menu) are on.
     bool developerExtras = false;
 };
+
+// Queues `task` on the user-interface thread's main loop; callable from any thread.
+void postToMainLoop(std::function<void()> task);
+
+// Sends the event `name` with the JSON text `detailJson` to the app page the window shows; dropped when
+// it shows none. Callable from any thread.
+void sendPageEvent(std::string name, std::string detailJson);
 
 // Creates the main window and runs the event loop until the window closes. Fails, before any window
 // exists, with the description of why the application cannot be built.

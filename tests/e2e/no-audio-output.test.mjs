@@ -3,11 +3,14 @@
 // the user; only playback may be missing, and then the editor says so.
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
-import { createServer } from "node:net";
-import path from "node:path";
 import { describe, test } from "node:test";
 
-import { launchApp, startPulseServer, tempDir } from "./support.mjs";
+import {
+  launchApp,
+  silentServer,
+  startPulseServer,
+  tempDir,
+} from "./support.mjs";
 
 const INPUTS_ONLY = `load-module module-null-source source_name=desk format=float32le rate=48000 channels=2 description="Desk Line"
 set-default-source desk
@@ -35,26 +38,6 @@ const CASES = [
     playback: false,
   },
 ];
-
-/** A Unix socket that accepts connections and never answers; answers { address, close }. */
-async function silentServer() {
-  const dir = await tempDir("cantora-silent-");
-  const socket = path.join(dir, "native");
-  const connections = new Set();
-  const server = createServer((connection) => {
-    connections.add(connection);
-    connection.on("close", () => connections.delete(connection));
-  });
-  await new Promise((resolve) => server.listen(socket, resolve));
-  return {
-    address: `unix:${socket}`,
-    close: async () => {
-      for (const connection of connections) connection.destroy();
-      await new Promise((resolve) => server.close(resolve));
-      await rm(dir, { recursive: true, force: true });
-    },
-  };
-}
 
 const editorStatus = () =>
   document.querySelector("[data-testid=editor-status]").textContent;

@@ -97,6 +97,26 @@ export function freePort() {
   });
 }
 
+/** A Unix socket that accepts connections and never answers, as a hung sound server; answers { address, close }. */
+export async function silentServer() {
+  const dir = await tempDir('cantora-silent-');
+  const socket = path.join(dir, 'native');
+  const connections = new Set();
+  const server = createServer((connection) => {
+    connections.add(connection);
+    connection.on('close', () => connections.delete(connection));
+  });
+  await new Promise((resolve) => server.listen(socket, resolve));
+  return {
+    address: `unix:${socket}`,
+    close: async () => {
+      for (const connection of connections) connection.destroy();
+      await new Promise((resolve) => server.close(resolve));
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 /** A fresh temporary directory; removed by the caller. */
 export function tempDir(prefix = 'cantora-e2e-') {
   return mkdtemp(path.join(tmpdir(), prefix));

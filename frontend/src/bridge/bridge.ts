@@ -5,6 +5,8 @@ const BRIDGE_NAME = '__cantoraBridge';
 
 export interface Bridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Listens for the native event `name`; answers the function that stops listening. */
+  on?(name: string, callback: (detail: unknown) => void): () => void;
 }
 
 function bridgeOf(win: object): Bridge | undefined {
@@ -37,4 +39,14 @@ export function invoke<T>(command: string, args: Record<string, unknown> = {}): 
   // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- same form as the shell's errors
   if (!bridge) return Promise.reject(`Command ${command} not found`);
   return bridge.invoke(command, args) as Promise<T>;
+}
+
+/**
+ * Listens for the native side's event `name` (e.g. "progress"); answers the function that stops
+ * listening. Outside the shell nothing ever arrives.
+ */
+export function onNativeEvent(name: string, callback: (detail: unknown) => void): () => void {
+  const bridge = typeof window === 'undefined' ? undefined : bridgeOf(window);
+  if (!bridge?.on) return () => {};
+  return bridge.on(name, callback);
 }

@@ -125,6 +125,18 @@ const transitions: Row[] = [
     [],
   ],
   [
+    'a capture stream that never comes leaves the panel idle and says so',
+    starting,
+    { type: 'browser-timed-out' },
+    { phase: 'idle' },
+    [
+      {
+        type: 'status',
+        message: 'The audio input did not answer within 10 seconds; recording was not started.',
+      },
+    ],
+  ],
+  [
     'a started recorder runs the clock from zero',
     { ...starting, elapsedSeconds: 9 },
     { type: 'browser-started' },

@@ -4,6 +4,7 @@
 
 import { type MeterChannel, nextMeter } from './levelMeter';
 import {
+  CAPTURE_TIMED_OUT,
   NO_CAPTURE_API,
   diskErrorMessage,
   errorText,
@@ -92,6 +93,8 @@ export type CaptureEvent =
   | { type: 'browser-unavailable' }
   /** The capture stream was refused (no permission, no input, busy). */
   | { type: 'browser-refused' }
+  /** The capture stream did not come in time. */
+  | { type: 'browser-timed-out' }
   | { type: 'browser-started' }
   /** The recorder stopped, asked to or by itself, or its grace period ran out. */
   | { type: 'recorder-ended' }
@@ -231,6 +234,13 @@ export function captureTransition(state: CaptureState, event: CaptureEvent): Cap
     case 'browser-unavailable':
       if (state.phase !== 'starting') return same;
       return { state: { ...state, phase: 'idle' }, effects: [{ type: 'status', message: NO_CAPTURE_API }] };
+
+    case 'browser-timed-out':
+      if (state.phase !== 'starting') return same;
+      return {
+        state: { ...state, phase: 'idle' },
+        effects: [{ type: 'status', message: CAPTURE_TIMED_OUT }],
+      };
 
     case 'browser-refused':
       // The panel stays idle and the status line keeps what it shows.

@@ -1,6 +1,9 @@
 // Status line texts of the take capture panel.
 
 export const NO_CAPTURE_API = 'No audio input capture API available.';
+/** The browser's capture stream did not come within its time (a sound server that hangs). */
+export const CAPTURE_TIMED_OUT =
+  'The audio input did not answer within 10 seconds; recording was not started.';
 
 export const nativeRecordingMessage = (deviceName: string) =>
   `Recording 48 kHz WAV via native audio (${deviceName || 'default'})\u2026`;

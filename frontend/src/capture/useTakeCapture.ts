@@ -44,6 +44,8 @@ const TIMESLICE_MS = 250;
 // Meter updates: at least 15 a second.
 const STATUS_INTERVAL_MS = 60;
 const STOP_EVENT_GRACE_MS = 5000;
+// How long the browser's capture stream may take: a hung sound server never answers it.
+export const CAPTURE_START_TIMEOUT_MS = 10000;
 
 function stopTracks(stream: MediaStream) {
   for (const track of stream.getTracks()) track.stop();
@@ -191,11 +193,15 @@ class CaptureSession {
       this.dispatch({ type: 'browser-unavailable' });
       return;
     }
-    let stream: MediaStream;
+    let stream: MediaStream | null;
     try {
-      stream = await mediaDevices.getUserMedia({ audio: true });
+      stream = await withinTime(mediaDevices.getUserMedia({ audio: true }), CAPTURE_START_TIMEOUT_MS);
     } catch {
       this.dispatch({ type: 'browser-refused' });
+      return;
+    }
+    if (stream === null) {
+      this.dispatch({ type: 'browser-timed-out' });
       return;
     }
     const chunks: Blob[] = [];
@@ -318,4 +324,32 @@ export function useTakeCapture(inputs: TakeCaptureInputs): TakeCapture {
     recoveredTakes: state.recoveredTakes,
     press: session.press,
   };
+}
+
+/**
+ * The stream, or null when it did not come within `ms`; one that comes later is released at once, so
+ * the input is not held by a take that never started.
+ */
+function withinTime(request: Promise<MediaStream>, ms: number): Promise<MediaStream | null> {
+  return new Promise((resolve, reject) => {
+    let late = false;
+    const timer = setTimeout(() => {
+      late = true;
+      resolve(null);
+    }, ms);
+    request.then(
+      (stream) => {
+        if (late) stopTracks(stream);
+        else {
+          clearTimeout(timer);
+          resolve(stream);
+        }
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- passed on as it came
+        if (!late) reject(error);
+      },
+    );
+  });
 }

@@ -98,20 +98,50 @@ export function bytesToBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
+const STAGE_PACKAGE_FILE_COMMAND = 'stage_package_file';
+
+/**
+ * Files up to this size travel inside the export call; larger ones (a long browser take) are sent
+ * ahead in pieces of this size, each call well within the bridge's 8 MiB.
+ */
+export const PACKAGE_PIECE_BYTES = 4 * 1024 * 1024;
+
+/** A file as the export call names it: its bytes inline, or the upload it was sent ahead as. */
+async function packageFile(
+  file: File,
+  pieceBytes: number,
+): Promise<{ name: string; base64: string } | { name: string; upload: string }> {
+  if (file.size <= pieceBytes) {
+    return { name: file.name, base64: bytesToBase64(new Uint8Array(await file.arrayBuffer())) };
+  }
+  let upload: string | null = null;
+  for (let offset = 0; offset < file.size; offset += pieceBytes) {
+    const piece = new Uint8Array(await file.slice(offset, offset + pieceBytes).arrayBuffer());
+    const answer: { upload: string } = await invoke(STAGE_PACKAGE_FILE_COMMAND, {
+      upload,
+      base64: bytesToBase64(piece),
+    });
+    upload = answer.upload;
+  }
+  return { name: file.name, upload: upload ?? '' };
+}
+
 /** Asks the shell to write the package; resolves with the folder it wrote. */
-export async function exportNativePackage(sources: ArchiveSources): Promise<string> {
+export async function exportNativePackage(
+  sources: ArchiveSources,
+  pieceBytes = PACKAGE_PIECE_BYTES,
+): Promise<string> {
   const files = presentFiles(sources);
+  const crateMetadata = await crateText(sources, files);
+  // One after another: only one large file's piece is held at a time.
+  const named = [];
+  for (const file of files) named.push(await packageFile(file, pieceBytes));
   const args = {
     folderName: archiveFolderName(sources.fields.workTitle),
     externalDescription: workName(sources.fields.workTitle),
     sourceOrganization: sources.fields.performer.trim() || null,
-    crateMetadata: await crateText(sources, files),
-    files: await Promise.all(
-      files.map(async (file) => ({
-        name: file.name,
-        base64: bytesToBase64(new Uint8Array(await file.arrayBuffer())),
-      })),
-    ),
+    crateMetadata,
+    files: named,
     takes: [...sources.nativeTakeIds],
   };
   const answer = await invoke<{ folder: string }>(EXPORT_ARCHIVE_PACKAGE_COMMAND, args);

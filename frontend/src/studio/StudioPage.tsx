@@ -21,6 +21,7 @@ import { RuntimeChips } from './RuntimeChips';
 import { useTakeTranscription, TranscriptionControls, type TakeTranscription } from '../transcription';
 import type { Score, ScoreSink } from '../notation';
 import { RecoveryOffer, useRecovery } from '../recovery';
+import { WorkProgressBars } from '../progress';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from '../bridge/nativeTypes';
 import { ARTIST_CABINET_URL } from '../config/webHost';
 
@@ -171,6 +172,8 @@ export function StudioPage() {
             Open Web Artist Cabinet ↗
           </a>
         </header>
+
+        <WorkProgressBars />
 
         <div className="grid grid-cols-1 gap-4 rounded-xl border border-rule bg-paper p-5 sm:grid-cols-2">
           <TakeCapturePanel

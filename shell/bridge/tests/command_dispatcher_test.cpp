@@ -1,7 +1,5 @@
 #include "shell/bridge/command_dispatcher.hpp"
 
-#include "audio/studio_state.hpp"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -16,31 +14,28 @@ using Json = nlohmann::ordered_json;
 struct Calls {
     std::vector<std::string> ran;
     std::optional<std::string> deviceName;
-    const StudioState* state = nullptr;
 };
 
 CommandRegistry recordingRegistry(Calls& calls) {
     CommandRegistry r;
-    r.add("list_audio_inputs", [&calls](StudioState&, const CommandArgs&) -> CommandOutcome {
+    r.add("list_audio_inputs", Lane::Serial, [&calls](const CommandArgs&) -> CommandOutcome {
         calls.ran.push_back("list_audio_inputs");
         return Json::array({Json{{"name", "Built-in Mic"}, {"isDefault", true}},
                             Json{{"name", "USB"}, {"isDefault", false}}});
     });
-    r.add("start_native_recording", [&calls](StudioState& state, const CommandArgs& args) -> CommandOutcome {
+    r.add("start_native_recording", Lane::Serial, [&calls](const CommandArgs& args) -> CommandOutcome {
         auto deviceName = args.optional_string("deviceName");
         if (!deviceName)
             return std::unexpected(deviceName.error());
         calls.ran.push_back("start_native_recording");
         calls.deviceName = std::move(*deviceName);
-        calls.state = &state;
         return Json("/tmp/cantora-take-1.wav");
     });
-    r.add("stop_native_recording", [&calls](StudioState& state, const CommandArgs&) -> CommandOutcome {
+    r.add("stop_native_recording", Lane::Serial, [&calls](const CommandArgs&) -> CommandOutcome {
         calls.ran.push_back("stop_native_recording");
-        calls.state = &state;
         return std::unexpected(std::string("No active recording"));
     });
-    r.add("check_cpu_ai_runtimes", [&calls](StudioState&, const CommandArgs&) -> CommandOutcome {
+    r.add("check_cpu_ai_runtimes", Lane::Main, [&calls](const CommandArgs&) -> CommandOutcome {
         calls.ran.push_back("check_cpu_ai_runtimes");
         return Json{{"basicPitchAvailable", false}, {"openFretAvailable", true}};
     });
@@ -158,24 +153,18 @@ TEST(CommandDispatcher, BindsArgumentsAndEncodesAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + std::string(c.args));
-        StudioState state;
         Calls calls;
-        const CommandDispatcher dispatcher(state, recordingRegistry(calls));
+        const CommandDispatcher dispatcher(recordingRegistry(calls));
         const CommandAnswer answer = dispatcher.dispatch(c.command, c.args);
         EXPECT_EQ(answer.ok, c.ok);
         EXPECT_EQ(answer.text, c.text);
         EXPECT_EQ(calls.ran, c.ran);
         EXPECT_EQ(calls.deviceName, c.deviceName);
-        if (!calls.ran.empty() && calls.ran.front() != "list_audio_inputs" &&
-            calls.ran.front() != "check_cpu_ai_runtimes") {
-            EXPECT_EQ(calls.state, &state) << "the one registered state, never a copy";
-        }
     }
 }
 
 TEST(CommandDispatcher, UnregisteredCommandIsNotFoundAndANameRegistersOnce) {
-    StudioState state;
-    const CommandDispatcher dispatcher(state, CommandRegistry{});
+    const CommandDispatcher dispatcher(CommandRegistry{});
     for (const auto* name :
          {"list_audio_inputs", "start_native_recording", "stop_native_recording", "check_cpu_ai_runtimes"}) {
         const CommandAnswer answer = dispatcher.dispatch(name, "{}");
@@ -184,28 +173,24 @@ TEST(CommandDispatcher, UnregisteredCommandIsNotFoundAndANameRegistersOnce) {
     }
 
     CommandRegistry registry;
-    EXPECT_TRUE(
-        registry.add("native_recording_status", [](StudioState&, const CommandArgs&) -> CommandOutcome {
-            return Json{{"recording", false}};
-        }));
-    EXPECT_FALSE(
-        registry.add("native_recording_status",
-                     [](StudioState&, const CommandArgs&) -> CommandOutcome { return Json("second"); }));
-    const CommandDispatcher registered(state, std::move(registry));
+    EXPECT_TRUE(registry.add("native_recording_status", Lane::Main, [](const CommandArgs&) -> CommandOutcome {
+        return Json{{"recording", false}};
+    }));
+    EXPECT_FALSE(registry.add("native_recording_status", Lane::Serial,
+                              [](const CommandArgs&) -> CommandOutcome { return Json("second"); }));
+    const CommandDispatcher registered(std::move(registry));
     const CommandAnswer answer = registered.dispatch("native_recording_status", "{}");
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.text, R"({"recording":false})");
 }
 
 TEST(CommandDispatcher, ExceptionsBecomeErrorTexts) {
-    StudioState state;
     CommandRegistry registry;
-    registry.add("list_audio_inputs", [](StudioState&, const CommandArgs&) -> CommandOutcome {
+    registry.add("list_audio_inputs", Lane::Serial, [](const CommandArgs&) -> CommandOutcome {
         throw std::runtime_error("device layer exploded");
     });
-    registry.add("check_cpu_ai_runtimes",
-                 [](StudioState&, const CommandArgs&) -> CommandOutcome { throw 42; });
-    const CommandDispatcher dispatcher(state, std::move(registry));
+    registry.add("check_cpu_ai_runtimes", Lane::Main, [](const CommandArgs&) -> CommandOutcome { throw 42; });
+    const CommandDispatcher dispatcher(std::move(registry));
 
     const CommandAnswer thrown = dispatcher.dispatch("list_audio_inputs", "{}");
     EXPECT_FALSE(thrown.ok);
@@ -217,12 +202,11 @@ TEST(CommandDispatcher, ExceptionsBecomeErrorTexts) {
 }
 
 TEST(CommandDispatcher, InvalidUtf8InAnswerIsReplacedNotFatal) {
-    StudioState state;
     CommandRegistry registry;
-    registry.add("list_audio_inputs", [](StudioState&, const CommandArgs&) -> CommandOutcome {
+    registry.add("list_audio_inputs", Lane::Serial, [](const CommandArgs&) -> CommandOutcome {
         return Json::array({Json{{"name", std::string("Mic \xFF\xFE")}, {"isDefault", true}}});
     });
-    const CommandDispatcher dispatcher(state, std::move(registry));
+    const CommandDispatcher dispatcher(std::move(registry));
     const CommandAnswer answer = dispatcher.dispatch("list_audio_inputs", "{}");
     ASSERT_TRUE(answer.ok);
     EXPECT_EQ(answer.text, "[{\"name\":\"Mic \xEF\xBF\xBD\xEF\xBF\xBD\",\"isDefault\":true}]");
