@@ -38,6 +38,26 @@ class RecordingLock {
     int exceptionsOnEntry_;
 };
 
+// Poisons the recording lock when an exception leaves a start between its two short holds of the
+// lock, as it would had the lock been held throughout.
+class PoisonOnFault {
+  public:
+    explicit PoisonOnFault(RecordingSlot& slot)
+        : slot_(slot), exceptionsOnEntry_(std::uncaught_exceptions()) {}
+    ~PoisonOnFault() {
+        if (std::uncaught_exceptions() > exceptionsOnEntry_) {
+            const std::lock_guard lock(slot_.mutex);
+            slot_.poisoned = true;
+        }
+    }
+    PoisonOnFault(const PoisonOnFault&) = delete;
+    PoisonOnFault& operator=(const PoisonOnFault&) = delete;
+
+  private:
+    RecordingSlot& slot_;
+    int exceptionsOnEntry_;
+};
+
 constexpr std::string_view kPoisoned = "Recording lock poisoned";
 
 bool is_white_space(char32_t c) {
@@ -123,6 +143,7 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
         if (slot.active)
             return std::unexpected(std::string("Recording is already in progress"));
     }
+    const PoisonOnFault poisonOnFault(slot);
 
     auto device = choose_device(host, deviceName);
     if (!device)
