@@ -83,7 +83,7 @@ WavWriter::WavWriter(WavWriter&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), format_(other.format_), dataBytes_(other.dataBytes_),
       dataLimit_(other.dataLimit_), fileBytes_(other.fileBytes_), buffer_(std::move(other.buffer_)),
       buffered_(std::exchange(other.buffered_, 0)), finalized_(other.finalized_),
-      reachedLimit_(other.reachedLimit_) {}
+      reachedLimit_(other.reachedLimit_), framesLostAtFinish_(other.framesLostAtFinish_) {}
 
 WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
     if (this != &other) {

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace cantora;
@@ -296,4 +298,57 @@ TEST(WavWriter, AFailureWindowDropsWholeFramesAndKeepsChannelOrder) {
                     << "frame " << f << " channel " << ch;
         }
     }
+}
+
+// Files of this process may grow to `bytes` only: writes past it fail (EFBIG) as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+// A writer carries all of its state through a move, the count of frames lost at finalisation
+// included: a take handed on after finishing must still report them.
+TEST(WavWriter, EveryMoveKeepsTheWritersState) {
+    TempDir dir;
+    auto created = WavWriter::create(dir / "take.wav", {1, 48000});
+    ASSERT_TRUE(created);
+    WavWriter writer = std::move(*created);
+    const std::vector<float> samples(3000, 0.5f);
+    ASSERT_EQ(writer.write_frames(samples).written, 3000u);
+    EXPECT_EQ(writer.data_bytes_written(), 12000u);
+    {
+        // The first 8192 bytes reached the file; the rest of the buffer meets the limit at 10000 bytes.
+        FileSizeLimit limit(10000);
+        ASSERT_TRUE(writer.finalize());
+    }
+    EXPECT_EQ(writer.frames_lost_at_finish(), 3000u - (10000 - 68) / 4);
+    EXPECT_EQ(std::filesystem::file_size(dir / "take.wav"), 68u + (10000 - 68) / 4 * 4);
+
+    WavWriter constructed(std::move(writer));
+    EXPECT_EQ(constructed.frames_lost_at_finish(), 517u);
+    EXPECT_EQ(constructed.data_bytes_written(), 2483u * 4);
+    EXPECT_EQ(constructed.format().channels, 1u);
+    auto other = WavWriter::create(dir / "other.wav", {2, 44100});
+    ASSERT_TRUE(other);
+    *other = std::move(constructed);
+    EXPECT_EQ(other->frames_lost_at_finish(), 517u);
+    EXPECT_EQ(other->data_bytes_written(), 2483u * 4);
+    EXPECT_EQ(other->format().channels, 1u);
+    EXPECT_EQ(other->format().sampleRate, 48000u);
+    EXPECT_FALSE(other->finalize()) << "the moved take is already closed";
 }
