@@ -1,7 +1,9 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +14,19 @@
 // web view's policies. The platform layer behind it is host_gtk.cpp.
 namespace cantora::shell {
 
+// A take file the app origin serves under "/takes/<takeId>".
+struct ServedTake {
+    std::filesystem::path path;
+    std::string mediaType;
+};
+
 struct HostServices {
     // Answers one bridge call; runs on the user-interface thread, one call at a time.
     std::function<CommandAnswer(std::string_view command, std::string_view argsJson)> call;
     // Answers a request path of the app origin.
     std::function<std::expected<assets::AssetResponse, std::string>(std::string_view path)> asset;
+    // The file of a take of the open work, by identifier; nothing for any other identifier.
+    std::function<std::optional<ServedTake>(std::string_view takeId)> takeFile;
 };
 
 struct HostOptions {

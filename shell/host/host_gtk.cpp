@@ -16,6 +16,7 @@
 #include "shell/host/audio_output_pulse.hpp"
 #include "shell/host/download_folder_glib.hpp"
 #include "shell/host/gobject_ptr.hpp"
+#include "shell/host/take_serving_gtk.hpp"
 #include "shell/host/termination_signals.hpp"
 #include "shell/policies/app_origin.hpp"
 #include "shell/policies/context_menu_items.hpp"
@@ -97,6 +98,8 @@ void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path != nullptr && serveTakeRequest(request, host->services, path))
+        return;
     auto answer = host->services.asset(path != nullptr ? path : "/");
     if (!answer) {
         respondNotFound(request, answer.error());
