@@ -1,5 +1,6 @@
 #include "archive/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -44,6 +45,21 @@ std::optional<std::string> decodeBase64(std::string_view text) {
             bytes.push_back(static_cast<char>(group >> (16 - 8 * k) & 0xFF));
     }
     return bytes;
+}
+
+std::string encodeBase64(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j)
+            group = group << 8 | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
+        for (std::size_t j = 0; j < 4; ++j)
+            text.push_back(j <= n ? kAlphabet[(group >> (18 - 6 * j)) & 0x3F] : '=');
+    }
+    return text;
 }
 
 } // namespace cantora::archive

@@ -10,4 +10,7 @@ namespace cantora::archive {
 // Anything else, white space included, is no base64 and gives nothing.
 std::optional<std::string> decodeBase64(std::string_view text);
 
+// Encodes bytes as standard base64 with padding.
+std::string encodeBase64(std::string_view bytes);
+
 } // namespace cantora::archive

@@ -17,14 +17,17 @@ namespace cantora::shell {
 int run(const LaunchOptions& options) {
     // One shared state for the life of the process, empty at start.
     static StudioState state;
-    // Takes an earlier run left unfinished are repaired before the page can ask for them.
-    recover_takes_at_start(state);
-    const CommandDispatcher dispatcher{state, makeCommandRegistry()};
+    // Takes an earlier run left unfinished, in the temporary folder or in a work, are repaired before
+    // the page can ask for them.
+    recover_takes_at_start(state, takeRecoveryFolders());
+    auto works = std::make_shared<WorksContext>();
+    const CommandDispatcher dispatcher{state, makeCommandRegistry(works)};
 
     const HostServices services{
         .call = [&dispatcher](std::string_view command,
                               std::string_view argsJson) { return dispatcher.dispatch(command, argsJson); },
         .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
+        .takeFile = [works](std::string_view takeId) { return servedTake(*works, state, takeId); },
     };
     const auto ran = runMainWindow(services, HostOptions{.automation = options.automation,
                                                          .pageScript = options.pageScript,
@@ -39,6 +42,7 @@ int run(const LaunchOptions& options) {
     // The main window has closed. Work that must finish before the process ends (a take still
     // recording) runs here, on the same thread as the commands.
     finish_running_take(state);
+    works->session.close();
 
     return 0;
 }

@@ -1,11 +1,9 @@
 #include "shell/app_commands.hpp"
 
-#include "archive/archive_command.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/pulse_audio_host.hpp"
 #include "audio/take_audio_chunks.hpp"
 #include "runtimes/runtime_probe.hpp"
-#include "shell/host/download_folder_glib.hpp"
 #include "shell/registry_takes.hpp"
 
 #include <memory>
@@ -13,20 +11,6 @@
 namespace cantora::shell {
 
 namespace {
-
-CommandOutcome startNativeRecording(AudioHost& host, StudioState& state, const CommandArgs& args) {
-    auto deviceName = args.optional_string("deviceName");
-    if (!deviceName)
-        return std::unexpected(std::move(deviceName.error()));
-    return start_native_recording_command(state, host, *deviceName);
-}
-
-CommandOutcome exportArchivePackage(StudioState& state, const CommandArgs& args) {
-    auto object = args.object("folderName");
-    if (!object)
-        return std::unexpected(std::move(object.error()));
-    return archive::exportArchivePackageCommand(*object, RegistryTakes(state.takes), downloadFolder());
-}
 
 // Reads finished takes back for transcription; keeps one take's stream open between calls.
 struct TakeAudioReader {
@@ -37,21 +21,16 @@ struct TakeAudioReader {
 
 } // namespace
 
-CommandRegistry makeCommandRegistry() {
+CommandRegistry makeCommandRegistry(std::shared_ptr<WorksContext> works) {
     CommandRegistry registry;
     auto audioHost = std::make_shared<PulseAudioHost>();
+    addWorkCommands(registry, std::move(works), audioHost);
     using Args = const CommandArgs&;
     registry.add("list_audio_inputs",
                  [audioHost](StudioState&, Args) { return list_audio_inputs_command(*audioHost); });
-    registry.add("start_native_recording", [audioHost](StudioState& state, Args args) {
-        return startNativeRecording(*audioHost, state, args);
-    });
-    registry.add("stop_native_recording",
-                 [](StudioState& state, Args) { return stop_native_recording_command(state); });
     registry.add("native_recording_status",
                  [](StudioState& state, Args) { return native_recording_status_command(state); });
     registry.add("recovered_takes", [](StudioState& state, Args) { return recovered_takes_command(state); });
-    registry.add(std::string(archive::kExportArchivePackageCommand), exportArchivePackage);
     auto reader = std::make_shared<std::unique_ptr<TakeAudioReader>>();
     registry.add(std::string(kReadTakeAudioChunkCommand),
                  [reader](StudioState& state, Args args) -> CommandOutcome {

@@ -73,6 +73,9 @@ TEST(Base64, DecodesStandardTextAndRefusesEverythingElse) {
     for (const auto& [text, bytes] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(decodeBase64(text), bytes);
+        // Every decodable text is what encoding its bytes gives back.
+        if (bytes)
+            EXPECT_EQ(encodeBase64(*bytes), text);
     }
 }
 

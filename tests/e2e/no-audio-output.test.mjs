@@ -7,7 +7,12 @@ import { createServer } from "node:net";
 import path from "node:path";
 import { describe, test } from "node:test";
 
-import { launchApp, startPulseServer, tempDir } from "./support.mjs";
+import {
+  createWork,
+  launchApp,
+  startPulseServer,
+  tempDir,
+} from "./support.mjs";
 
 const INPUTS_ONLY = `load-module module-null-source source_name=desk format=float32le rate=48000 channels=2 description="Desk Line"
 set-default-source desk
@@ -126,6 +131,7 @@ describe("the page without an audio output", () => {
 
         if (c.inputs.ok) {
           // Recording from an input needs no output.
+          await createWork(app);
           const recordButton = () =>
             [...document.querySelectorAll("button")].find((b) =>
               /^(Record Studio Take|Stop Capture)/.test(b.textContent),
