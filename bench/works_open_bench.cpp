@@ -1,6 +1,7 @@
 // Opening a work with many long takes: the time to list the works, to open the work and to have its
 // takes list (what the page shows at once), and how long the fixity check then runs in the background.
-// Usage: bench_works_open [folder] [takes] [minutes]   (default: a temporary folder, 20 takes, 10 min)
+// Usage: bench_works_open [folder] [takes] [minutes]   (default: a temporary folder, 20 takes, 10 min;
+// the work is removed afterwards)
 #include "audio/sha256_file.hpp"
 #include "audio/wav_writer.hpp"
 #include "bench_support.hpp"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     // The takes as recorded: 48 kHz stereo 32-bit float, random samples, each fingerprinted.
     const std::uintmax_t dataBytes =
         std::uintmax_t{48000} * 2 * 4 * 60 * static_cast<std::uintmax_t>(minutes);
-    std::printf("writing %d takes of %d min (%.1f MiB each)…\n", takeCount, minutes, dataBytes / 1048576.0);
+    std::printf("writing %d takes of %d min (%.1f MiB each)…\n", takeCount, minutes,
+                static_cast<double>(dataBytes) / 1048576.0);
     {
         works::WorkSession writer{terms};
         if (!writer.open(root, *id, 0))
@@ -107,9 +109,8 @@ int main(int argc, char** argv) {
     std::printf("fixity finished in the background:    %8.0f ms (%zu verified, %.0f MiB/s)\n", fixityMs,
                 verified, static_cast<double>(dataBytes) * takeCount / 1048576.0 / (fixityMs / 1000.0));
     std::printf("(the takes were just written: the page cache may still hold them)\n");
-    if (ownFolder) {
-        std::error_code ignored;
-        std::filesystem::remove_all(base, ignored);
-    }
+    // The gigabytes of takes go again; a folder of its own goes with them.
+    std::error_code ignored;
+    std::filesystem::remove_all(ownFolder ? base : root / *id, ignored);
     return 0;
 }

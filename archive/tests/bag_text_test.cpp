@@ -74,8 +74,9 @@ TEST(Base64, DecodesStandardTextAndRefusesEverythingElse) {
         SCOPED_TRACE(text);
         EXPECT_EQ(decodeBase64(text), bytes);
         // Every decodable text is what encoding its bytes gives back.
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(encodeBase64(*bytes), text);
+        }
     }
 }
 

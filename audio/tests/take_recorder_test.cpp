@@ -31,12 +31,6 @@ std::string error_of(const std::expected<std::string, std::string>& outcome) {
     return outcome ? "(succeeded)" : outcome.error();
 }
 
-// A small file system mounted for one test (a full disk on demand), gone with the test.
-struct Unmount {
-    std::filesystem::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-};
-
 } // namespace
 
 TEST(InputListing, KeepsSystemOrderTellsEqualNamesApartAndMarksOnlyTheDefaultDevice) {

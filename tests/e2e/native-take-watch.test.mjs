@@ -237,10 +237,10 @@ describe("watching and keeping native takes in the real shell", () => {
         (s) => /^Stop Capture \(00:0[3-9]\)$/.test(s.record),
         "three recorded seconds",
       );
+      const workFolder = first.work.path;
       process.kill(await first.app.pid(), "SIGKILL");
       await first.app.dispose();
       first = undefined;
-      const workFolder = first.work.path;
       const [name] = (await readdir(workFolder)).filter((n) =>
         n.endsWith(".wav"),
       );

@@ -2,10 +2,13 @@
 #include "audio/tests/temp_dir.hpp"
 #include "works/recording_import.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/mount.h>
 #include <vector>
 
 namespace cantora::works {
@@ -24,8 +27,8 @@ std::filesystem::path writeSound(const std::filesystem::path& path, int format, 
     EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
     std::vector<float> samples(static_cast<std::size_t>(rate) * channels);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.5f * std::sin(static_cast<float>(i / static_cast<std::size_t>(channels)) * 2.0f * 3.14159f *
-                                     440.0f / static_cast<float>(rate));
+        samples[i] = 0.5f * std::sin(static_cast<float>(i / static_cast<std::size_t>(channels)) * 2.0f *
+                                     3.14159f * 440.0f / static_cast<float>(rate));
     sf_writef_float(file, samples.data(), rate);
     sf_close(file);
     return path;
@@ -100,6 +103,20 @@ TEST(RecordingImport, NotAudioOrCutShortIsRefusedAndNothingIsLeftInTheWork) {
         EXPECT_EQ(take.error(), c.error);
     }
     EXPECT_FALSE(importRecording(source / "cut.flac", work.path()));
+    EXPECT_EQ(entriesIn(work.path()), 0u);
+}
+
+TEST(RecordingImport, ARecordingLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+    TempDir source;
+    TempDir work;
+    if (::mount("tmpfs", work.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    const testing::Unmount unmount{work.path()};
+    const auto file = writeSound(source / "long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT); // 352 kB
+    auto take = importRecording(file, work.path());
+    ASSERT_FALSE(take);
+    EXPECT_EQ(take.error(), "long.wav is larger than the free space in the work's folder (" +
+                                std::to_string(std::filesystem::file_size(file)) + " bytes).");
     EXPECT_EQ(entriesIn(work.path()), 0u);
 }
 
