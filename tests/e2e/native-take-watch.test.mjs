@@ -136,10 +136,11 @@ describe("watching and keeping native takes in the real shell", () => {
         Math.max(...seen) > -10,
         `a 0.5 sine reads near -6 dBFS: ${[...seen]}`,
       );
-      await waitForState(
-        (s) => /^Stop Capture \(00:0[2-9]\)$/.test(s.record),
-        "two recorded seconds",
-      );
+      // At least two seconds: on a loaded machine the meter's sampling above may take longer than that.
+      await waitForState((s) => {
+        const time = /^Stop Capture \((\d\d):(\d\d)\)$/.exec(s.record);
+        return time !== null && Number(time[1]) * 60 + Number(time[2]) >= 2;
+      }, "two recorded seconds");
       await clickButton("Stop Capture");
       const done = await waitForState(
         (s) => s.status?.startsWith("Saved native WAV") && s,
