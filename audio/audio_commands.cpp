@@ -22,6 +22,15 @@ AudioCommandOutcome start_native_recording_command(StudioState& state, AudioHost
     return nlohmann::ordered_json(std::move(*path));
 }
 
+AudioCommandOutcome start_native_recording_command(StudioState& state, AudioHost& host,
+                                                   const std::optional<std::string>& deviceName,
+                                                   const std::filesystem::path& folder) {
+    auto path = start_native_recording(state, host, deviceName, folder);
+    if (!path)
+        return std::unexpected(std::move(path.error()));
+    return nlohmann::ordered_json(std::move(*path));
+}
+
 AudioCommandOutcome stop_native_recording_command(StudioState& state, WorkProgress& progress) {
     auto fingerprint = stop_native_recording(state, progress);
     if (!fingerprint)
@@ -41,8 +50,13 @@ void recover_takes_at_start(StudioState& state) {
     const auto folder = take_folder();
     if (!folder)
         return;
-    for (const RecoveredTake& take : recover_unfinished_takes(*folder))
-        state.takes.add(take.path, TakeOrigin::Recovered, take.seconds());
+    recover_takes_at_start(state, {*folder});
+}
+
+void recover_takes_at_start(StudioState& state, const std::vector<std::filesystem::path>& folders) {
+    for (const auto& folder : folders)
+        for (const RecoveredTake& take : recover_unfinished_takes(folder))
+            state.takes.add(take.path, TakeOrigin::Recovered, take.seconds());
 }
 
 } // namespace cantora

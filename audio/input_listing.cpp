@@ -57,7 +57,9 @@ std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost&
     std::vector<AudioInput> inputs;
     for (NamedDevice& device : *devices) {
         const bool isDefault = defaultDevice && defaultDevice->id == device.device.id;
-        inputs.push_back({std::move(device.name), isDefault});
+        const auto config = host.default_input_config(device.device);
+        inputs.push_back({std::move(device.name), isDefault, config ? config->sampleRate : 0,
+                          config ? config->channels : std::uint16_t{0}});
     }
     return inputs;
 }
@@ -65,7 +67,12 @@ std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost&
 nlohmann::ordered_json audio_inputs_json(const std::vector<AudioInput>& inputs) {
     auto answer = nlohmann::ordered_json::array();
     for (const AudioInput& input : inputs)
-        answer.push_back({{"name", input.name}, {"isDefault", input.isDefault}});
+        answer.push_back({{"name", input.name},
+                          {"isDefault", input.isDefault},
+                          {"sampleRate", input.sampleRate == 0 ? nlohmann::ordered_json(nullptr)
+                                                               : nlohmann::ordered_json(input.sampleRate)},
+                          {"channels", input.channels == 0 ? nlohmann::ordered_json(nullptr)
+                                                           : nlohmann::ordered_json(input.channels)}});
     return answer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/audio_host.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,9 @@ namespace cantora {
 struct AudioInput {
     std::string name;
     bool isDefault = false;
+    // The source's own rate and channel count, as a take from it is recorded; 0 when unknown.
+    std::uint32_t sampleRate = 0;
+    std::uint16_t channels = 0;
 };
 
 // A capture device with the name the page knows it by.
@@ -32,7 +36,8 @@ std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHo
 // The capture devices in the system's order, only the system's default device marked default.
 std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host);
 
-// As the command answers it: an array of {"name", "isDefault"} objects, keys in that order.
+// As the command answers it: an array of {"name", "isDefault", "sampleRate", "channels"} objects, keys
+// in that order (rate and channels null when unknown).
 nlohmann::ordered_json audio_inputs_json(const std::vector<AudioInput>& inputs);
 
 } // namespace cantora

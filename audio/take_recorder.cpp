@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace cantora {
@@ -133,6 +134,15 @@ std::string stream_error_line(std::string_view error) {
 
 std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
                                                                const std::optional<std::string>& deviceName) {
+    const auto directory = take_folder();
+    if (!directory)
+        return std::unexpected("Failed to create WAV file: " + directory.error());
+    return start_native_recording(state, host, deviceName, *directory);
+}
+
+std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
+                                                               const std::optional<std::string>& deviceName,
+                                                               const std::filesystem::path& directory) {
     RecordingSlot& slot = state.recording;
     {
         // Held only to look and, at the end, to install the take: the sound server's waits below must
@@ -154,13 +164,16 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
         return std::unexpected("Default input config error: " + config.error());
     const TakeFormat format{config->channels, config->sampleRate};
 
-    const auto directory = take_folder();
-    if (!directory)
-        return std::unexpected("Failed to create WAV file: " + directory.error());
-    auto created = create_take_file(*directory, take_file_name(std::chrono::system_clock::now()), format);
+    auto created = create_take_file(directory, take_file_name(std::chrono::system_clock::now()), format);
     if (!created)
         return std::unexpected("Failed to create WAV file: " + created.error());
     auto& [path, writer] = *created;
+    // A full disk must refuse the take now, not after the performer played it.
+    if (auto first = writer.checkpoint(); !first) {
+        ::unlink(path.c_str());
+        return std::unexpected("The take cannot start: the disk refused its first write (" + first.error() +
+                               ")");
+    }
 
     // From here on a failure drops the take, and the writer's destructor leaves a valid empty take on
     // disk.

@@ -13,9 +13,14 @@
 
 namespace cantora {
 
-// Starts a take from the named device, or from the default device when the name is absent or blank.
-// Answers the take file's path. The recording lock is not held while the sound server is asked, so
-// callers run starts one at a time.
+// Starts a take from the named device, or from the default device when the name is absent or blank,
+// in `folder`. The take's header is written and flushed before capture starts, so a disk that refuses
+// the first write refuses the take, and no empty file is left. Answers the take file's path. The
+// recording lock is not held while the sound server is asked, so callers run starts one at a time.
+std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
+                                                               const std::optional<std::string>& deviceName,
+                                                               const std::filesystem::path& folder);
+// As above, in the take folder.
 std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
                                                                const std::optional<std::string>& deviceName);
 
@@ -27,7 +32,7 @@ std::expected<std::string, std::string> stop_native_recording(StudioState& state
 // Stops and finalises a take that is still running when the process ends, so it is not lost.
 void finish_running_take(StudioState& state) noexcept;
 
-// The folder takes are written to: the system's temporary folder.
+// The temporary folder: where earlier versions wrote takes, and where takes go without a folder.
 std::expected<std::filesystem::path, std::string> take_folder();
 
 // "cantora-take-" + whole Unix seconds (0 before 1970) + ".wav".

@@ -9,6 +9,19 @@ std::string TakeRegistry::add(std::filesystem::path path, TakeOrigin origin, dou
     return id;
 }
 
+std::string TakeRegistry::add_finished(std::filesystem::path path, double seconds, std::string sha256) {
+    std::lock_guard lock(mutex_);
+    for (KnownTake& take : takes_)
+        if (take.path == path) {
+            // The work's fingerprint is the one the take is held to, whatever this run saw before.
+            take.sha256 = std::move(sha256);
+            return take.id;
+        }
+    std::string id = "take-" + std::to_string(next_++);
+    takes_.push_back({id, std::move(path), TakeOrigin::Recorded, seconds, std::move(sha256)});
+    return id;
+}
+
 std::optional<KnownTake> TakeRegistry::find(const std::string& id) const {
     std::lock_guard lock(mutex_);
     for (const KnownTake& take : takes_)

@@ -16,6 +16,9 @@ class TakeRegistry {
   public:
     std::string add(std::filesystem::path path, TakeOrigin origin, double seconds = 0);
     std::optional<KnownTake> find(const std::string& id) const;
+    // The identifier of a finished take file that this run already knows, or a new one for it with the
+    // fingerprint it was given (a take of the open work, recorded on an earlier day).
+    std::string add_finished(std::filesystem::path path, double seconds, std::string sha256);
     // Records the fingerprint a finished take was given; false for an unknown identifier.
     bool set_fingerprint(const std::string& id, std::string sha256);
     std::vector<KnownTake> with_origin(TakeOrigin origin) const;

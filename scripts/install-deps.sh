@@ -9,7 +9,7 @@ mode="${1:-test}" # run | test
 # dpkg-dev) after finding the executables with file.
 build_pkgs=(build-essential cmake ninja-build pkg-config nodejs npm
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libbrotli-dev libssl-dev libpulse-dev
-  librsvg2-bin libsamplerate0-dev file)
+  librsvg2-bin libsamplerate0-dev libsndfile1-dev file)
 # TuxGuitar re-reads exported Guitar Pro files (its GP7 importer needs commons-compress); its
 # reader harness runs in Java's source-file mode, which needs the compiler. clang 16 builds the
 # libFuzzer targets: clang 14's C++ library support stops short of std::expected. FluidSynth and a

@@ -20,20 +20,23 @@ namespace cantora::shell {
 int run(const LaunchOptions& options) {
     // One shared state for the life of the process, empty at start.
     static StudioState state;
-    // Takes an earlier run left unfinished are repaired before the page can ask for them.
-    recover_takes_at_start(state);
+    // Takes an earlier run left unfinished, in the temporary folder or in a work, are repaired before
+    // the page can ask for them.
+    recover_takes_at_start(state, takeRecoveryFolders());
     // What a package export killed midway left in the download folder goes, beside the start-up.
     const std::jthread tidy{[] { archive::removeLeftoverBuildingFolders(downloadFolder()); }};
     WorkReports reports{[](std::string event, std::string detailJson) {
         sendPageEvent(std::move(event), std::move(detailJson));
     }};
-    CommandRunner runner{makeCommandRegistry(state, reports), postToMainLoop};
+    auto works = std::make_shared<WorksContext>();
+    CommandRunner runner{makeCommandRegistry(state, reports, works), postToMainLoop};
 
     const HostServices services{
         .call = [&runner](std::string_view command, std::string argsJson,
                           BridgeReply reply) { runner.call(command, std::move(argsJson), std::move(reply)); },
         .pageChanged = [&runner] { runner.pageChanged(); },
         .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
+        .takeFile = [works](std::string_view takeId) { return servedTake(*works, state, takeId); },
     };
     const auto ran = runMainWindow(services, HostOptions{.automation = options.automation,
                                                          .pageScript = options.pageScript,
@@ -50,6 +53,7 @@ int run(const LaunchOptions& options) {
     // The main window has closed. Work that must finish before the process ends (a take still
     // recording) runs here, after every command's worker has ended.
     finish_running_take(state);
+    works->session.close();
 
     return 0;
 }

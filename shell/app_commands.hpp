@@ -2,12 +2,16 @@
 
 #include "audio/studio_state.hpp"
 #include "shell/bridge/command_dispatcher.hpp"
+#include "shell/work_commands.hpp"
 #include "shell/work_reports.hpp"
+
+#include <memory>
 
 namespace cantora::shell {
 
 // The native commands, one registration each with the lane it runs in, wired to the modules that
-// implement them. `state` and `reports` outlive the commands' workers.
-CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports);
+// implement them; the work commands share the window's open work. `state` and `reports` outlive the
+// commands' workers.
+CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports, std::shared_ptr<WorksContext> works);
 
 } // namespace cantora::shell

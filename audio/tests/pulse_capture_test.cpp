@@ -81,8 +81,9 @@ TEST(PulseCapture, ListsInputsInServerOrderWithTheDefaultAndNoMonitors) {
     const auto inputs = list_audio_inputs(host);
     ASSERT_TRUE(inputs) << inputs.error();
     EXPECT_EQ(audio_inputs_json(*inputs).dump(),
-              R"([{"name":"Studio Mic","isDefault":false},{"name":"Pipe In","isDefault":true},)"
-              R"({"name":"Line In 32","isDefault":false}])");
+              R"([{"name":"Studio Mic","isDefault":false,"sampleRate":48000,"channels":2},)"
+              R"({"name":"Pipe In","isDefault":true,"sampleRate":48000,"channels":1},)"
+              R"({"name":"Line In 32","isDefault":false,"sampleRate":44100,"channels":1}])");
 
     // A monitor as the server's default is not an input: no entry is the default then.
     server.pactl("set-default-source out.monitor");

@@ -90,7 +90,8 @@ TEST(PulseTakeFaults, InputsWithOneDescriptionAreToldApartAndEachRecordsItsOwnDe
     const auto inputs = list_audio_inputs(host);
     ASSERT_TRUE(inputs) << inputs.error();
     EXPECT_EQ(audio_inputs_json(*inputs).dump(),
-              R"x([{"name":"USB Mic","isDefault":false},{"name":"USB Mic (2)","isDefault":true}])x");
+              R"x([{"name":"USB Mic","isDefault":false,"sampleRate":44100,"channels":1},)x"
+              R"x({"name":"USB Mic (2)","isDefault":true,"sampleRate":48000,"channels":2}])x");
 
     struct Case {
         std::string name;

@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 using namespace cantora;
@@ -80,9 +81,12 @@ TEST(InputListing, KeepsSystemOrderTellsEqualNamesApartAndMarksOnlyTheDefaultDev
 
 TEST(InputListing, AnswersJsonWithNameBeforeIsDefaultAndReportsEnumerationFailure) {
     FakeAudioHost host = host_with_mics();
+    host.devices.push_back({"d", "Broken", std::unexpected(std::string{"no config"})});
     EXPECT_EQ(audio_inputs_json(*list_audio_inputs(host)).dump(),
-              R"([{"name":"Mic","isDefault":false},{"name":"USB Interface","isDefault":true},)"
-              R"x({"name":"Mic (2)","isDefault":false}])x");
+              R"([{"name":"Mic","isDefault":false,"sampleRate":48000,"channels":2},)"
+              R"({"name":"USB Interface","isDefault":true,"sampleRate":44100,"channels":1},)"
+              R"x({"name":"Mic (2)","isDefault":false,"sampleRate":96000,"channels":1},)x"
+              R"({"name":"Broken","isDefault":false,"sampleRate":null,"channels":null}])");
     host.enumerateError = "A backend-specific error has occurred: Connection refused";
     const auto failed = list_audio_inputs(host);
     ASSERT_FALSE(failed);
@@ -254,10 +258,7 @@ TEST(TakeRecorder, AFullDiskIsReportedMidTakeAndStopStillFinishesTheFile) {
     TempDir dir;
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
-    struct Unmount {
-        std::filesystem::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{dir.path()};
+    const Unmount unmount{dir.path()};
     ::setenv("TMPDIR", dir.path().c_str(), 1);
     FakeAudioHost host = host_with_mics();
     StudioState state;
@@ -282,6 +283,32 @@ TEST(TakeRecorder, AFullDiskIsReportedMidTakeAndStopStillFinishesTheFile) {
     EXPECT_EQ(u32_at(bytes, 4), bytes.size() - 8);
     EXPECT_EQ((bytes.size() - 68) % 8, 0u);
     EXPECT_EQ(error_of(stop_native_recording(state)), "No active recording");
+}
+
+TEST(TakeRecorder, ATakeOnAFullDiskIsRefusedAtStartAndLeavesNoFile) {
+    TempDir dir;
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    const Unmount unmount{dir.path()};
+    {
+        std::ofstream filler(dir / "filler", std::ios::binary);
+        const std::vector<char> block(4096, 'x');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    FakeAudioHost host = host_with_mics();
+    StudioState state;
+    const auto path = start_native_recording(state, host, "Mic", dir.path());
+    ASSERT_FALSE(path);
+    EXPECT_EQ(
+        path.error(),
+        "The take cannot start: the disk refused its first write (No space left on device (os error 28))");
+    EXPECT_FALSE(host.liveStream);
+    EXPECT_EQ(error_of(stop_native_recording(state)), "No active recording");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u); // the filler alone
 }
 
 TEST(TakeRecorder, AFaultEscapingACommandPoisonsTheLockForGood) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <vector>
 
 namespace cantora::testing {
@@ -58,6 +59,12 @@ class TakeDir {
   private:
     TempDir dir_;
     std::optional<std::string> previous_;
+};
+
+// Unmounts a small file system a test mounted (a full disk on demand) when the test ends.
+struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
 };
 
 inline std::vector<unsigned char> read_bytes(const std::filesystem::path& path) {

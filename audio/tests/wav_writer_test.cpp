@@ -242,10 +242,7 @@ TEST(WavWriter, AFailureWindowDropsWholeFramesAndKeepsChannelOrder) {
         std::filesystem::create_directory(mountPoint);
         if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
-        struct Unmount {
-            std::filesystem::path at;
-            ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-        } unmount{mountPoint};
+        const cantora::testing::Unmount unmount{mountPoint};
         {
             std::ofstream filler(mountPoint / "filler", std::ios::binary);
             const std::vector<char> zeros(kDisk - c.freeBytes, 0);

@@ -1,4 +1,5 @@
 #include "shell/host/asset_scheme_gtk.hpp"
+#include "shell/host/take_serving_gtk.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -50,14 +51,16 @@ void respondNotFound(WebKitURISchemeRequest* request, const std::string& message
 }
 
 void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
-    const auto& source = *static_cast<const AssetSource*>(data);
+    const auto& services = *static_cast<const HostServices*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (uri == nullptr || !origin::isAppOrigin(uri)) {
         respondNotFound(request, "unknown address: " + std::string{uri != nullptr ? uri : ""});
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto answer = source(path != nullptr ? path : "/");
+    if (path != nullptr && serveTakeRequest(request, services, path))
+        return;
+    auto answer = services.asset(path != nullptr ? path : "/");
     if (!answer) {
         respondNotFound(request, answer.error());
         return;
@@ -68,10 +71,10 @@ void serveAsset(WebKitURISchemeRequest* request, gpointer data) {
 
 } // namespace
 
-void registerAssetScheme(WebKitWebContext* context, const AssetSource& source) {
+void registerAssetScheme(WebKitWebContext* context, const HostServices& services) {
     const std::string scheme{config::appScheme};
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveAsset,
-                                           const_cast<AssetSource*>(&source), nullptr);
+                                           const_cast<HostServices*>(&services), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

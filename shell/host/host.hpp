@@ -1,7 +1,9 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,12 @@ namespace cantora::shell {
 // Receives a bridge call's answer on the user-interface thread.
 using BridgeReply = std::function<void(const CommandAnswer&)>;
 
+// A take file the app origin serves under "/takes/<takeId>".
+struct ServedTake {
+    std::filesystem::path path;
+    std::string mediaType;
+};
+
 struct HostServices {
     // Starts one bridge call from the user-interface thread and returns at once; `reply` is called
     // there once the answer is known, or dropped uncalled when the page changed meanwhile.
@@ -24,6 +32,8 @@ struct HostServices {
     std::function<void()> pageChanged;
     // Answers a request path of the app origin.
     std::function<std::expected<assets::AssetResponse, std::string>(std::string_view path)> asset;
+    // The file of a take of the open work, by identifier; nothing for any other identifier.
+    std::function<std::optional<ServedTake>(std::string_view takeId)> takeFile;
 };
 
 struct HostOptions {

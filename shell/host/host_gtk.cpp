@@ -100,7 +100,7 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     // One page served from memory for the life of the process: WebKit's page and resource caches
     // would only hold copies of it.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    registerAssetScheme(context, services.asset);
+    registerAssetScheme(context, services);
 
     const bool automation = options.automation;
     if (automation)

@@ -8,7 +8,13 @@ import path from "node:path";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 
-import { launchApp, repoRoot, startPulseServer, tempDir } from "./support.mjs";
+import {
+  createWork,
+  launchApp,
+  repoRoot,
+  startPulseServer,
+  tempDir,
+} from "./support.mjs";
 
 const run = promisify(execFile);
 
@@ -41,6 +47,7 @@ describe("the archive package in the desktop shell", () => {
   let pulse;
   let takes;
   let app;
+  let work;
 
   before(async () => {
     pulse = await startPulseServer(DEVICES);
@@ -48,6 +55,7 @@ describe("the archive package in the desktop shell", () => {
     app = await launchApp({
       env: { PULSE_SERVER: pulse.address, TMPDIR: takes },
     });
+    work = await createWork(app);
   });
 
   after(async () => {
@@ -85,8 +93,10 @@ describe("the archive package in the desktop shell", () => {
     );
     await clickButton("Stop Capture");
     await waitForStatus(/^Saved native WAV/, "the saved take");
-    const [takeName] = await readdir(takes);
-    const original = await readFile(path.join(takes, takeName));
+    const [takeName] = (await readdir(work.path)).filter((name) =>
+      name.endsWith(".wav"),
+    );
+    const original = await readFile(path.join(work.path, takeName));
 
     await clickButton("Attach .gp + .mid to Submission");
     await app.click('input[type="checkbox"]:not(:checked)');
@@ -119,7 +129,9 @@ describe("the archive package in the desktop shell", () => {
     assert.ok(
       (await readFile(path.join(bag, "data", takeName))).equals(original),
     );
-    assert.ok((await readFile(path.join(takes, takeName))).equals(original));
+    assert.ok(
+      (await readFile(path.join(work.path, takeName))).equals(original),
+    );
 
     const text = await readFile(
       path.join(bag, "data", "ro-crate-metadata.json"),
@@ -139,7 +151,7 @@ describe("the archive package in the desktop shell", () => {
     const take = JSON.parse(text)["@graph"].find(
       (entity) => entity["@id"] === takeName,
     );
-    const { stdout } = await run("sha256sum", [path.join(takes, takeName)]);
+    const { stdout } = await run("sha256sum", [path.join(work.path, takeName)]);
     assert.equal(take.sha256, stdout.split(" ")[0]);
     assert.equal(take.contentSize, String(original.length));
   });

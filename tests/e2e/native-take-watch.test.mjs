@@ -9,6 +9,8 @@ import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 
 import {
+  createWork,
+  homeEnv,
   launchApp,
   sleep,
   startPulseServer,
@@ -66,10 +68,15 @@ describe("watching and keeping native takes in the real shell", () => {
   });
 
   /** Starts the application on a take folder of its own; answers helpers around it. */
-  async function start(takes) {
+  async function start(takes, home) {
     const app = await launchApp({
-      env: { PULSE_SERVER: pulse.address, TMPDIR: takes },
+      env: {
+        PULSE_SERVER: pulse.address,
+        TMPDIR: takes,
+        ...(home ? homeEnv(home) : {}),
+      },
     });
+    const work = await createWork(app);
     const state = () => app.execute(panelState);
     const waitForState = (check, what, timeoutMs = 20000) =>
       app.waitFor(`return (${check})((${panelState})());`, {
@@ -79,7 +86,7 @@ describe("watching and keeping native takes in the real shell", () => {
     const clickButton = async (label) =>
       app.click(await app.findByText(label, "button"));
     await waitForState((s) => s.options !== null, "the inputs");
-    return { app, state, waitForState, clickButton };
+    return { app, state, waitForState, clickButton, work };
   }
 
   async function withApp(run) {
@@ -129,10 +136,11 @@ describe("watching and keeping native takes in the real shell", () => {
         Math.max(...seen) > -10,
         `a 0.5 sine reads near -6 dBFS: ${[...seen]}`,
       );
-      await waitForState(
-        (s) => /^Stop Capture \(00:0[2-9]\)$/.test(s.record),
-        "two recorded seconds",
-      );
+      // At least two seconds: on a loaded machine the meter's sampling above may take longer than that.
+      await waitForState((s) => {
+        const time = /^Stop Capture \((\d\d):(\d\d)\)$/.exec(s.record);
+        return time !== null && Number(time[1]) * 60 + Number(time[2]) >= 2;
+      }, "two recorded seconds");
       await clickButton("Stop Capture");
       const done = await waitForState(
         (s) => s.status?.startsWith("Saved native WAV") && s,
@@ -220,27 +228,32 @@ describe("watching and keeping native takes in the real shell", () => {
 
   test("a take whose process was killed is listed as recovered at the next start", async () => {
     const takes = await tempDir("cantora-takes-");
+    const home = await tempDir("cantora-home-");
     let first;
     let second;
     try {
-      first = await start(takes);
+      first = await start(takes, home);
       await first.clickButton("Record Studio Take");
       await first.waitForState(
         (s) => /^Stop Capture \(00:0[3-9]\)$/.test(s.record),
         "three recorded seconds",
       );
+      const workFolder = first.work.path;
       process.kill(await first.app.pid(), "SIGKILL");
       await first.app.dispose();
       first = undefined;
-      const [name] = await readdir(takes);
+      const [name] = (await readdir(workFolder)).filter((n) =>
+        n.endsWith(".wav"),
+      );
       assert.match(name, /^cantora-take-\d+(-\d+)?\.wav$/);
+      assert.deepEqual(await readdir(takes), []);
 
-      second = await start(takes);
+      second = await start(takes, home);
       const shown = await second.waitForState(
         (s) => s.recovered.length > 0 && s,
         "the recovered take",
       );
-      const file = path.join(takes, name);
+      const file = path.join(workFolder, name);
       assert.equal(shown.recovered.length, 1);
       assert.match(
         shown.recovered[0],
@@ -256,6 +269,7 @@ describe("watching and keeping native takes in the real shell", () => {
       await first?.app.dispose();
       await second?.app.dispose();
       await rm(takes, { recursive: true, force: true });
+      await rm(home, { recursive: true, force: true });
     }
   });
 });

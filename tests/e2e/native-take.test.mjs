@@ -6,6 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
+  createWork,
   feedPipe,
   launchApp,
   sleep,
@@ -65,16 +66,26 @@ describe("native takes in the real shell", () => {
       assert.deepEqual(inputs, {
         ok: true,
         value: [
-          { name: "E2E Desk", isDefault: true },
-          { name: "Second Mic", isDefault: false },
+          { name: "E2E Desk", isDefault: true, sampleRate: 48000, channels: 2 },
+          {
+            name: "Second Mic",
+            isDefault: false,
+            sampleRate: 44100,
+            channels: 1,
+          },
         ],
       });
 
+      assert.deepEqual(
+        await app.invoke("start_native_recording", { deviceName: null }),
+        { ok: false, error: "Open or create a work first." },
+      );
+      const work = await createWork(app, "Chakrulo");
       const started = await app.invoke("start_native_recording", {
         deviceName: "E2E Desk",
       });
       assert.equal(started.ok, true, started.error);
-      assert.equal(path.dirname(started.value), takes);
+      assert.equal(path.dirname(started.value), work.path);
       assert.match(
         path.basename(started.value),
         /^cantora-take-\d+(-\d+)?\.wav$/,
@@ -128,6 +139,7 @@ describe("native takes in the real shell", () => {
         env: { PULSE_SERVER: pulse.address, TMPDIR: dir },
       });
       try {
+        const work = await createWork(app);
         const started = await app.invoke("start_native_recording", {
           deviceName: "Second Mic",
         });
@@ -139,7 +151,11 @@ describe("native takes in the real shell", () => {
         } else {
           assert.equal(await app.quit(), 0);
         }
-        assert.deepEqual(await readdir(dir), [path.basename(started.value)]);
+        assert.deepEqual(await readdir(dir), []);
+        assert.deepEqual(
+          (await readdir(work.path)).filter((name) => name.endsWith(".wav")),
+          [path.basename(started.value)],
+        );
         const { riff, data, length } = await takeSizes(started.value);
         assert.ok(
           length > 68 + 44100 * 4 * 0.5,

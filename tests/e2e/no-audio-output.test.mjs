@@ -6,6 +6,7 @@ import { rm } from "node:fs/promises";
 import { describe, test } from "node:test";
 
 import {
+  createWork,
   launchApp,
   silentServer,
   startPulseServer,
@@ -109,6 +110,7 @@ describe("the page without an audio output", () => {
 
         if (c.inputs.ok) {
           // Recording from an input needs no output.
+          await createWork(app);
           const recordButton = () =>
             [...document.querySelectorAll("button")].find((b) =>
               /^(Record Studio Take|Stop Capture)/.test(b.textContent),

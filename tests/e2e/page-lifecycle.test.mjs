@@ -123,7 +123,9 @@ describe('an unexpected end of the web process', () => {
         sessionStorage.setItem('e2e-loads', String(loads + 1));
         const call = (name) =>
           window.__cantoraBridge.invoke(name, {}).then((v) => ({ ok: v }), (e) => ({ error: String(e) }));
-        const take = loads === 0 ? await call('start_native_recording')
+        // A take goes into the open work: the first load makes one.
+        const take = loads === 0
+          ? await window.__cantoraBridge.invoke('create_work', { title: 'Lifecycle' }).then(() => call('start_native_recording'))
           : loads === 1 ? await call('stop_native_recording') : null;
         report({ reloaded: window.__cantoraReloadedAfterCrash === true, status: statusLine(), take });
         // The report's download must be under way before the page goes: a reload at once can drop it.

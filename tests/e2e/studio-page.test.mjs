@@ -7,7 +7,13 @@ import path from "node:path";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 
-import { launchApp, sleep, startPulseServer, tempDir } from "./support.mjs";
+import {
+  createWork,
+  launchApp,
+  sleep,
+  startPulseServer,
+  tempDir,
+} from "./support.mjs";
 
 const DEVICES = `load-module module-null-source source_name=desk format=float32le rate=48000 channels=2 description="Desk Line"
 load-module module-null-source source_name=booth format=s16le rate=44100 channels=1 description="Booth Mic"
@@ -50,6 +56,7 @@ describe("the Studio page in the desktop shell", () => {
   let takes;
   let tools;
   let app;
+  let work;
 
   before(async () => {
     pulse = await startPulseServer(DEVICES);
@@ -64,6 +71,7 @@ describe("the Studio page in the desktop shell", () => {
         PATH: `${tools}:/usr/bin:/bin`,
       },
     });
+    work = await createWork(app);
   });
 
   after(async () => {
@@ -128,8 +136,12 @@ describe("the Studio page in the desktop shell", () => {
     );
     assert.ok(match, done.status);
     const [, takePath, hash16] = match;
-    assert.equal(path.dirname(takePath), takes);
-    assert.deepEqual(await readdir(takes), [path.basename(takePath)]);
+    assert.equal(path.dirname(takePath), work.path);
+    assert.deepEqual(await readdir(takes), []);
+    assert.deepEqual(
+      (await readdir(work.path)).filter((name) => name.endsWith(".wav")),
+      [path.basename(takePath)],
+    );
     const { stdout } = await promisify(execFile)("sha256sum", [takePath]);
     const fileDigest = stdout.split(" ")[0];
     assert.equal(done.fingerprint, `Master SHA-256: ${fileDigest}`);

@@ -588,6 +588,7 @@ export async function launchApp({ binary = appBinary, env = {}, cwd, setup, wait
       XDG_DATA_HOME: path.join(home, '.local/share'),
       XDG_CACHE_HOME: path.join(home, '.cache'),
       XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_STATE_HOME: path.join(home, '.local/state'),
       ...env,
       CANTORA_E2E_APP: binary,
       CANTORA_E2E_DIR: dir,
@@ -643,6 +644,29 @@ export async function isolatedBinary() {
 export { feedPipe, startPulseServer } from './pulse-server.mjs';
 
 /** The RIFF and data size fields of a take's WAV file, its length and its bytes. */
+/** Environment that gives a launched application `home` as its home, so works outlive one launch. */
+export function homeEnv(home) {
+  return {
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_STATE_HOME: path.join(home, '.local/state'),
+  };
+}
+
+/** The works folder in a launched application's private home (no user-dirs file: ~/Music). */
+export function worksRootOf(app, home = path.join(app.dir, 'home')) {
+  return path.join(home, 'Music', 'Cantora Studio');
+}
+
+/** Creates and opens a work through the page's bridge; answers the open-work answer. */
+export async function createWork(app, title = 'E2E Work') {
+  const created = await app.invoke('create_work', { title });
+  if (!created.ok) throw new Error(`create_work failed: ${created.error}`);
+  return created.value;
+}
+
 export async function takeSizes(file) {
   const bytes = await readFile(file);
   return {

@@ -12,6 +12,7 @@ import {
 
 import {
   feedPipe,
+  createWork,
   launchApp,
   sleep,
   startPulseServer,
@@ -62,6 +63,7 @@ describe("transcription in the real shell", () => {
     app = await launchApp({
       env: { PULSE_SERVER: pulse.address, TMPDIR: takes },
     });
+    await createWork(app);
   });
 
   /** Records about four seconds of the phrase from the pipe source as a native take. */

@@ -1,0 +1,437 @@
+#include "shell/work_commands.hpp"
+
+#include "archive/archive_command.hpp"
+#include "archive/staged_uploads.hpp"
+#include "common/base64.hpp"
+#include "audio/audio_commands.hpp"
+#include "audio/take_recorder.hpp"
+#include "shell/app_config.hpp"
+#include "shell/host/download_folder_glib.hpp"
+#include "shell/host/file_chooser_gtk.hpp"
+#include "shell/registry_takes.hpp"
+#include "works/atomic_file.hpp"
+#include "works/fixity_check.hpp"
+#include "works/recording_import.hpp"
+#include "works/take_files.hpp"
+#include "works/work_lock.hpp"
+#include "works/work_names.hpp"
+#include "works/work_record.hpp"
+#include "works/work_store.hpp"
+#include "works/works_glib.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace cantora::shell {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Args = const CommandArgs&;
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string vocabularyBase() {
+    return "https://" + std::string{config::build::webHost} + "/terms#";
+}
+
+std::string badArgument(std::string_view command, std::string_view name) {
+    return "Invalid arguments for " + std::string{command} + ": " + std::string{name};
+}
+
+// The argument object of a work command, with its workId checked against the open work.
+std::expected<nlohmann::json, std::string> workArgs(WorksContext& ctx, Args args, std::string_view command) {
+    auto object = args.object("workId");
+    if (!object)
+        return std::unexpected(object.error());
+    if (!object->is_object() || !object->contains("workId") || !(*object)["workId"].is_string())
+        return std::unexpected(badArgument(command, "workId"));
+    if (auto open = ctx.session.require((*object)["workId"].get<std::string>()); !open)
+        return std::unexpected(open.error());
+    return object;
+}
+
+Json takeJson(StudioState& state, const std::filesystem::path& folder, const works::TakeWithFixity& entry) {
+    const works::WorkTake& take = entry.take;
+    const std::string takeId = state.takes.add_finished(folder / take.fileName, take.seconds, take.sha256);
+    return Json{{"takeId", takeId},
+                {"fileName", take.fileName},
+                {"recordedAt", take.recordedAt},
+                {"seconds", take.seconds},
+                {"sampleRate", take.sampleRate},
+                {"channels", take.channels},
+                {"sha256", take.sha256},
+                {"bytes", take.bytes},
+                {"kept", take.kept},
+                {"origin", take.origin},
+                {"encodingFormat", take.mediaType},
+                {"fixity", works::fixityName(entry.fixity)}};
+}
+
+Json takesJson(WorksContext& ctx, StudioState& state) {
+    Json list = Json::array();
+    const auto folder = ctx.session.folder();
+    for (const auto& entry : ctx.session.takes())
+        list.push_back(takeJson(state, folder, entry));
+    return list;
+}
+
+std::filesystem::path tempFolder() {
+    return take_folder().value_or(std::filesystem::path{"/tmp"});
+}
+
+CommandOutcome openAnswer(WorksContext& ctx, StudioState& state, std::string_view workId) {
+    auto opened = ctx.session.open(works::worksRoot(), workId, nowSeconds());
+    if (!opened)
+        return std::unexpected(opened.error());
+    if (auto remembered = works::rememberLastWork(works::lastWorkFile(), opened->workId); !remembered)
+        opened->problems.push_back("The last open work could not be remembered: " + remembered.error() + ".");
+    const std::size_t earlier =
+        ctx.session.tempTakesOffered() ? 0 : works::earlierTempTakes(tempFolder()).size();
+    Json problems = Json::array();
+    for (const auto& problem : opened->problems)
+        problems.push_back(problem);
+    return Json{{"workId", opened->workId},
+                {"title", opened->title},
+                {"path", opened->folder.string()},
+                {"record", opened->record ? *opened->record : Json(nullptr)},
+                {"score", opened->score ? Json(base64_encode(opened->score->data(), opened->score->size())) : Json(nullptr)},
+                {"state", opened->state},
+                {"takes", takesJson(ctx, state)},
+                {"earlierTempTakes", earlier},
+                {"problems", std::move(problems)}};
+}
+
+CommandOutcome listWorks() {
+    const auto root = works::worksRoot();
+    Json list = Json::array();
+    for (const auto& work : works::listWorks(root))
+        list.push_back({{"workId", work.workId},
+                        {"title", work.title},
+                        {"modified", work.modified},
+                        {"takes", work.takes}});
+    const auto last = works::readLastWork(works::lastWorkFile());
+    const bool lastExists = last && works::workFolder(root, *last).has_value();
+    return Json{{"root", root.string()},
+                {"lastWorkId", lastExists ? Json(*last) : Json(nullptr)},
+                {"works", std::move(list)}};
+}
+
+// The take of the open work a page's takeId names, as the work lists it.
+std::expected<works::WorkTake, std::string> takeOfOpenWork(WorksContext& ctx, StudioState& state,
+                                                           std::string_view takeId) {
+    const auto known = state.takes.find(std::string{takeId});
+    const auto folder = ctx.session.folder();
+    if (known && known->path.parent_path() == folder)
+        for (const auto& entry : ctx.session.takes())
+            if (entry.take.fileName == known->path.filename().string())
+                return entry.take;
+    return std::unexpected("Not a take of the open work: " + std::string{takeId});
+}
+
+CommandOutcome startRecording(WorksContext& ctx, AudioHost& host, StudioState& state, Args args) {
+    auto deviceName = args.optional_string("deviceName");
+    if (!deviceName)
+        return std::unexpected(std::move(deviceName.error()));
+    if (!ctx.session.isOpen())
+        return std::unexpected(std::string{works::kNoOpenWork});
+    const auto folder = ctx.session.folder();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return std::unexpected("The work's folder was moved or deleted: " + folder.string() + ".");
+    return start_native_recording_command(state, host, *deviceName, folder);
+}
+
+CommandOutcome stopRecording(WorksContext& ctx, StudioState& state, WorkReports& reports) {
+    std::filesystem::path path;
+    {
+        std::lock_guard lock(state.recording.mutex);
+        if (state.recording.active)
+            path = state.recording.active->path;
+    }
+    const auto report = reports.begin("fingerprint", "Fingerprinting the take");
+    auto fingerprint = stop_native_recording_command(state, *report);
+    if (!fingerprint || path.empty() || path.parent_path() != ctx.session.folder())
+        return fingerprint;
+    auto take = works::describeTakeFile(path);
+    if (take) {
+        take->sha256 = fingerprint->get<std::string>();
+        take->origin = "recorded";
+        if (auto added = ctx.session.addTake(std::move(*take)); !added)
+            // The take is safe on disk; the next opening of the work lists it from the folder.
+            std::fprintf(stderr, "the take %s was not added to the work's record: %s\n", path.c_str(),
+                         added.error().c_str());
+    }
+    return fingerprint;
+}
+
+// The package holds takes of the open work only, each still as it was recorded.
+CommandOutcome exportPackage(WorksContext& ctx, StudioState& state, WorkReports& reports,
+                             archive::StagedUploads& uploads, Args args) {
+    auto object = args.object("folderName");
+    if (!object)
+        return std::unexpected(std::move(object.error()));
+    if (object->is_object() && object->contains("takes") && (*object)["takes"].is_array()) {
+        const auto folder = ctx.session.folder();
+        for (const auto& id : (*object)["takes"]) {
+            if (!id.is_string())
+                continue; // the package command names the bad argument
+            auto take = takeOfOpenWork(ctx, state, id.get<std::string>());
+            if (!take)
+                return std::unexpected(take.error());
+            const works::Fixity fixity = works::checkFixity(folder / take->fileName, take->sha256);
+            if (fixity == works::Fixity::Missing)
+                return std::unexpected("Take missing: " + take->fileName);
+            if (fixity == works::Fixity::Changed)
+                return std::unexpected("Take changed since it was recorded: " + take->fileName);
+        }
+    }
+    const auto report = reports.begin("package", "Exporting the archive package");
+    auto outcome = archive::exportArchivePackageCommand(
+        *object, RegistryTakes(state.takes), downloadFolder(), *report,
+        [&uploads](const std::string& upload) { return uploads.pathOf(upload); });
+    // What was sent ahead for this package is used up, written or not: a retry sends it again.
+    if (const auto files = object->find("files"); files != object->end() && files->is_array()) {
+        for (const auto& file : *files) {
+            if (file.is_object() && file.contains("upload") && file["upload"].is_string())
+                uploads.discard(file["upload"].get<std::string>());
+        }
+    }
+    return outcome;
+}
+
+CommandOutcome importRecording(WorksContext& ctx, StudioState& state, Args args) {
+    auto object = workArgs(ctx, args, "import_recording");
+    if (!object)
+        return std::unexpected(object.error());
+    std::optional<std::filesystem::path> source;
+#ifdef CANTORA_TEST_HOOKS
+    // Test builds: the end-to-end tests name the file instead of driving the desktop's file chooser.
+    if (object->contains("path") && (*object)["path"].is_string())
+        source = (*object)["path"].get<std::string>();
+#endif
+    if (!source)
+        source = chooseRecordingFile();
+    if (!source)
+        return Json{{"cancelled", true}};
+    auto take = works::importRecording(*source, ctx.session.folder());
+    if (!take)
+        return std::unexpected(take.error());
+    const std::string name = take->fileName;
+    if (auto added = ctx.session.addTake(*take); !added)
+        return std::unexpected(added.error());
+    for (const auto& entry : ctx.session.takes())
+        if (entry.take.fileName == name)
+            return takeJson(state, ctx.session.folder(), entry);
+    return std::unexpected("The imported take is missing from the work: " + name);
+}
+
+CommandOutcome moveTempTakes(WorksContext& ctx, StudioState& state) {
+    const auto folder = ctx.session.folder();
+    std::vector<std::string> failures;
+    std::vector<std::string> moved;
+    for (const auto& source : works::earlierTempTakes(tempFolder())) {
+        auto take = works::moveTakeIntoWork(source, folder);
+        if (!take) {
+            failures.push_back(take.error());
+            continue;
+        }
+        moved.push_back(take->fileName);
+        if (auto added = ctx.session.addTake(std::move(*take)); !added)
+            failures.push_back(added.error());
+    }
+    (void)ctx.session.markTempTakesOffered();
+    if (!failures.empty())
+        return std::unexpected(failures.front());
+    Json list = Json::array();
+    for (const auto& entry : ctx.session.takes())
+        if (std::find(moved.begin(), moved.end(), entry.take.fileName) != moved.end())
+            list.push_back(takeJson(state, folder, entry));
+    return list;
+}
+
+} // namespace
+
+WorksContext::WorksContext() : session(vocabularyBase()) {}
+
+std::vector<std::filesystem::path> takeRecoveryFolders() {
+    std::vector<std::filesystem::path> folders{tempFolder()};
+    const auto root = works::worksRoot();
+    for (const auto& work : works::listWorks(root))
+        folders.push_back(root / work.workId);
+    return folders;
+}
+
+std::optional<ServedTake> servedTake(WorksContext& ctx, StudioState& state, std::string_view takeId) {
+    auto take = takeOfOpenWork(ctx, state, takeId);
+    if (!take)
+        return std::nullopt;
+    return ServedTake{ctx.session.folder() / take->fileName, take->mediaType};
+}
+
+void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ctx,
+                     std::shared_ptr<AudioHost> audioHost, StudioState& state, WorkReports& reports,
+                     std::shared_ptr<archive::StagedUploads> uploads) {
+    registry.add("list_works", Lane::Own, [](Args) { return listWorks(); });
+    registry.add("create_work", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
+        auto title = args.optional_string("title");
+        if (!title)
+            return std::unexpected(title.error());
+        auto created =
+            works::createWork(works::worksRoot(), works::normalizedTitle(title->value_or("")), nowSeconds());
+        if (!created)
+            return std::unexpected(created.error());
+        return openAnswer(*ctx, state, *created);
+    });
+    registry.add("open_work", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
+        auto workId = args.optional_string("workId");
+        if (!workId)
+            return std::unexpected(workId.error());
+        return openAnswer(*ctx, state, workId->value_or(""));
+    });
+    registry.add("close_work", Lane::Own, [ctx](Args) -> CommandOutcome {
+        ctx->session.close();
+        return Json::object();
+    });
+    registry.add("save_work_score", Lane::Own, [ctx](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "save_work_score");
+        if (!object)
+            return std::unexpected(object.error());
+        if (!object->contains("base64") || !(*object)["base64"].is_string())
+            return std::unexpected(badArgument("save_work_score", "base64"));
+        auto bytes = base64_decode((*object)["base64"].get<std::string>());
+        if (!bytes)
+            return std::unexpected(std::string{"The score's bytes are not base64"});
+        auto saved = ctx->session.saveScore(*bytes);
+        if (!saved)
+            return std::unexpected(saved.error());
+        return Json{{"bytes", *saved}};
+    });
+    registry.add("save_work_record", Lane::Own, [ctx](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "save_work_record");
+        if (!object)
+            return std::unexpected(object.error());
+        if (!object->contains("record") || !(*object)["record"].is_object())
+            return std::unexpected(badArgument("save_work_record", "record"));
+        if (auto saved = ctx->session.saveRecord(Json((*object)["record"])); !saved)
+            return std::unexpected(saved.error());
+        return Json::object();
+    });
+    registry.add("save_work_state", Lane::Own, [ctx](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "save_work_state");
+        if (!object)
+            return std::unexpected(object.error());
+        if (!object->contains("state"))
+            return std::unexpected(badArgument("save_work_state", "state"));
+        if (auto saved = ctx->session.savePageState(Json((*object)["state"])); !saved)
+            return std::unexpected(saved.error());
+        return Json::object();
+    });
+    registry.add("work_takes", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "work_takes");
+        if (!object)
+            return std::unexpected(object.error());
+        return takesJson(*ctx, state);
+    });
+    registry.add("set_take_kept", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "set_take_kept");
+        if (!object)
+            return std::unexpected(object.error());
+        if (!object->contains("takeId") || !(*object)["takeId"].is_string())
+            return std::unexpected(badArgument("set_take_kept", "takeId"));
+        if (!object->contains("kept") || !(*object)["kept"].is_boolean())
+            return std::unexpected(badArgument("set_take_kept", "kept"));
+        auto take = takeOfOpenWork(*ctx, state, (*object)["takeId"].get<std::string>());
+        if (!take)
+            return std::unexpected(take.error());
+        if (auto set = ctx->session.setKept(take->fileName, (*object)["kept"].get<bool>()); !set)
+            return std::unexpected(set.error());
+        return Json::object();
+    });
+    registry.add("earlier_temp_takes", Lane::Own, [ctx](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "earlier_temp_takes");
+        if (!object)
+            return std::unexpected(object.error());
+        Json list = Json::array();
+        if (!ctx->session.tempTakesOffered())
+            for (const auto& path : works::earlierTempTakes(tempFolder())) {
+                std::error_code error;
+                list.push_back({{"fileName", path.filename().string()},
+                                {"bytes", std::filesystem::file_size(path, error)},
+                                {"recordedAt", works::isoUtc(works::fileTimeSeconds(path))}});
+            }
+        return list;
+    });
+    registry.add("move_temp_takes", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "move_temp_takes");
+        if (!object)
+            return std::unexpected(object.error());
+        return moveTempTakes(*ctx, state);
+    });
+    registry.add("dismiss_temp_takes", Lane::Own, [ctx](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "dismiss_temp_takes");
+        if (!object)
+            return std::unexpected(object.error());
+        if (auto marked = ctx->session.markTempTakesOffered(); !marked)
+            return std::unexpected(marked.error());
+        return Json::object();
+    });
+    registry.add("import_recording", Lane::Main, [ctx, &state](Args args) { return importRecording(*ctx, state, args); });
+    registry.add("open_work_folder", Lane::Own, [ctx](Args args) -> CommandOutcome {
+        auto workId = args.optional_string("workId");
+        if (!workId)
+            return std::unexpected(workId.error());
+        auto folder = works::workFolder(works::worksRoot(), workId->value_or(""));
+        if (!folder)
+            return std::unexpected(folder.error());
+        if (auto shown = works::showFolder(*folder); !shown)
+            return std::unexpected(shown.error());
+        return Json::object();
+    });
+    registry.add("trash_work", Lane::Own, [ctx](Args args) -> CommandOutcome {
+        auto workId = args.optional_string("workId");
+        if (!workId)
+            return std::unexpected(workId.error());
+        const auto root = works::worksRoot();
+        auto folder = works::workFolder(root, workId->value_or(""));
+        if (!folder)
+            return std::unexpected(folder.error());
+        if (ctx->session.isOpen() && ctx->session.workId() == *workId)
+            ctx->session.close();
+        else if (auto lock = works::WorkLock::acquire(*folder); !lock)
+            return std::unexpected(lock.error()); // open in another window: never pulled from under it
+        if (auto trashed = works::moveToTrash(*folder); !trashed)
+            return std::unexpected(trashed.error());
+        return Json::object();
+    });
+    registry.add("rename_work_folder", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
+        auto object = workArgs(*ctx, args, "rename_work_folder");
+        if (!object)
+            return std::unexpected(object.error());
+        const auto root = works::worksRoot();
+        auto record = works::readWholeFile(ctx->session.folder() / works::kRecordFileName);
+        const auto parsed = record ? nlohmann::json::parse(*record, nullptr, false) : nlohmann::json();
+        const std::string title = works::normalizedTitle(works::recordTitle(parsed));
+        auto renamed = works::renameWork(root, ctx->session.workId(), title);
+        if (!renamed)
+            return std::unexpected(renamed.error());
+        ctx->session.renamed(*renamed, root / *renamed);
+        return openAnswer(*ctx, state, *renamed);
+    });
+
+    registry.add("start_native_recording", Lane::Serial, [ctx, audioHost, &state](Args args) {
+        return startRecording(*ctx, *audioHost, state, args);
+    });
+    registry.add("stop_native_recording", Lane::Serial, [ctx, &state, &reports](Args) { return stopRecording(*ctx, state, reports); });
+    registry.add(std::string(archive::kExportArchivePackageCommand), Lane::Own,
+                 [ctx, &state, &reports, uploads](Args args) {
+                     return exportPackage(*ctx, state, reports, *uploads, args);
+                 });
+}
+
+} // namespace cantora::shell

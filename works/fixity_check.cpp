@@ -1,0 +1,110 @@
+#include "works/fixity_check.hpp"
+
+#include "common/unique_fd.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <vector>
+
+namespace cantora::works {
+
+namespace {
+
+struct DigestFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+std::string hex(const unsigned char* bytes, unsigned length) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned i = 0; i < length; ++i) {
+        text.push_back(kHex[bytes[i] >> 4]);
+        text.push_back(kHex[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string_view fixityName(Fixity fixity) {
+    switch (fixity) {
+    case Fixity::Verified:
+        return "verified";
+    case Fixity::Changed:
+        return "changed";
+    case Fixity::Missing:
+        return "missing";
+    case Fixity::Pending:
+        break;
+    }
+    return "pending";
+}
+
+Fixity checkFixity(const std::filesystem::path& file, std::string_view sha256, std::stop_token stop) {
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return Fixity::Missing;
+    std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return Fixity::Pending;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        if (stop.stop_requested())
+            return Fixity::Pending;
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fixity::Missing; // unreadable: the take cannot be had
+        if (n == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    return hex(digest, length) == sha256 ? Fixity::Verified : Fixity::Changed;
+}
+
+void FixityCheck::start(std::filesystem::path folder, std::vector<Item> items) {
+    stop();
+    {
+        std::lock_guard lock(mutex_);
+        for (const Item& item : items)
+            states_[item.fileName] = Fixity::Pending;
+    }
+    worker_ =
+        std::jthread([this, folder = std::move(folder), items = std::move(items)](std::stop_token token) {
+            for (const Item& item : items) {
+                const Fixity fixity = checkFixity(folder / item.fileName, item.sha256, token);
+                if (token.stop_requested())
+                    return;
+                std::lock_guard lock(mutex_);
+                states_[item.fileName] = fixity;
+            }
+        });
+}
+
+void FixityCheck::set(const std::string& fileName, Fixity fixity) {
+    std::lock_guard lock(mutex_);
+    states_[fileName] = fixity;
+}
+
+Fixity FixityCheck::of(const std::string& fileName) const {
+    std::lock_guard lock(mutex_);
+    const auto it = states_.find(fileName);
+    return it == states_.end() ? Fixity::Pending : it->second;
+}
+
+void FixityCheck::stop() {
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
+    }
+    std::lock_guard lock(mutex_);
+    states_.clear();
+}
+
+} // namespace cantora::works

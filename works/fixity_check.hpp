@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace cantora::works {
+
+enum class Fixity { Pending, Verified, Changed, Missing };
+
+std::string_view fixityName(Fixity fixity);
+
+// Checks a file against the SHA-256 it was given: Verified, Changed, or Missing when it cannot be
+// opened. Stops early (answering Pending) when asked to.
+Fixity checkFixity(const std::filesystem::path& file, std::string_view sha256, std::stop_token stop = {});
+
+// The fixity of a work's takes, checked one after the other on a thread of its own so that opening a
+// work never waits for gigabytes to be read. Dropping it stops the check at the next chunk.
+class FixityCheck {
+  public:
+    struct Item {
+        std::string fileName;
+        std::string sha256;
+    };
+
+    FixityCheck() = default;
+    // Starts checking every item in the folder; each is Pending until checked.
+    void start(std::filesystem::path folder, std::vector<Item> items);
+    // A take whose fingerprint was just taken from the file itself.
+    void set(const std::string& fileName, Fixity fixity);
+    Fixity of(const std::string& fileName) const;
+    // Stops the thread and forgets every item.
+    void stop();
+    ~FixityCheck() { stop(); }
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::string, Fixity, std::less<>> states_;
+    std::jthread worker_;
+};
+
+} // namespace cantora::works

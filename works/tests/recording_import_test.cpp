@@ -1,0 +1,124 @@
+#include "audio/sha256_file.hpp"
+#include "audio/tests/temp_dir.hpp"
+#include "works/recording_import.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/mount.h>
+#include <vector>
+
+namespace cantora::works {
+namespace {
+
+using testing::TempDir;
+
+// A second of a 440 Hz tone written by libsndfile in the given format.
+std::filesystem::path writeSound(const std::filesystem::path& path, int format, int rate = 44100,
+                                 int channels = 2) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(static_cast<std::size_t>(rate) * channels);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * std::sin(static_cast<float>(i / static_cast<std::size_t>(channels)) * 2.0f *
+                                     3.14159f * 440.0f / static_cast<float>(rate));
+    sf_writef_float(file, samples.data(), rate);
+    sf_close(file);
+    return path;
+}
+
+std::size_t entriesIn(const std::filesystem::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+TEST(RecordingImport, WavFlacOggAndMp3AreCopiedByteForByte) {
+    TempDir source;
+    TempDir work;
+    const struct {
+        std::string name;
+        int format;
+        std::string mediaType;
+    } cases[] = {
+        {"field.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "audio/wav"},
+        {"field.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "audio/flac"},
+        {"field.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "audio/ogg"},
+        {"field.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "audio/mpeg"},
+    };
+    for (const auto& c : cases) {
+        const auto file = writeSound(source / c.name, c.format);
+        auto take = importRecording(file, work.path());
+        ASSERT_TRUE(take) << c.name << ": " << take.error();
+        EXPECT_EQ(take->fileName, c.name);
+        EXPECT_EQ(take->mediaType, c.mediaType);
+        EXPECT_EQ(take->origin, "imported");
+        EXPECT_EQ(take->sampleRate, 44100u);
+        EXPECT_EQ(take->channels, 2);
+        EXPECT_NEAR(take->seconds, 1.0, 0.1) << c.name;
+        EXPECT_EQ(testing::read_bytes(work / c.name), testing::read_bytes(file)) << c.name;
+        EXPECT_EQ(take->sha256, *sha256_file_hex(file));
+    }
+    // The same name again is made unique, never replaced.
+    auto second = importRecording(source / "field.wav", work.path());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->fileName, "field-2.wav");
+}
+
+TEST(RecordingImport, NotAudioOrCutShortIsRefusedAndNothingIsLeftInTheWork) {
+    TempDir source;
+    TempDir work;
+    std::ofstream(source / "notes.wav") << "this is a text, not a recording";
+    const auto whole = testing::read_bytes(writeSound(source / "whole.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    {
+        std::ofstream cut(source / "cut.wav", std::ios::binary);
+        cut.write(reinterpret_cast<const char*>(whole.data()),
+                  static_cast<std::streamsize>(whole.size() / 2));
+    }
+    const auto flac =
+        testing::read_bytes(writeSound(source / "whole.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    {
+        std::ofstream cut(source / "cut.flac", std::ios::binary);
+        cut.write(reinterpret_cast<const char*>(flac.data()), 200);
+    }
+    const struct {
+        std::string name;
+        std::string error;
+    } cases[] = {
+        {"notes.wav", "notes.wav is not a recording this program can import (WAV, FLAC, Ogg or MP3)."},
+        {"cut.wav", "cut.wav is cut short: the file ends before its audio does."},
+        {"missing.wav", "missing.wav could not be read: No such file or directory (os error 2)."},
+    };
+    for (const auto& c : cases) {
+        auto take = importRecording(source / c.name, work.path());
+        ASSERT_FALSE(take) << c.name;
+        EXPECT_EQ(take.error(), c.error);
+    }
+    EXPECT_FALSE(importRecording(source / "cut.flac", work.path()));
+    EXPECT_EQ(entriesIn(work.path()), 0u);
+}
+
+TEST(RecordingImport, ARecordingLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+    TempDir source;
+    TempDir work;
+    if (::mount("tmpfs", work.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    const testing::Unmount unmount{work.path()};
+    const auto file = writeSound(source / "long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT); // 352 kB
+    auto take = importRecording(file, work.path());
+    ASSERT_FALSE(take);
+    EXPECT_EQ(take.error(), "long.wav is larger than the free space in the work's folder (" +
+                                std::to_string(std::filesystem::file_size(file)) + " bytes).");
+    EXPECT_EQ(entriesIn(work.path()), 0u);
+}
+
+} // namespace
+} // namespace cantora::works

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "works/work_take.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// The work's record: its RO-Crate metadata (flattened JSON-LD), the one description of what the work
+// folder holds.
+namespace cantora::works {
+
+inline constexpr std::string_view kRecordFileName = "ro-crate-metadata.json";
+inline constexpr std::string_view kCrateContext = "https://w3id.org/ro/crate/1.2/context";
+
+// A record for a new work: the metadata descriptor and a root dataset named after the title.
+nlohmann::ordered_json newWorkRecord(std::string_view title, std::string_view datePublished);
+
+// The page's record with every take of the work in it: one File entity each (name, encodingFormat,
+// contentSize, sha256, dateCreated, duration, sampleRate, channels), referenced from the root's hasPart.
+// Properties the page gave an entity are kept; the native side's facts replace its own terms. The
+// vocabulary base ("https://host/terms#") names sampleRate and channels in the record's @context.
+// Errors: what makes the record no crate (not an object, no @graph, no root dataset).
+std::expected<nlohmann::ordered_json, std::string> mergeTakesIntoRecord(nlohmann::ordered_json record,
+                                                                        const std::vector<WorkTake>& takes,
+                                                                        std::string_view vocabularyBase);
+
+// The root dataset's name, or empty.
+std::string recordTitle(const nlohmann::json& record);
+
+} // namespace cantora::works

@@ -1,0 +1,65 @@
+#include "works/works_glib.hpp"
+
+#include <gio/gio.h>
+#include <memory>
+
+namespace cantora::works {
+
+namespace {
+
+struct GFree {
+    void operator()(gchar* text) const { g_free(text); }
+};
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+} // namespace
+
+std::filesystem::path worksRoot() {
+    // GLib caches the user folders for the process; tests and a changed user-dirs file are read afresh.
+    g_reload_user_special_dirs_cache();
+    const char* music = g_get_user_special_dir(G_USER_DIRECTORY_MUSIC);
+    const std::filesystem::path base =
+        music != nullptr ? std::filesystem::path{music} : std::filesystem::path{g_get_home_dir()} / "Music";
+    return base / "Cantora Studio";
+}
+
+std::filesystem::path lastWorkFile() {
+    return std::filesystem::path{g_get_user_state_dir()} / "cantora-studio" / "last-work";
+}
+
+std::string normalizedTitle(std::string_view title) {
+    std::unique_ptr<gchar, GFree> normal(
+        g_utf8_normalize(title.data(), static_cast<gssize>(title.size()), G_NORMALIZE_NFC));
+    // Invalid UTF-8 cannot be normalised: the folder-name rules still make it safe.
+    return normal ? std::string{normal.get()} : std::string{title};
+}
+
+std::expected<void, std::string> moveToTrash(const std::filesystem::path& folder) {
+    std::unique_ptr<GFile, ObjectUnref> file(g_file_new_for_path(folder.c_str()));
+    GError* raw = nullptr;
+    if (!g_file_trash(file.get(), nullptr, &raw)) {
+        std::unique_ptr<GError, ErrorFree> error(raw);
+        return std::unexpected("The work could not be moved to the trash: " +
+                               std::string{error ? error->message : "unknown error"} + ".");
+    }
+    return {};
+}
+
+std::expected<void, std::string> showFolder(const std::filesystem::path& folder) {
+    std::unique_ptr<GFile, ObjectUnref> file(g_file_new_for_path(folder.c_str()));
+    std::unique_ptr<gchar, GFree> uri(g_file_get_uri(file.get()));
+    GError* raw = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw)) {
+        std::unique_ptr<GError, ErrorFree> error(raw);
+        return std::unexpected("The work's folder could not be shown: " +
+                               std::string{error ? error->message : "unknown error"} + ".");
+    }
+    return {};
+}
+
+} // namespace cantora::works
