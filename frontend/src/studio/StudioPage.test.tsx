@@ -397,7 +397,7 @@ describe('browser takes', () => {
     const manifest = JSON.parse(await manifestBlob.text()) as { '@graph': Array<Record<string, unknown>> };
     const root = manifest['@graph'][1]!;
     expect(root.name).toBe('Renamed');
-    expect(root.hasPart).toEqual([{ '@id': 'chakrulo-.webm', '@type': 'File', sha256: BROWSER_SHA }]);
+    expect(root.hasPart).toEqual([{ '@id': 'chakrulo-ჩაკრულო.webm', '@type': 'File', sha256: BROWSER_SHA }]);
     expect(status()).toBe('Exported RO-Crate 1.2 archival provenance manifest.');
   });
 
@@ -592,6 +592,8 @@ describe('archive package export', () => {
     });
     render(<StudioPage />);
     await screen.findByRole('combobox', { name: 'Audio input' });
+    // The heading names the chosen input's own rate.
+    expect(screen.getByText('Audio Capture (PulseAudio · 44.1 kHz WAV)')).toBeTruthy();
     // The (stand-in) editor reports its first score: the last open work is shown.
     act(() => editorProps.at(-1)!.onWorkChange!());
     await screen.findByRole('list', { name: 'Takes' });
