@@ -57,7 +57,9 @@ export function StudioPage() {
     transcribed.current = { score, transcription };
   }, []);
 
-  const recovery = useRecovery(fields, setFields);
+  // The journal keeps only what the open work's files do not hold yet.
+  const workAllSaved = useRef<() => boolean>(() => false);
+  const recovery = useRecovery(fields, setFields, () => workAllSaved.current());
   const scoreSink = useRef<ScoreSink | null>(null);
   const [packagePlan, setPackagePlan] = useState<PackagePlan | null>(null);
 
@@ -75,7 +77,9 @@ export function StudioPage() {
     editorWork: recovery.editorWork,
     scoreSink,
     onSwitched: onWorkSwitched,
+    onSaved: recovery.settled,
   });
+  workAllSaved.current = works.allSaved;
   const { onWorkChange: onJournalChange } = recovery;
   const { onEditorChange: onWorkEditorChange } = works;
   const onEditorWorkChange = useCallback(() => {
@@ -127,8 +131,11 @@ export function StudioPage() {
     if (nativeTakeCount > 0) refreshTakes();
   }, [nativeTakeCount, refreshTakes]);
   const browserFile = capture.browserTake?.file ?? null;
+  const storedFile = useRef<File | null>(null);
   useEffect(() => {
-    if (browserFile) addPageTake(browserFile);
+    if (!browserFile || storedFile.current === browserFile) return;
+    storedFile.current = browserFile;
+    addPageTake(browserFile);
   }, [browserFile, addPageTake]);
 
   const transcribeWorkTake = (take: WorkTake) => {

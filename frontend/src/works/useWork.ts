@@ -59,6 +59,8 @@ export interface WorkInputs {
   scoreSink: RefObject<ScoreSink | null>;
   /** Told when another work becomes the open one: the page drops what belonged to the previous. */
   onSwitched: () => void;
+  /** Told when the open work's files hold everything shown. */
+  onSaved?: () => void;
 }
 
 export interface Works {
@@ -87,6 +89,8 @@ export interface Works {
   addPageTake: (file: File) => void;
   /** The editor calls this after every change. */
   onEditorChange: () => void;
+  /** True when the open work's files hold everything shown (no change waits to be saved). */
+  allSaved: () => boolean;
 }
 
 function base64ToBytes(base64: string): Uint8Array {
@@ -108,6 +112,11 @@ async function pageTakeFacts(file: File) {
 
 export function useWork(inputs: WorkInputs): Works {
   const { isNative, fields, setFields, editorWork, scoreSink, onSwitched } = inputs;
+  const onSaved = useRef(inputs.onSaved);
+  onSaved.current = inputs.onSaved;
+  /** Changes made, and how many of them the last finished save held. */
+  const changes = useRef(0);
+  const savedChanges = useRef(0);
   const store = useMemo<WorkStore | null>(() => {
     if (isNative === null) return null;
     if (isNative) return nativeWorkStore;
@@ -163,6 +172,7 @@ export function useWork(inputs: WorkInputs): Works {
       ? { cursor: editor.cursor, profile: editor.profile, fields: form }
       : null;
     const workTakes = takesRef.current;
+    const held = changes.current;
     performance.mark('work-save-start');
     const write = async () => {
       let score: CrateFile | null = null;
@@ -186,6 +196,8 @@ export function useWork(inputs: WorkInputs): Works {
       .then(
         () => {
           setFailure(null);
+          savedChanges.current = Math.max(savedChanges.current, held);
+          if (savedChanges.current === changes.current) onSaved.current?.();
           performance.mark('work-saved');
         },
         (error: unknown) => setFailure(workSaveFailedMessage(errorText(error))),
@@ -201,8 +213,10 @@ export function useWork(inputs: WorkInputs): Works {
 
   const settledAt = useRef(0);
   const scheduleSave = useCallback(() => {
-    if (!openRef.current || applying.current || timer.current !== null) return;
+    if (!openRef.current || applying.current) return;
     if (performance.now() < settledAt.current) return;
+    changes.current++;
+    if (timer.current !== null) return;
     timer.current = setTimeout(() => void saveNow(), WORK_SAVE_DELAY_MS);
   }, [saveNow]);
 
@@ -231,7 +245,9 @@ export function useWork(inputs: WorkInputs): Works {
       setProblems(found);
       onSwitched();
       settledAt.current = performance.now() + SETTLE_MS;
+      savedChanges.current = changes.current;
       applying.current = false;
+      onSaved.current?.();
     },
     [editorWork, setFields, onSwitched],
   );
@@ -339,6 +355,19 @@ export function useWork(inputs: WorkInputs): Works {
     return () => clearTimeout(poll);
   }, [takes, refreshTakes]);
 
+  const addPageTake = useCallback(
+    (file: File) => {
+      const work = openRef.current;
+      if (!store || store.kind !== 'preview' || !work) return;
+      act(async (s) => {
+        await (s as PreviewWorkStore).addTake(work.workId, file, 'recorded', await pageTakeFacts(file));
+        setTakes(await s.takes(work.workId));
+        scheduleSave();
+      });
+    },
+    [store, act, scheduleSave],
+  );
+
   const switchTo = useCallback(
     (opening: (store: WorkStore) => Promise<OpenedWork>) =>
       act(async (s) => {
@@ -412,15 +441,8 @@ export function useWork(inputs: WorkInputs): Works {
       });
     },
     refreshTakes,
-    addPageTake: (file) => {
-      const work = openRef.current;
-      if (!store || store.kind !== 'preview' || !work) return;
-      act(async (s) => {
-        await (s as PreviewWorkStore).addTake(work.workId, file, 'recorded', await pageTakeFacts(file));
-        setTakes(await s.takes(work.workId));
-        scheduleSave();
-      });
-    },
+    addPageTake,
     onEditorChange,
+    allSaved: () => openRef.current !== null && savedChanges.current === changes.current,
   };
 }
