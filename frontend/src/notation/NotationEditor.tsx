@@ -20,6 +20,8 @@ import { useScoreFiles } from './useScoreFiles';
 import { useScoreImport } from './useScoreImport';
 import { pillClass } from './styles';
 
+const TEMPLATE_STEP = 'Template: ';
+
 export interface NotationEditorProps {
   /** The work title; names the score files. */
   trackTitle: string;
@@ -91,7 +93,7 @@ export function NotationEditor(props: NotationEditorProps) {
   const loadTemplate = (tex: string, label: string) => {
     ownScoreShown.current = false;
     setPendingTemplate(null);
-    actions.loadTex(tex, `Template: ${label}`);
+    actions.loadTex(tex, `${TEMPLATE_STEP}${label}`);
   };
   const work = useMemo(
     () => ({
@@ -134,7 +136,9 @@ export function NotationEditor(props: NotationEditorProps) {
     >
       <EditorHeader
         onTemplate={(tex, label) => {
-          if (ownScoreShown.current || state.undoLabel !== null) setPendingTemplate({ tex, label });
+          // A template shown and not edited since is no work of the performer's.
+          const edited = state.undoLabel !== null && !state.undoLabel.startsWith(TEMPLATE_STEP);
+          if (ownScoreShown.current || edited) setPendingTemplate({ tex, label });
           else loadTemplate(tex, label);
         }}
         importControl={
