@@ -523,7 +523,8 @@ describe('attach-sources handler and export', () => {
   });
 });
 
-describe('archive package export', () => {
+// Each test records, transcribes and exports through the whole page: slower than the rest on a busy machine.
+describe('archive package export', { timeout: 20_000 }, () => {
   const TAKE_PATH = '/tmp/cantora-take-1765000000.wav';
   const FOLDER = '/home/performer/Downloads/chakrulo-archive';
   const workTake = (takeId: string, fileName: string, patch: Partial<WorkTake> = {}): WorkTake => ({
