@@ -9,7 +9,16 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-const FEATURES = ['notation', 'capture', 'progress', 'provenance', 'recovery', 'studio', 'transcription'];
+const FEATURES = [
+  'notation',
+  'capture',
+  'progress',
+  'provenance',
+  'recovery',
+  'studio',
+  'transcription',
+  'works',
+];
 const SHARED = ['bridge', 'config', 'files'];
 
 /** Each feature may import any other only through the other's index.ts. */

@@ -2,6 +2,9 @@
 export interface AudioInput {
   name: string;
   isDefault: boolean;
+  /** The source's own rate and channels; absent from shells that do not report them. */
+  sampleRate?: number;
+  channels?: number;
 }
 
 /** Which of the five optional local AI tools are on the executable search path. */

@@ -20,6 +20,12 @@ export interface TakeCapturePanelProps {
   transcription: ReactNode;
 }
 
+/** The heading names the chosen input's real rate; without one it names none. */
+export function captureCaption(sampleRate: number | undefined): string {
+  const rate = sampleRate && sampleRate > 0 ? `${Number((sampleRate / 1000).toFixed(1))} kHz ` : '';
+  return `Audio Capture (PulseAudio · ${rate}WAV)`;
+}
+
 export const recoveredTakeLabel = (take: RecoveredTake) =>
   `Recovered take ${take.fileName} (${elapsedLabel(Math.floor(take.seconds))})`;
 
@@ -69,7 +75,7 @@ export function TakeCapturePanel(props: TakeCapturePanelProps) {
   return (
     <section aria-labelledby="capture-caption" className="min-w-0">
       <p id="capture-caption" className="text-xs tracking-wide text-muted uppercase">
-        Audio Capture (PulseAudio · 48 kHz WAV)
+        {captureCaption(audioInputs.find((input) => input.name === selectedDeviceName)?.sampleRate)}
       </p>
       <div className="mt-2 flex flex-wrap items-center gap-2">
         {audioInputs.length > 0 && (

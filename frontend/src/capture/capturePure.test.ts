@@ -12,10 +12,15 @@ describe('titleSlug', () => {
     ['', ''],
     ['  Lead  and trail ', '-lead-and-trail-'],
     ['Keep_under-score 42', 'keep_under-score-42'],
-    ['ჩაკრულო Chakrulo', '-chakrulo'],
-    ['Café Señor', 'caf-se-or'],
-    ['ÉTÉ', '-t-'],
+    ['ჩაკრულო Chakrulo', 'ჩაკრულო-chakrulo'],
+    ['Чакруло ჩაკრულო 合唱', 'чакруло-ჩაკრულო-合唱'],
+    ['Café Señor', 'café-señor'],
+    // Decomposed letters come out composed.
+    ['Cafe\u0301', 'caf\u00e9'],
+    ['ÉTÉ', 'été'],
+    ['नमस्ते ٣', 'नमस्ते-٣'],
     ['a/b\\c.d', 'a-b-c-d'],
+    ['../x\u0000y', '-x-y'],
   ])('%j → %j', (title, slug) => {
     expect(titleSlug(title)).toBe(slug);
   });

@@ -1,9 +1,14 @@
 /**
- * Turns a title into a file-name stem: lower-cased, then every run of characters outside a–z, 0–9,
- * "-" and "_" becomes one "-". The title is not trimmed, so spaces at either end become "-" too.
+ * Turns a title into a file-name stem: NFC, lower-cased, then every run of characters other than
+ * letters (with their marks) and digits of any script, "-" and "_" becomes one "-", so a title in
+ * its own script keeps its letters and nothing unsafe in a file name (separators, dots, controls)
+ * stays. The title is not trimmed, so spaces at either end become "-" too.
  */
 export function titleSlug(title: string): string {
-  return title.toLowerCase().replace(/[^a-z0-9_-]+/g, '-');
+  return title
+    .normalize('NFC')
+    .toLowerCase()
+    .replace(/[^\p{L}\p{M}\p{N}_-]+/gu, '-');
 }
 
 /** File name of a browser take recorded while the work had this title. */

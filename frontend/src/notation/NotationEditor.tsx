@@ -1,4 +1,4 @@
-import { useEffect, type RefObject } from 'react';
+import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { defaultSettings, type KitSettings, type Score } from './engine';
 import { EditorHeader, EDITOR_HEADING_ID } from './EditorHeader';
 import { ControlRow } from './ControlRow';
@@ -18,6 +18,9 @@ import { useEditorKeys } from './useEditorKeys';
 import { useScoreClick } from './useScoreClick';
 import { useScoreFiles } from './useScoreFiles';
 import { useScoreImport } from './useScoreImport';
+import { pillClass } from './styles';
+
+const TEMPLATE_STEP = 'Template: ';
 
 export interface NotationEditorProps {
   /** The work title; names the score files. */
@@ -44,6 +47,10 @@ export interface ScoreSink {
   settings: () => KitSettings;
   /** Open-string pitches of the shown track, lowest first. */
   tuning: () => number[];
+  /** The shown score as a Guitar Pro file, built now; null before the first score. */
+  gpFile: () => File | null;
+  /** The shown score as a MIDI file, built now; null before the first score. */
+  midiFile: () => File | null;
 }
 
 /** The readout's words for the cursor's bar when it is off its time signature, else null. */
@@ -71,19 +78,42 @@ export function NotationEditor(props: NotationEditorProps) {
       settings: () => kitSettings() ?? defaultSettings(),
       // The selection lists the strings highest first.
       tuning: () => [...currentSelection().tuning].reverse(),
+      gpFile: files.gpFile,
+      midiFile: files.midiFile,
     };
     return () => {
       scoreSink.current = null;
     };
   }, [scoreSink, files, currentScore, latestState, kitSettings, currentSelection]);
   const { workRef, onWorkChange } = props;
+  // A work's own score (opened, or edited since it was shown) is replaced by a template only when the
+  // performer says so.
+  const ownScoreShown = useRef(false);
+  const [pendingTemplate, setPendingTemplate] = useState<{ tex: string; label: string } | null>(null);
+  const loadTemplate = (tex: string, label: string) => {
+    ownScoreShown.current = false;
+    setPendingTemplate(null);
+    actions.loadTex(tex, `${TEMPLATE_STEP}${label}`);
+  };
+  const work = useMemo(
+    () => ({
+      ...editor.work,
+      open: (gpBytes: Uint8Array | null, view: Parameters<EditorWorkHandle['open']>[1]) => {
+        setPendingTemplate(null);
+        const shown = editor.work.open(gpBytes, view);
+        if (shown) ownScoreShown.current = gpBytes !== null;
+        return shown;
+      },
+    }),
+    [editor.work],
+  );
   useEffect(() => {
     if (!workRef) return;
-    workRef.current = editor.work;
+    workRef.current = work;
     return () => {
       workRef.current = null;
     };
-  }, [workRef, editor.work]);
+  }, [workRef, work]);
   useEffect(() => {
     if (state.scoreReady) onWorkChange?.();
   }, [
@@ -105,7 +135,12 @@ export function NotationEditor(props: NotationEditorProps) {
       className="flex flex-col gap-4 rounded-xl border border-rule bg-paper p-5 outline-none focus:border-ink sm:p-6"
     >
       <EditorHeader
-        onTemplate={(tex, label) => actions.loadTex(tex, `Template: ${label}`)}
+        onTemplate={(tex, label) => {
+          // A template shown and not edited since is no work of the performer's.
+          const edited = state.undoLabel !== null && !state.undoLabel.startsWith(TEMPLATE_STEP);
+          if (ownScoreShown.current || edited) setPendingTemplate({ tex, label });
+          else loadTemplate(tex, label);
+        }}
         importControl={
           <>
             <ScoreImportButton onFile={imports.importFile} />
@@ -115,6 +150,27 @@ export function NotationEditor(props: NotationEditorProps) {
           </>
         }
       />
+      {pendingTemplate && (
+        <div
+          role="alertdialog"
+          aria-label="Replace the score"
+          className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-accent px-4 py-2 text-sm"
+        >
+          <p>{`Replace the score with the template "${pendingTemplate.label}"?`}</p>
+          <div className="flex gap-2">
+            <button
+              type="button"
+              className="btn-primary"
+              onClick={() => loadTemplate(pendingTemplate.tex, pendingTemplate.label)}
+            >
+              Replace Score
+            </button>
+            <button type="button" className={pillClass()} onClick={() => setPendingTemplate(null)}>
+              Keep Score
+            </button>
+          </div>
+        </div>
+      )}
       <ControlRow
         playback={
           <PlaybackControls

@@ -35,8 +35,8 @@ function firstTemplate(): Score {
 describe('scoreFileStem', () => {
   it.each([
     ['  My Song!  ', 'Ignored', 'my-song-'],
-    ['', 'Étude No. 1', '-tude-no-1'],
-    ['   ', ' Étude ', '-tude-'],
+    ['', 'Étude No. 1', 'étude-no-1'],
+    ['   ', ' Étude ', '-étude-'],
     ['', '', 'heritage-tab'],
     ['', undefined, 'heritage-tab'],
     ['Untitled Heritage Session', 'Heritage Fingerstyle Etude', 'untitled-heritage-session'],

@@ -52,3 +52,6 @@ export const TEMPLATES: readonly ScoreTemplate[] = [
     ].join('\n'),
   },
 ];
+
+/** What a new work starts with. */
+export const BLANK_TEMPLATE = TEMPLATES.find((template) => template.id === 'blank-tab')!;

@@ -5,6 +5,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } fro
 import {
   NotationEngine,
   PLAYBACK_UNAVAILABLE,
+  parseScoreBytes,
+  parseTex,
   scoreFromJson,
   scoreToJson,
   type Duration,
@@ -27,7 +29,7 @@ import type * as edits from './edits';
 import { cursorFields, cursorOf, initialEditorState, type BarMark, type EditorState } from './editorState';
 import { barCheckText, barsOffTime } from './barCheck';
 import { EditHistory, replacementChange, type HistoryStep } from './history';
-import { TEMPLATES } from './templates';
+import { BLANK_TEMPLATE, TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
 import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
@@ -130,6 +132,11 @@ export interface EditorWorkHandle {
   startScore: () => string | null;
   /** Shows saved work: its score (an undoable replacement), cursor and view; false when it cannot be read. */
   restore: (work: EditorWork) => boolean;
+  /**
+   * Shows a work's score (a Guitar Pro file, or the blank template when null) at its cursor and view,
+   * with a fresh history; false when there is no engine yet or the file cannot be read.
+   */
+  open: (gpBytes: Uint8Array | null, view: Pick<EditorWork, 'cursor' | 'profile'> | null) => boolean;
 }
 
 export function useNotationEditor(): NotationEditorController {
@@ -187,7 +194,13 @@ export function useNotationEditor(): NotationEditorController {
    * How the next announced score came: `fromHistory` for an undo or redo (no new step), else a
    * replacement named `label`; `cursor` is where the cursor goes (else the start of the score).
    */
-  const nextLoad = useRef<{ label?: string; cursor?: EditCursor; fromHistory?: boolean } | null>(null);
+  const nextLoad = useRef<{
+    label?: string;
+    cursor?: EditCursor;
+    fromHistory?: boolean;
+    /** A work's own score: its history starts afresh, so no undo reaches another work's score. */
+    fresh?: boolean;
+  } | null>(null);
   /** The kit's serialisation of the first score shown, taken before any edit changes it. */
   const startScoreJson = useRef<string | null>(null);
 
@@ -232,7 +245,8 @@ export function useNotationEditor(): NotationEditorController {
           if (at) update({ cursorString: at.string });
           if (!previous) startScoreJson.current = scoreToJson(score);
           // Replacing the score is a step of its own; the first score shown is not.
-          if (previous && previous !== score && !load?.fromHistory) {
+          if (load?.fresh) historyRef.current.clear();
+          else if (previous && previous !== score && !load?.fromHistory) {
             historyRef.current.record({
               label: load?.label ?? `Load "${score.title || 'Untitled'}"`,
               cursorBefore,
@@ -451,6 +465,27 @@ export function useNotationEditor(): NotationEditorController {
         if (saved.profile !== stateRef.current.activeProfile) actions.switchProfile(saved.profile);
         nextLoad.current = { label: 'Restore unsaved work', cursor: saved.cursor };
         engine.show(score, saved.cursor.track);
+        return true;
+      },
+      open: (gpBytes, view) => {
+        const engine = engineRef.current;
+        if (!engine) return false;
+        let score: Score;
+        try {
+          score = gpBytes
+            ? parseScoreBytes(gpBytes, engine.settings)
+            : parseTex(BLANK_TEMPLATE.tex, engine.settings);
+        } catch {
+          return false;
+        }
+        // A cursor past the score's end (a file changed behind the page's back) starts at the top.
+        const cursor =
+          view && score.tracks[view.cursor.track] && score.masterBars[view.cursor.bar]
+            ? view.cursor
+            : undefined;
+        if (view && view.profile !== stateRef.current.activeProfile) actions.switchProfile(view.profile);
+        nextLoad.current = { label: 'Open work', cursor, fresh: true };
+        engine.show(score, cursor?.track ?? 0);
         return true;
       },
     }),

@@ -18,6 +18,10 @@ export interface ScoreFileActions {
   downloadGp: () => void;
   downloadMidi: () => void;
   attach: () => void;
+  /** The shown score as a Guitar Pro file, built now; null before the first score. */
+  gpFile: () => File | null;
+  /** The shown score as a MIDI file, built now; null before the first score. */
+  midiFile: () => File | null;
 }
 
 export function useScoreFiles(
@@ -57,6 +61,8 @@ export function useScoreFiles(
         const file = midiFile();
         if (file) downloadFile(file);
       },
+      gpFile,
+      midiFile,
       attach: () => {
         const gp = gpFile();
         const mid = midiFile();

@@ -294,9 +294,9 @@ describe('web preview package', () => {
 
   it('zips one bag whose manifests, sizes and crate entities match the files', async () => {
     const zip = await webPackageZip(sources);
-    expect(zip.name).toBe('chakrulo--archive.zip');
+    expect(zip.name).toBe('chakrulo-ჩაკრულო-archive.zip');
     const entries = unzipSync(new Uint8Array(await zip.blob.arrayBuffer()));
-    const prefix = 'chakrulo--archive/';
+    const prefix = 'chakrulo-ჩაკრულო-archive/';
     const files = Object.fromEntries(
       Object.entries(entries).map(([path, bytes]) => [path.slice(prefix.length), bytes]),
     );

@@ -12,8 +12,10 @@ export {
   ARCHIVE_WRITING_MESSAGE,
   archiveExportedMessage,
   archiveFailedMessage,
+  bytesToBase64,
   exportNativePackage,
   packagedTranscription,
   webPackageZip,
   type ArchiveSources,
 } from './archivePackage';
+export { buildArchiveCrate, type ArchiveCrate, type CrateFile } from './archiveCrate';

@@ -18,11 +18,15 @@ export interface Recovery {
   editorWork: React.RefObject<EditorWorkHandle | null>;
   /** Give to the editor: it calls this after each change. */
   onWorkChange: () => void;
+  /** Forgets the journal: its work is now in the work's own files. */
+  settled: () => void;
 }
 
 export function useRecovery(
   fields: ProvenanceFields,
   setFields: Dispatch<SetStateAction<ProvenanceFields>>,
+  /** True while everything shown is already in the open work's files: the journal then keeps nothing. */
+  savedElsewhere: () => boolean = () => false,
 ): Recovery {
   const editorWork = useRef<EditorWorkHandle | null>(null);
   const [offer, setOffer] = useState<SavedWork | null>(null);
@@ -72,7 +76,7 @@ export function useRecovery(
       const editor = editorWork.current?.current();
       return editor ? { savedAt: Date.now(), editor, provenance: fieldsRef.current } : null;
     },
-    isStart,
+    isStart: (work) => savedElsewhere() || isStart(work),
   });
 
   const restore = useCallback(() => {
@@ -89,6 +93,10 @@ export function useRecovery(
   }, []);
 
   const onWorkChange = useCallback(() => setEditorRevision((r) => r + 1), []);
+  // Never while an offer waits: the offered work is kept until the performer answers.
+  const settled = useCallback(() => {
+    if (autosaveOn) void forgetWork();
+  }, [autosaveOn]);
 
-  return { offer, restore, discard, editorWork, onWorkChange };
+  return { offer, restore, discard, editorWork, onWorkChange, settled };
 }

@@ -9,6 +9,7 @@ import { planTranscription, type TranscriptionPlan } from '../transcription/tran
 import type { TranscribableTake } from '../transcription/useTranscription';
 import { STANDARD_TUNING } from '../transcription/tabAssign';
 import { runningStatus } from '../capture/nativeStatusFixture';
+import type { WorkTake } from '../works/workModel';
 import { StudioPage } from './StudioPage';
 
 // The real editor needs a drawing engine that jsdom lacks; the page only hands it two properties.
@@ -50,7 +51,7 @@ const BROWSER_SHA = createHash('sha256').update(BROWSER_PAYLOAD.join('')).digest
 type Handler = (args: Record<string, unknown>) => unknown;
 
 // Read-only questions the page asks on load and many times a second during a native take.
-const QUESTIONS = new Set(['native_recording_status', 'recovered_takes']);
+const QUESTIONS = new Set(['native_recording_status', 'recovered_takes', 'list_works']);
 
 /**
  * Installs the shell's bridge object; unlisted commands reject like the shell does. `calls` lists the
@@ -144,6 +145,7 @@ const chipTexts = () =>
   within(screen.getByText('Local CPU AI Pipeline (No GPU Required)').parentElement!)
     .getAllByRole('listitem')
     .map((li) => li.textContent);
+const captureRegion = () => screen.getByRole('region', { name: /^Audio Capture/ });
 const fingerprint = () => screen.queryByText(/^Master SHA-256: /)?.textContent ?? null;
 
 async function press() {
@@ -395,7 +397,7 @@ describe('browser takes', () => {
     const manifest = JSON.parse(await manifestBlob.text()) as { '@graph': Array<Record<string, unknown>> };
     const root = manifest['@graph'][1]!;
     expect(root.name).toBe('Renamed');
-    expect(root.hasPart).toEqual([{ '@id': 'chakrulo-.webm', '@type': 'File', sha256: BROWSER_SHA }]);
+    expect(root.hasPart).toEqual([{ '@id': 'chakrulo-ჩაკრულო.webm', '@type': 'File', sha256: BROWSER_SHA }]);
     expect(status()).toBe('Exported RO-Crate 1.2 archival provenance manifest.');
   });
 
@@ -521,14 +523,61 @@ describe('attach-sources handler and export', () => {
   });
 });
 
-describe('archive package export', () => {
+// Each test records, transcribes and exports through the whole page: slower than the rest on a busy machine.
+describe('archive package export', { timeout: 20_000 }, () => {
   const TAKE_PATH = '/tmp/cantora-take-1765000000.wav';
-  const FOLDER = '/home/performer/Downloads/untitled-heritage-session-archive';
+  const FOLDER = '/home/performer/Downloads/chakrulo-archive';
+  const workTake = (takeId: string, fileName: string, patch: Partial<WorkTake> = {}): WorkTake => ({
+    takeId,
+    fileName,
+    recordedAt: '2026-12-13T10:00:00Z',
+    seconds: 75.6,
+    sampleRate: 48000,
+    channels: 2,
+    sha256: NATIVE_SHA,
+    bytes: 29030444,
+    kept: true,
+    origin: 'recorded',
+    fixity: 'verified',
+    ...patch,
+  });
 
-  async function nativeTakeAndScores(exportAnswer: Handler) {
+  /** The shell's side of one open work "Chakrulo" with the given takes; the takes can change later. */
+  function worksShell(takes: { current: WorkTake[] }): Record<string, Handler> {
+    return {
+      list_works: () => ({
+        root: '/home/performer/Music/Cantora Studio',
+        lastWorkId: 'Chakrulo',
+        works: [{ workId: 'Chakrulo', title: 'Chakrulo', modified: '2026-12-13T10:00:00Z', takes: 2 }],
+      }),
+      open_work: ({ workId }) => ({
+        workId,
+        title: 'Chakrulo',
+        path: `/home/performer/Music/Cantora Studio/${String(workId)}`,
+        record: null,
+        score: null,
+        state: null,
+        takes: takes.current,
+        earlierTempTakes: 0,
+        problems: [],
+      }),
+      work_takes: () => takes.current,
+      save_work_score: () => ({ bytes: 8 }),
+      save_work_record: () => ({}),
+      save_work_state: () => ({}),
+    };
+  }
+
+  async function nativeTakeAndScores(
+    exportAnswer: Handler,
+    takes = {
+      current: [workTake('take-1', 'cantora-take-9.wav'), workTake('take-2', 'cantora-take-1765000000.wav')],
+    },
+  ) {
     let running = false;
     const calls = installBridge({
-      list_audio_inputs: () => [{ name: 'Mic A', isDefault: true }],
+      ...worksShell(takes),
+      list_audio_inputs: () => [{ name: 'Mic A', isDefault: true, sampleRate: 44100, channels: 2 }],
       check_cpu_ai_runtimes: () => ({}),
       start_native_recording: () => {
         running = true;
@@ -540,35 +589,31 @@ describe('archive package export', () => {
         running
           ? { recording: true, takeId: 'take-2', path: TAKE_PATH, seconds: 0, peakDbfs: [] }
           : { recording: false, takeId: null, path: null, seconds: 0, peakDbfs: [] },
-      recovered_takes: () => [
-        { takeId: 'take-1', fileName: 'cantora-take-9.wav', path: '/tmp/cantora-take-9.wav', seconds: 75.6 },
-      ],
       export_archive_package: exportAnswer,
     });
     render(<StudioPage />);
     await screen.findByRole('combobox', { name: 'Audio input' });
+    // The heading names the chosen input's own rate.
+    expect(screen.getByText('Audio Capture (PulseAudio · 44.1 kHz WAV)')).toBeTruthy();
+    // The (stand-in) editor reports its first score: the last open work is shown.
+    act(() => editorProps.at(-1)!.onWorkChange!());
+    await screen.findByRole('list', { name: 'Takes' });
     await press();
     await press();
-    attachScores();
     fireEvent.change(screen.getByPlaceholderText('Performer (optional)'), { target: { value: ' Nino ' } });
     return calls;
   }
 
-  function attachScores() {
-    act(() =>
-      editorProps
-        .at(-1)!
-        .onAttachSources(
-          new File(['GP bytes'], 'untitled-heritage-session.gp', { type: 'application/octet-stream' }),
-          new File(['MThd'], 'untitled-heritage-session.mid', { type: 'audio/midi' }),
-          '4 bars',
-        ),
-    );
-  }
+  /** A score with one note: what the package takes as a score (the blank template is none). */
+  const scoreWithANote = () =>
+    ({
+      title: 'Chakrulo',
+      tracks: [{ staves: [{ bars: [{ voices: [{ beats: [{ notes: [{}] }] }] }] }] }],
+    }) as unknown as Score;
 
   /** Stands in for the editor's score entry: shows whatever score it is handed. */
-  function installScoreSink() {
-    let shown: Score | null = newGuitarScore('Start', STANDARD_TUNING);
+  function installScoreSink(start: Score = newGuitarScore('Start', STANDARD_TUNING)) {
+    let shown: Score | null = start;
     const sink: ScoreSink = {
       replaceScore: (score) => {
         shown = score;
@@ -577,6 +622,8 @@ describe('archive package export', () => {
       tempoField: () => 96,
       settings: defaultSettings,
       tuning: () => [...STANDARD_TUNING],
+      gpFile: () => new File(['GP bytes'], 'chakrulo.gp', { type: 'application/octet-stream' }),
+      midiFile: () => new File(['MThd'], 'chakrulo.mid', { type: 'audio/midi' }),
     };
     editorProps.at(-1)!.scoreSink!.current = sink;
     return sink;
@@ -584,15 +631,36 @@ describe('archive package export', () => {
 
   const packageButton = () => screen.getByRole('button', { name: 'Export Archive Package' });
 
-  async function exportPackage() {
+  /** Asks for the package, reads its checklist and confirms it; answers the checklist's lines. */
+  async function exportPackage(): Promise<string[]> {
     await act(async () => {
       fireEvent.click(packageButton());
     });
+    const checklist = screen.queryByRole('list', { name: 'Package checklist' });
+    if (!checklist) return [];
+    const lines = within(checklist)
+      .getAllByRole('listitem')
+      .map((li) => li.textContent ?? '');
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Export Package' }));
+    });
     await waitFor(() => expect(packageButton()).not.toHaveProperty('disabled', true));
+    return lines;
   }
 
-  it('hands the shell the crate, the page files and the native take by identifier', async () => {
-    const calls = await nativeTakeAndScores(() => ({ folder: FOLDER, payloadBytes: 1, payloadFiles: 4 }));
+  it('hands the shell the open work: its kept takes by identifier and its score as it stands', async () => {
+    const takes = {
+      current: [
+        workTake('take-1', 'cantora-take-9.wav'),
+        workTake('take-2', 'cantora-take-1765000000.wav'),
+        workTake('take-3', 'cantora-take-5.wav', { kept: false }),
+      ],
+    };
+    const calls = await nativeTakeAndScores(
+      () => ({ folder: FOLDER, payloadBytes: 1, payloadFiles: 4 }),
+      takes,
+    );
+    installScoreSink(scoreWithANote());
     await exportPackage();
     expect(status()).toBe(
       'Please confirm authorship and accept the Zero-Timber & Legal Declaration (cantora.app/en/legal) first.',
@@ -601,7 +669,13 @@ describe('archive package export', () => {
 
     fireEvent.click(screen.getByText(/original author/));
     fireEvent.click(screen.getByText(/no unauthorized AI/));
-    await exportPackage();
+    expect(await exportPackage()).toEqual([
+      '☑ cantora-take-9.wav · 29.0 MB',
+      '☑ cantora-take-1765000000.wav · 29.0 MB',
+      '☑ chakrulo.gp · 8 bytes',
+      '☑ chakrulo.mid · 4 bytes',
+      '☑ ro-crate-metadata.json',
+    ]);
     expect(status()).toBe(`Exported archive package to ${FOLDER}.`);
     const [command, args] = calls.at(-1)!;
     expect(command).toBe('export_archive_package');
@@ -613,23 +687,21 @@ describe('archive package export', () => {
       'files',
       'takes',
     ]);
-    expect(args.folderName).toBe('untitled-heritage-session-archive');
-    expect(args.externalDescription).toBe('Untitled Heritage Session');
+    expect(args.folderName).toBe('chakrulo-archive');
+    expect(args.externalDescription).toBe('Chakrulo');
     expect(args.sourceOrganization).toBe('Nino');
+    // The rejected take stays out.
     expect(args.takes).toEqual(['take-1', 'take-2']);
     const files = args.files as { name: string; base64: string }[];
     expect(files.map((f) => [f.name, Buffer.from(f.base64, 'base64').toString()])).toEqual([
-      ['untitled-heritage-session.gp', 'GP bytes'],
-      ['untitled-heritage-session.mid', 'MThd'],
+      ['chakrulo.gp', 'GP bytes'],
+      ['chakrulo.mid', 'MThd'],
     ]);
-    // The page describes its own files; the shell adds the native take from its copy.
+    // The page describes its own files; the shell adds the native takes from its copies.
     const metadata = JSON.parse(args.crateMetadata as string) as { '@graph': Record<string, unknown>[] };
     const graph = metadata['@graph'];
-    expect(graph[1]!.hasPart).toEqual([
-      { '@id': 'untitled-heritage-session.gp' },
-      { '@id': 'untitled-heritage-session.mid' },
-    ]);
-    const gp = graph.find((entity) => entity['@id'] === 'untitled-heritage-session.gp')!;
+    expect(graph[1]!.hasPart).toEqual([{ '@id': 'chakrulo.gp' }, { '@id': 'chakrulo.mid' }]);
+    const gp = graph.find((entity) => entity['@id'] === 'chakrulo.gp')!;
     expect([gp.contentSize, gp.sha256]).toEqual(['8', createHash('sha256').update('GP bytes').digest('hex')]);
     expect(graph.find((entity) => entity['@id'] === '#performer')).toEqual({
       '@id': '#performer',
@@ -654,26 +726,27 @@ describe('archive package export', () => {
     const entity = (graph: Record<string, unknown>[], id: string) =>
       graph.find((candidate) => candidate['@id'] === id);
 
-    // Scores attached before any transcription are not derived from anything.
+    // A score made before any transcription is not derived from anything.
+    const made = scoreWithANote();
+    const sink = installScoreSink(made);
     const before = await crate();
     expect(entity(before['@graph'], '#transcription')).toBeUndefined();
     expect(before['@context'][1]).not.toHaveProperty('prov');
 
-    const sink = installScoreSink();
-    fireEvent.click(screen.getByRole('button', { name: 'Transcribe Take to Tab' }));
-    expect(sink.currentScore()!.title).not.toBe('Start');
-    attachScores();
+    // Any take of the work may be transcribed, not only the last one.
+    fireEvent.click(screen.getByRole('button', { name: 'Transcribe cantora-take-1765000000.wav' }));
+    expect(sink.currentScore()).not.toBe(made);
     const derived = await crate();
     expect(derived['@context'][1].prov).toBe('http://www.w3.org/ns/prov#');
     const takeName = 'cantora-take-1765000000.wav';
-    expect(entity(derived['@graph'], 'untitled-heritage-session.gp')).toMatchObject({
+    expect(entity(derived['@graph'], 'chakrulo.gp')).toMatchObject({
       contentSize: '8',
       'prov:wasDerivedFrom': { '@id': takeName },
     });
     expect(entity(derived['@graph'], '#transcription')).toMatchObject({
       '@type': 'CreateAction',
       object: { '@id': takeName },
-      result: [{ '@id': 'untitled-heritage-session.gp' }, { '@id': 'untitled-heritage-session.mid' }],
+      result: [{ '@id': 'chakrulo.gp' }, { '@id': 'chakrulo.mid' }],
       instrument: { '@id': '#transcription-model' },
     });
     expect(entity(derived['@graph'], '#transcription-model')).toMatchObject({
@@ -681,13 +754,34 @@ describe('archive package export', () => {
     });
 
     // A template shown after the transcription is not derived from the take.
-    sink.replaceScore(newGuitarScore('Template', STANDARD_TUNING), 'Loaded template');
-    attachScores();
+    sink.replaceScore(scoreWithANote(), 'Loaded template');
     const replaced = await crate();
     expect(entity(replaced['@graph'], '#transcription')).toBeUndefined();
-    expect(entity(replaced['@graph'], 'untitled-heritage-session.gp')).not.toHaveProperty(
-      'prov:wasDerivedFrom',
-    );
+    expect(entity(replaced['@graph'], 'chakrulo.gp')).not.toHaveProperty('prov:wasDerivedFrom');
+  });
+
+  it.each([
+    [
+      'a changed take, by name',
+      [
+        workTake('take-1', 'a.wav', { fixity: 'changed' }),
+        workTake('take-2', 'b.wav', { fixity: 'missing' }),
+      ],
+      'Take changed since it was recorded: a.wav Take missing: b.wav',
+    ],
+    [
+      'no take and no score',
+      [workTake('take-1', 'a.wav', { kept: false })],
+      'Nothing to package: this work has no take and no score.',
+    ],
+  ])('refuses %s without asking the shell', async (_name, list, text) => {
+    const calls = await nativeTakeAndScores(() => ({ folder: FOLDER }), { current: list });
+    installScoreSink();
+    fireEvent.click(screen.getByText(/original author/));
+    fireEvent.click(screen.getByText(/no unauthorized AI/));
+    expect(await exportPackage()).toEqual([]);
+    expect(status()).toBe(`Archive package not exported: ${text}`);
+    expect(calls.map(([command]) => command)).not.toContain('export_archive_package');
   });
 
   it('shows what failed when the shell refuses the package', async () => {
@@ -741,7 +835,7 @@ describe('watching a native take', () => {
     await act(async () => {
       vi.advanceTimersByTime(60);
     });
-    expect(screen.getByRole('alert').textContent).toBe(
+    expect(within(captureRegion()).getByRole('alert').textContent).toBe(
       'Input lost: The requested device is no longer available. For example, it has been unplugged. — the take so far is kept',
     );
     // The timer follows the recorded frames, which stopped: the wall clock plays no part.
@@ -758,7 +852,7 @@ describe('watching a native take', () => {
     status = running();
     await press();
     expect(screen.queryByText('CLIP')).toBeNull();
-    expect(screen.queryByRole('alert')).toBeNull();
+    expect(within(captureRegion()).queryByRole('alert')).toBeNull();
   });
 
   it('a reload during a native take shows it running, and Stop finishes it', async () => {

@@ -9,7 +9,6 @@ import {
   archiveExportedMessage,
   archiveFailedMessage,
   exportNativePackage,
-  packagedTranscription,
   webPackageZip,
   type ArchiveSources,
   CONFIRMATIONS_MISSING_MESSAGE,
@@ -24,6 +23,17 @@ import { RecoveryOffer, useRecovery } from '../recovery';
 import { WorkProgressBars } from '../progress';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from '../bridge/nativeTypes';
 import { ARTIST_CABINET_URL } from '../config/webHost';
+import {
+  PackageChecklist,
+  TakesList,
+  WorksPanel,
+  planPackage,
+  plannedTranscription,
+  scoreHasNotes,
+  useWork,
+  type PackagePlan,
+  type WorkTake,
+} from '../works';
 
 const NATIVE_MARKER = '(Native Desktop)';
 const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
@@ -32,6 +42,7 @@ const WEB_PREVIEW_MARKER = '(Web Preview)';
 /** The one view of the application: header, capture row, notation editor and provenance form. */
 export function StudioPage() {
   const [isNative, setIsNative] = useState(false);
+  const [modeKnown, setModeKnown] = useState(false);
   const [audioInputs, setAudioInputs] = useState<AudioInput[]>([]);
   const [selectedDeviceName, setSelectedDeviceName] = useState('');
   const [runtimes, setRuntimes] = useState<CpuAiRuntimes | null>(null);
@@ -40,8 +51,6 @@ export function StudioPage() {
   const [attachedMidiFile, setAttachedMidiFile] = useState<File | null>(null);
   const [statusMessage, setStatusMessage] = useState<string | null>(null);
   const [archiveBusy, setArchiveBusy] = useState(false);
-  /** The take the attached scores were transcribed from, when they were. */
-  const [attachedTranscription, setAttachedTranscription] = useState<TakeTranscription | null>(null);
   // The last transcription's score object: the editor edits a score in place and shows another
   // object once anything replaces it, so the shown score is this transcription's while they match.
   const transcribed = useRef<{ score: Score; transcription: TakeTranscription } | null>(null);
@@ -49,7 +58,35 @@ export function StudioPage() {
     transcribed.current = { score, transcription };
   }, []);
 
-  const recovery = useRecovery(fields, setFields);
+  // The journal keeps only what the open work's files do not hold yet.
+  const workAllSaved = useRef<() => boolean>(() => false);
+  const recovery = useRecovery(fields, setFields, () => workAllSaved.current());
+  const scoreSink = useRef<ScoreSink | null>(null);
+  const [packagePlan, setPackagePlan] = useState<PackagePlan | null>(null);
+
+  // Another work's attachments, transcription and package plan never carry over.
+  const onWorkSwitched = useCallback(() => {
+    setAttachedGpFile(null);
+    setAttachedMidiFile(null);
+    setPackagePlan(null);
+    transcribed.current = null;
+  }, []);
+  const works = useWork({
+    isNative: modeKnown ? isNative : null,
+    fields,
+    setFields,
+    editorWork: recovery.editorWork,
+    scoreSink,
+    onSwitched: onWorkSwitched,
+    onSaved: recovery.settled,
+  });
+  workAllSaved.current = works.allSaved;
+  const { onWorkChange: onJournalChange } = recovery;
+  const { onEditorChange: onWorkEditorChange } = works;
+  const onEditorWorkChange = useCallback(() => {
+    onJournalChange();
+    onWorkEditorChange();
+  }, [onJournalChange, onWorkEditorChange]);
 
   const capture = useTakeCapture({
     isNative,
@@ -58,7 +95,6 @@ export function StudioPage() {
     setStatus: setStatusMessage,
   });
 
-  const scoreSink = useRef<ScoreSink | null>(null);
   const transcription = useTakeTranscription({
     browserTake: capture.browserTake,
     nativeTake: capture.nativeTake,
@@ -75,6 +111,7 @@ export function StudioPage() {
     startedUp.current = true;
     const native = hasNativeBridge();
     setIsNative(native);
+    setModeKnown(true);
     if (!native) return;
     if (reloadedAfterCrash()) setStatusMessage(PAGE_RELOADED_MESSAGE);
     invoke<AudioInput[]>('list_audio_inputs').then(
@@ -87,12 +124,40 @@ export function StudioPage() {
     invoke<CpuAiRuntimes>('check_cpu_ai_runtimes').then(setRuntimes, () => setRuntimes(null));
   }, []);
 
+  // A finished native take is in the work's folder: the list is asked again. A page take is stored
+  // with the work.
+  const { refreshTakes, addPageTake } = works;
+  const nativeTakeCount = capture.nativeTakes.length;
+  useEffect(() => {
+    if (nativeTakeCount > 0) refreshTakes();
+  }, [nativeTakeCount, refreshTakes]);
+  const browserFile = capture.browserTake?.file ?? null;
+  const storedFile = useRef<File | null>(null);
+  useEffect(() => {
+    if (!browserFile || storedFile.current === browserFile) return;
+    storedFile.current = browserFile;
+    addPageTake(browserFile);
+  }, [browserFile, addPageTake]);
+
+  const transcribeWorkTake = (take: WorkTake) => {
+    if (works.store?.kind === 'native') {
+      transcription.transcribeTake({
+        kind: 'native',
+        takeId: take.takeId,
+        fileName: take.fileName,
+        sha256: take.sha256,
+      });
+      return;
+    }
+    void works.store?.takeFile(take).then((file) => {
+      if (file) transcription.transcribeTake({ kind: 'browser', file, sha256: take.sha256 });
+      else setStatusMessage(`Take missing: ${take.fileName}`);
+    });
+  };
+
   const onAttachSources = useCallback((gpFile: File, midiFile: File, summary: string) => {
     setAttachedGpFile(gpFile);
     setAttachedMidiFile(midiFile);
-    const shown = scoreSink.current?.currentScore() ?? null;
-    const last = transcribed.current;
-    setAttachedTranscription(last && shown === last.score ? last.transcription : null);
     setStatusMessage(`Attached ${gpFile.name} and ${midiFile.name} (${summary}).`);
   }, []);
 
@@ -119,25 +184,44 @@ export function StudioPage() {
     setStatusMessage(MANIFEST_EXPORTED_MESSAGE);
   };
 
-  const exportArchivePackage = async () => {
+  /** Shows what the package will hold, or why it cannot be made. */
+  const prepareArchivePackage = () => {
     if (!fields.authorshipConfirmed || !fields.zeroTimberAccepted) {
       setStatusMessage(CONFIRMATIONS_MISSING_MESSAGE);
       return;
     }
-    const files = [capture.browserTake?.file ?? null, attachedGpFile, attachedMidiFile];
-    const nativeTakeIds = isNative
-      ? [...capture.recoveredTakes.map((take) => take.takeId), ...capture.nativeTakes.map((take) => take.id)]
-      : [];
-    const sources: ArchiveSources = {
-      fields,
-      files,
-      nativeTakeIds,
-      exportedAt: new Date(),
-      transcription: packagedTranscription(attachedTranscription, { files, nativeTakeIds }),
-    };
+    const sink = scoreSink.current;
+    const gp = sink && scoreHasNotes(sink.currentScore()) ? sink.gpFile() : null;
+    const midi = gp ? (sink?.midiFile() ?? null) : null;
+    const planned = planPackage(works.takes, gp && midi ? { gp, midi } : null);
+    if ('refusal' in planned) {
+      setPackagePlan(null);
+      setStatusMessage(archiveFailedMessage(planned.refusal));
+      return;
+    }
+    setPackagePlan(planned.plan);
+  };
+
+  const exportArchivePackage = async (plan: PackagePlan) => {
+    setPackagePlan(null);
+    const shown = scoreSink.current?.currentScore() ?? null;
+    const last = transcribed.current;
+    const transcriptionOfScore = last && shown === last.score ? last.transcription : null;
     setArchiveBusy(true);
     setStatusMessage(ARCHIVE_WRITING_MESSAGE);
     try {
+      const takeFiles = isNative
+        ? []
+        : await Promise.all(plan.takes.map((take) => works.store?.takeFile(take) ?? Promise.resolve(null)));
+      const missing = plan.takes.find((_take, i) => !isNative && !takeFiles[i]);
+      if (missing) throw new Error(`Take missing: ${missing.fileName}`);
+      const sources: ArchiveSources = {
+        fields,
+        files: [...takeFiles, plan.gpFile, plan.midiFile],
+        nativeTakeIds: isNative ? plan.takes.map((take) => take.takeId) : [],
+        exportedAt: new Date(),
+        transcription: plannedTranscription(transcriptionOfScore, plan),
+      };
       if (isNative) {
         const folder = await exportNativePackage(sources);
         setStatusMessage(archiveExportedMessage(`to ${folder}`));
@@ -174,6 +258,19 @@ export function StudioPage() {
         </header>
 
         <WorkProgressBars />
+        <WorksPanel
+          isNative={isNative}
+          root={works.root}
+          list={works.list}
+          open={works.open}
+          problems={works.problems}
+          failure={works.failure}
+          busy={works.busy}
+          onNew={works.newWork}
+          onOpen={works.openWork}
+          onDelete={works.deleteWork}
+          onOpenFolder={works.openFolder}
+        />
 
         <div className="grid grid-cols-1 gap-4 rounded-xl border border-rule bg-paper p-5 sm:grid-cols-2">
           <TakeCapturePanel
@@ -194,6 +291,22 @@ export function StudioPage() {
           <RuntimeChips runtimes={runtimes} />
         </div>
 
+        <TakesList
+          takes={works.takes}
+          isNative={isNative}
+          busy={works.busy}
+          transcribing={transcription.running}
+          earlierTempTakes={works.earlierTempTakes}
+          onKept={works.setKept}
+          onTranscribe={transcribeWorkTake}
+          onMoveTempTakes={works.moveTempTakes}
+          onDismissTempTakes={works.dismissTempTakes}
+          onImport={works.importRecording}
+          audioUrl={(take) =>
+            works.store?.takeAudioUrl(take) ?? Promise.reject(new Error(`Take missing: ${take.fileName}`))
+          }
+        />
+
         {recovery.offer && (
           <RecoveryOffer
             savedAt={new Date(recovery.offer.savedAt)}
@@ -206,7 +319,7 @@ export function StudioPage() {
           trackTitle={fields.workTitle}
           onAttachSources={onAttachSources}
           workRef={recovery.editorWork}
-          onWorkChange={recovery.onWorkChange}
+          onWorkChange={onEditorWorkChange}
           scoreSink={scoreSink}
         />
 
@@ -216,10 +329,17 @@ export function StudioPage() {
           attachedGpName={attachedGpFile?.name ?? null}
           attachedMidiName={attachedMidiFile?.name ?? null}
           onExport={exportManifest}
-          onExportArchive={() => void exportArchivePackage()}
+          onExportArchive={prepareArchivePackage}
           archiveBusy={archiveBusy}
           statusMessage={statusMessage}
         />
+        {packagePlan && (
+          <PackageChecklist
+            items={packagePlan.items}
+            onExport={() => void exportArchivePackage(packagePlan)}
+            onCancel={() => setPackagePlan(null)}
+          />
+        )}
       </div>
     </main>
   );

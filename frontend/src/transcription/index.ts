@@ -1,7 +1,8 @@
 // What the rest of the page may use of transcription: the controls and their hook, and the record
 // of a transcription that the archive package describes.
 export { TranscriptionControls } from './TranscriptionControls';
-export { useTakeTranscription } from './useTakeTranscription';
+export { useTakeTranscription, type TakeTranscriptionControls } from './useTakeTranscription';
+export type { TranscribableTake } from './useTranscription';
 export {
   PROV_IRI,
   PROV_PREFIX,

@@ -36,7 +36,12 @@ function transcribableTake(
   return null;
 }
 
-export function useTakeTranscription(inputs: TakeTranscriptionInputs): TranscriptionControlsProps {
+export interface TakeTranscriptionControls extends TranscriptionControlsProps {
+  /** Transcribes the given take (any take of the work) with the chosen meter and tempo. */
+  transcribeTake: (take: TranscribableTake) => void;
+}
+
+export function useTakeTranscription(inputs: TakeTranscriptionInputs): TakeTranscriptionControls {
   const [meter, setMeter] = useState<TranscriptionMeter>('4/4');
   const [estimate, setEstimate] = useState(false);
   const { workTitle, scoreSink, setStatus, onTranscribed } = inputs;
@@ -63,6 +68,11 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
   );
   const run = useTranscription(onPlan, setStatus);
   const take = transcribableTake(inputs.browserTake, inputs.nativeTake);
+  const transcribeTake = (chosen: TranscribableTake) => {
+    const sink = scoreSink.current;
+    if (!sink) return;
+    run.start(chosen, { bpm: estimate ? null : sink.tempoField(), meter, tuning: sink.tuning() });
+  };
 
   return {
     canTranscribe: take !== null,
@@ -74,10 +84,9 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
     onMeter: setMeter,
     onEstimateTempo: setEstimate,
     onTranscribe: () => {
-      const sink = scoreSink.current;
-      if (!take || !sink) return;
-      run.start(take, { bpm: estimate ? null : sink.tempoField(), meter, tuning: sink.tuning() });
+      if (take) transcribeTake(take);
     },
     onCancel: run.cancel,
+    transcribeTake,
   };
 }

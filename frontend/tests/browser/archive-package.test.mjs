@@ -46,7 +46,20 @@ test('the package downloads as a .zip that unpacks to a valid bag of the take an
   await page.getByRole('checkbox', { name: /original author/ }).check();
   await page.getByRole('checkbox', { name: /I accept the/ }).check();
 
-  const [download] = await Promise.all([page.waitForEvent('download'), packageButton().click()]);
+  // The checklist names what goes in, with sizes, before anything is written.
+  await packageButton().click();
+  const checklist = page.getByRole('list', { name: 'Package checklist' });
+  await checklist.waitFor();
+  const lines = await checklist.getByRole('listitem').allTextContents();
+  assert.deepEqual(
+    lines.map((line) => line.replace(/ · .*$/, '')),
+    ['☑ chakrulo.webm', '☑ chakrulo.gp', '☑ chakrulo.mid', '☑ ro-crate-metadata.json'],
+  );
+  for (const line of lines.slice(0, 3)) assert.match(line, / · [\d.]+ (bytes|KB|MB)$/);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Export Package' }).click(),
+  ]);
   assert.equal(download.suggestedFilename(), 'chakrulo-archive.zip');
   await page.getByText('Exported archive package chakrulo-archive.zip.', { exact: true }).waitFor();
   execFileSync('unzip', ['-q', await download.path(), '-d', unpackDir]);

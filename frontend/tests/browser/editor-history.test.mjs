@@ -104,7 +104,18 @@ test('undoing a template click brings the edited score back, and redo the templa
   await waitForSteadyTab(page);
   const edited = await texts();
   assert.ok(edited.includes('7'));
+  // An edited score is replaced only when the performer says so.
   await button('Blank 4-Bar Tab').click();
+  const ask = page.getByRole('alertdialog', { name: 'Replace the score' });
+  assert.equal(
+    await ask.textContent(),
+    'Replace the score with the template "Blank 4-Bar Tab"?Replace ScoreKeep Score',
+  );
+  await button('Keep Score').click();
+  await ask.waitFor({ state: 'detached' });
+  await waitForTexts(edited);
+  await button('Blank 4-Bar Tab').click();
+  await button('Replace Score').click();
   await page.getByText(/^Loaded "New Guitar Tab"/).waitFor();
   assert.equal(await button('Undo').getAttribute('title'), 'Undo Template: Blank 4-Bar Tab');
   await button('Undo').click();

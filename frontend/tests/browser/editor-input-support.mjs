@@ -32,8 +32,23 @@ export function scoreImporter(page, dirPrefix) {
   };
 }
 
-/** Opens the page and waits until the first template's tablature is drawn and the cursor box placed. */
+/**
+ * Empties the page's storage: the page reopens the work it showed last, so a page that should start
+ * as on a first run starts without works.
+ */
+export async function clearPageStorage(page, url) {
+  await page.goto('about:blank');
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+  await cdp.detach();
+}
+
+/**
+ * Opens the page as on a first run and waits until the first template's tablature is drawn and the
+ * cursor box placed.
+ */
 export async function openEditor(page, url) {
+  await clearPageStorage(page, url);
   await page.goto(url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30000 });
   // The kit draws the score only once it is in view, and the page does not scroll to it by itself.

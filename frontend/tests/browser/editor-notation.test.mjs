@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import midiFile from 'midi-file';
 import { startPreviewSession } from './support.mjs';
+import { clearPageStorage } from './editor-input-support.mjs';
 
 // The kit draws only the staff systems in view: a tall window keeps the whole editor in view.
 const session = await startPreviewSession({ viewport: { width: 1280, height: 2400 } });
@@ -12,9 +13,10 @@ const session = await startPreviewSession({ viewport: { width: 1280, height: 240
 const status = (page) => page.getByTestId('editor-status');
 const readout = (page) => page.getByTestId('cursor-readout');
 
-/** Opens the page and waits until the first template is drawn and the cursor box placed. */
+/** Opens the page as on a first run and waits until the first template is drawn and the cursor box placed. */
 async function openEditor() {
   const { page } = session;
+  await clearPageStorage(page, session.url);
   await page.goto(session.url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
   return page;
@@ -79,6 +81,7 @@ test('drawing the score leaves the page where it is', async () => {
         };
       }
     });
+    await clearPageStorage(page, session.url);
     await page.goto(session.url);
     await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
     // The kit asks for its scroll in the animation frame after the render; two frames later any

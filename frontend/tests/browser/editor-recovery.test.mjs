@@ -45,28 +45,81 @@ async function pageWork() {
   };
 }
 
-test('work saved while editing is offered after a reload, and Restore brings back score, cursor, view and form', async () => {
-  const container = await openEditor(page, session.url);
-  assert.equal(await offer().count(), 0);
+/** Waits until a work save that began after `since` (page time) has been written. */
+function waitForWorkSaveAfter(since) {
+  return page.waitForFunction(
+    (t) => performance.getEntriesByName('work-saved').some((mark) => mark.startTime > t),
+    since,
+    { timeout: 10000 },
+  );
+}
+
+/** Edits the score, cursor, view and form; answers the page as left and the page time of the last change. */
+async function editEverything(container, { title, fret }) {
   const [first] = (await tabNumbers(page)).sort((a, b) => b.y - a.y);
   await container.click({ position: { x: first.x, y: first.y } });
   await page.keyboard.press('Escape');
-  await page.keyboard.press('7');
+  await page.keyboard.press(fret);
   await page.keyboard.press('ArrowRight');
   await page.keyboard.press('ArrowRight');
   await page.keyboard.press('ArrowUp');
   await button('Tab Only').click();
-  await field('Work title').fill('Song of the Pass');
+  await field('Work title').fill(title);
   await field('Cultural origin (e.g. Georgian polyphonic tradition)').fill('Svan round dance');
   await page.getByRole('combobox', { name: 'Archival License' }).selectOption({ index: 1 });
-  await page.getByRole('checkbox').first().check();
   const lastChange = await page.evaluate(() => performance.now());
+  await page.getByRole('checkbox').first().check();
   await container.scrollIntoViewIfNeeded();
   await waitForSteadyTab(page);
-  const edited = { texts: await texts(), ...(await pageWork()) };
+  return { lastChange, work: { texts: await texts(), ...(await pageWork()) } };
+}
+
+async function waitForFirstFret(want) {
+  await page.getByTestId('score-container').scrollIntoViewIfNeeded();
+  await page.waitForFunction((fret) => {
+    const t = [...document.querySelectorAll('[data-testid=score-container] text')]
+      .filter((n) => /^\d+$/.test(n.textContent ?? ''))
+      .map((n) => n.textContent);
+    return t[0] === fret;
+  }, want);
+  await waitForSteadyTab(page);
+}
+
+test('a work left while editing opens as it was left after a reload: score, cursor, view and form', async () => {
+  const container = await openEditor(page, session.url);
+  assert.equal(await offer().count(), 0);
+  const { work: edited, lastChange } = await editEverything(container, {
+    title: 'Song of the Pass',
+    fret: '7',
+  });
   assert.ok(edited.texts.startsWith('7'), edited.texts);
-  // The last change (the checkbox) is saved within about two seconds.
-  await waitForSaveAfter(lastChange);
+  // The last change (the checkbox) is written to the work within about two seconds.
+  await waitForWorkSaveAfter(lastChange);
+
+  await page.reload();
+  await waitForFirstFret('7');
+  assert.deepEqual({ texts: await texts(), ...(await pageWork()) }, edited);
+  // Everything was in the work's own files: the journal offers nothing.
+  assert.equal(await offer().count(), 0);
+  // The opened work starts a history of its own.
+  assert.equal(await button('Undo').isDisabled(), true);
+  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+});
+
+test('when the work cannot be saved the page says so, and the journal brings the change back after a reload', async () => {
+  const container = page.getByTestId('score-container');
+  // The storage of works fails from now on (a full disk); the journal still works.
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      if (this.name === 'works') throw new DOMException('The disk is full.', 'QuotaExceededError');
+      return put.apply(this, args);
+    };
+  });
+  const since = await page.evaluate(() => performance.now());
+  const { work: edited } = await editEverything(container, { title: 'Song of the Ridge', fret: '9' });
+  await page.getByText(/^The work could not be saved: The disk is full\.$/).waitFor({ timeout: 10000 });
+  await waitForSaveAfter(since);
 
   await page.reload();
   await offer().waitFor();
@@ -74,32 +127,35 @@ test('work saved while editing is offered after a reload, and Restore brings bac
     await offer().textContent(),
     /^Restore unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d\?RestoreDiscard$/,
   );
-  // The page starts as always until the performer answers.
-  assert.equal(await field('Work title').inputValue(), 'Untitled Heritage Session');
-  await page.getByTestId('highlight-box').waitFor();
+  // Until the performer answers, the work shows as its files hold it.
+  assert.equal(await field('Work title').inputValue(), 'Song of the Pass');
   await button('Restore').click();
   await offer().waitFor({ state: 'detached' });
-  await page.getByTestId('score-container').scrollIntoViewIfNeeded();
-  await page.waitForFunction((want) => {
-    const t = [...document.querySelectorAll('[data-testid=score-container] text')]
-      .filter((n) => /^\d+$/.test(n.textContent ?? ''))
-      .map((n) => n.textContent);
-    return t[0] === want;
-  }, '7');
-  await waitForSteadyTab(page);
+  await waitForFirstFret('9');
   assert.deepEqual({ texts: await texts(), ...(await pageWork()) }, edited);
-  // Restoring is a step of its own: undo shows the page's start score again.
   assert.equal(await button('Undo').getAttribute('title'), 'Undo Restore unsaved work');
-  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
 });
 
-test('Discard forgets the saved work: the next start offers nothing', async () => {
+test('Discard forgets the journal: the next start offers nothing', async () => {
+  // The restored change above was written to the work; make the journal hold one the work lacks.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = (() => {
+      const put = IDBObjectStore.prototype.put;
+      return function (...args) {
+        if (this.name === 'works') throw new DOMException('The disk is full.', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+    })();
+  });
+  const since = await page.evaluate(() => performance.now());
+  await field('Work title').fill('Song of the Valley');
+  await waitForSaveAfter(since);
   await page.goto(session.url);
   await offer().waitFor();
   await button('Discard').click();
   await offer().waitFor({ state: 'detached' });
   await page.getByTestId('highlight-box').waitFor();
-  // Untouched, the page's start is not saved work either.
+  // Untouched, the work as opened is not journalled either.
   await page.waitForTimeout(2500);
   await page.reload();
   await page.getByTestId('highlight-box').waitFor();

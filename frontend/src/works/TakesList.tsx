@@ -1,0 +1,189 @@
+// The takes of the open work: what each is (file, date, duration, rate and channels, fingerprint),
+// whether its bytes are still those recorded, a player, keep or reject, and transcription of any take.
+import { useEffect, useRef, useState } from 'react';
+import {
+  channelsText,
+  durationText,
+  earlierTakesText,
+  fixityText,
+  localDateTime,
+  rateText,
+  type WorkTake,
+} from './workModel';
+
+export interface TakesListProps {
+  takes: readonly WorkTake[];
+  isNative: boolean;
+  busy: boolean;
+  /** True while a transcription runs (one at a time). */
+  transcribing: boolean;
+  earlierTempTakes: number;
+  onKept: (takeId: string, kept: boolean) => void;
+  onTranscribe: (take: WorkTake) => void;
+  onMoveTempTakes: () => void;
+  onDismissTempTakes: () => void;
+  /** Natively the shell asks for the file; the preview hands over the chosen one. */
+  onImport: (file?: File) => void;
+  /** Where the player reads a take from. */
+  audioUrl: (take: WorkTake) => Promise<string>;
+}
+
+const pill = 'control-hover rounded-full border border-rule px-3 py-1 text-xs disabled:opacity-50';
+const IMPORT_TYPES = '.wav,.flac,.ogg,.oga,.mp3,audio/wav,audio/flac,audio/ogg,audio/mpeg';
+
+function fixityClass(take: WorkTake): string {
+  if (take.fixity === 'verified') return 'text-green-800';
+  if (take.fixity === 'pending') return 'text-muted';
+  return 'font-semibold text-red-700';
+}
+
+export function TakesList(props: TakesListProps) {
+  const { takes, isNative, busy, earlierTempTakes } = props;
+  const player = useRef<HTMLAudioElement | null>(null);
+  const [playing, setPlaying] = useState<{ takeId: string; url: string } | null>(null);
+  const [paused, setPaused] = useState(true);
+  const [playError, setPlayError] = useState<string | null>(null);
+
+  // Object addresses of stored takes are released when the player moves on.
+  useEffect(() => {
+    const url = playing?.url;
+    if (!url?.startsWith('blob:')) return;
+    return () => URL.revokeObjectURL(url);
+  }, [playing]);
+
+  const playPause = (take: WorkTake) => {
+    const audio = player.current;
+    if (playing?.takeId === take.takeId && audio) {
+      if (audio.paused) void audio.play().catch(() => undefined);
+      else audio.pause();
+      return;
+    }
+    setPlayError(null);
+    props.audioUrl(take).then(
+      (url) => setPlaying({ takeId: take.takeId, url }),
+      (error: unknown) =>
+        setPlayError(
+          error instanceof Error || typeof error === 'string'
+            ? String(error instanceof Error ? error.message : error)
+            : `Take missing: ${take.fileName}`,
+        ),
+    );
+  };
+
+  useEffect(() => {
+    if (playing) void player.current?.play().catch(() => undefined);
+  }, [playing]);
+
+  return (
+    <section aria-labelledby="takes-heading" className="rounded-xl border border-rule bg-paper p-5">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <h2 id="takes-heading" className="font-serif text-xl font-normal">
+          Takes of This Work
+        </h2>
+        {isNative ? (
+          <button type="button" className={pill} disabled={busy} onClick={() => props.onImport()}>
+            Import Recording
+          </button>
+        ) : (
+          <label className={`${pill} cursor-pointer`}>
+            Import Recording
+            <input
+              type="file"
+              className="sr-only"
+              accept={IMPORT_TYPES}
+              data-testid="recording-import"
+              disabled={busy}
+              onChange={(event) => {
+                const file = event.target.files?.[0];
+                event.target.value = '';
+                if (file) props.onImport(file);
+              }}
+            />
+          </label>
+        )}
+      </div>
+      {earlierTempTakes > 0 && (
+        <div role="status" className="mt-2 flex flex-wrap items-center gap-2 text-sm">
+          <p>{earlierTakesText(earlierTempTakes)}</p>
+          <button type="button" className="btn-primary" disabled={busy} onClick={props.onMoveTempTakes}>
+            Move to This Work
+          </button>
+          <button type="button" className={pill} disabled={busy} onClick={props.onDismissTempTakes}>
+            Not Now
+          </button>
+        </div>
+      )}
+      {playError !== null && (
+        <p role="alert" className="mt-2 text-xs text-red-700">
+          {playError}
+        </p>
+      )}
+      {takes.length === 0 ? (
+        <p className="mt-2 text-xs text-muted">No takes yet.</p>
+      ) : (
+        <ul aria-label="Takes" className="mt-2 divide-y divide-rule text-sm">
+          {takes.map((take) => {
+            const isPlaying = playing?.takeId === take.takeId && !paused;
+            return (
+              <li key={take.takeId} aria-label={take.fileName} className="flex flex-col gap-1 py-2">
+                <div className="flex flex-wrap items-center justify-between gap-2">
+                  <span className={take.kept ? '' : 'text-muted line-through'}>{take.fileName}</span>
+                  <span className={`text-xs ${fixityClass(take)}`} data-fixity={take.fixity}>
+                    {fixityText(take.fixity)}
+                  </span>
+                </div>
+                <p className="text-xs text-muted">
+                  {localDateTime(take.recordedAt)} · {durationText(take.seconds)} ·{' '}
+                  {rateText(take.sampleRate)} · {channelsText(take.channels)}
+                  {take.kept ? '' : ' · Rejected'}
+                </p>
+                <p className="font-mono text-[11px] break-all text-muted">SHA-256: {take.sha256}</p>
+                <div className="flex flex-wrap gap-2">
+                  <button
+                    type="button"
+                    className={pill}
+                    aria-label={`${isPlaying ? 'Pause' : 'Play'} ${take.fileName}`}
+                    disabled={take.fixity === 'missing'}
+                    onClick={() => playPause(take)}
+                  >
+                    {isPlaying ? 'Pause' : 'Play'}
+                  </button>
+                  <button
+                    type="button"
+                    className={pill}
+                    aria-label={`${take.kept ? 'Reject' : 'Keep'} ${take.fileName}`}
+                    disabled={busy}
+                    onClick={() => props.onKept(take.takeId, !take.kept)}
+                  >
+                    {take.kept ? 'Reject' : 'Keep'}
+                  </button>
+                  <button
+                    type="button"
+                    className={pill}
+                    aria-label={`Transcribe ${take.fileName}`}
+                    disabled={props.transcribing || take.fixity === 'missing'}
+                    onClick={() => props.onTranscribe(take)}
+                  >
+                    Transcribe
+                  </button>
+                </div>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {playing && (
+        <audio
+          ref={player}
+          aria-label="Take player"
+          controls
+          src={playing.url}
+          className="mt-2 h-9 max-w-full"
+          onPlay={() => setPaused(false)}
+          onPause={() => setPaused(true)}
+          onEnded={() => setPaused(true)}
+        />
+      )}
+    </section>
+  );
+}

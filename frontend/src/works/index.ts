@@ -1,0 +1,7 @@
+// What the page may use of works: the open work's hook, its lists and the package plan.
+export { useWork, type Works } from './useWork';
+export { WorksPanel } from './WorksPanel';
+export { TakesList } from './TakesList';
+export { PackageChecklist } from './PackageChecklist';
+export { planPackage, plannedTranscription, scoreHasNotes, type PackagePlan } from './workPackage';
+export type { WorkTake } from './workModel';

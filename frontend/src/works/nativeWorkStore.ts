@@ -1,0 +1,47 @@
+// Works in the shell's Music folder, through its commands.
+import { invoke } from '../bridge/bridge';
+import { bytesToBase64 } from '../provenance';
+import type { OpenedWork, WorkList, WorkTake } from './workModel';
+import type { WorkStore } from './workStore';
+
+/** The address the shell serves a take's bytes at (with Range requests, so the player can seek). */
+export const nativeTakeUrl = (takeId: string) => `cantora://app/takes/${encodeURIComponent(takeId)}`;
+
+export const nativeWorkStore: WorkStore = {
+  kind: 'native',
+  list: () => invoke<WorkList>('list_works'),
+  create: (title) => invoke<OpenedWork>('create_work', { title }),
+  open: (workId) => invoke<OpenedWork>('open_work', { workId }),
+  close: async () => {
+    await invoke('close_work');
+  },
+  saveScore: async (workId, gpBytes) => {
+    await invoke('save_work_score', { workId, base64: bytesToBase64(gpBytes) });
+  },
+  saveRecord: async (workId, record) => {
+    await invoke('save_work_record', { workId, record });
+  },
+  saveState: async (workId, state) => {
+    await invoke('save_work_state', { workId, state });
+  },
+  takes: (workId) => invoke<WorkTake[]>('work_takes', { workId }),
+  setTakeKept: async (workId, takeId, kept) => {
+    await invoke('set_take_kept', { workId, takeId, kept });
+  },
+  moveTempTakes: (workId) => invoke<WorkTake[]>('move_temp_takes', { workId }),
+  dismissTempTakes: async (workId) => {
+    await invoke('dismiss_temp_takes', { workId });
+  },
+  importRecording: async (workId) => {
+    const answer = await invoke<WorkTake | { cancelled: true }>('import_recording', { workId });
+    return 'cancelled' in answer ? null : answer;
+  },
+  openFolder: async (workId) => {
+    await invoke('open_work_folder', { workId });
+  },
+  trash: async (workId) => {
+    await invoke('trash_work', { workId });
+  },
+  takeAudioUrl: (take) => Promise.resolve(nativeTakeUrl(take.takeId)),
+  takeFile: () => Promise.resolve(null),
+};

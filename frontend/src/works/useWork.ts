@@ -1,0 +1,448 @@
+// The open work of the page: which store holds it, the works list, opening and starting works, and
+// saving the score, record and state while the performer works. The score is written within about
+// two seconds of a change and at once when the page is left; the state and record with it.
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type Dispatch,
+  type RefObject,
+  type SetStateAction,
+} from 'react';
+import type { EditorWorkHandle, ScoreSink } from '../notation';
+import { INITIAL_PROVENANCE, type CrateFile, type ProvenanceFields } from '../provenance';
+import { errorText, hashFile } from '../capture';
+import { nativeWorkStore } from './nativeWorkStore';
+import { createPreviewWorkStore, type PreviewWorkStore } from './previewWorkStore';
+import { buildWorkRecord, WORK_SCORE_FILE } from './workRecord';
+import {
+  anyPending,
+  asWorkState,
+  type OpenedWork,
+  type WorkState,
+  type WorkSummary,
+  type WorkTake,
+} from './workModel';
+import type { WorkStore } from './workStore';
+
+/** Time from a change to the save that includes it. */
+export const WORK_SAVE_DELAY_MS = 2000;
+/**
+ * Changes the page reports while it shows a work (placing the cursor, drawing, filling the form) are
+ * not the performer's: they are not saved, so opening a work does not change it.
+ */
+const SETTLE_MS = 1000;
+/** Fixity is asked again this often while a take's check is pending. */
+export const FIXITY_POLL_MS = 1000;
+
+export const workSaveFailedMessage = (error: string) => `The work could not be saved: ${error}`;
+export const worksUnavailableMessage = (error: string) => `Works could not be read: ${error}`;
+export const SCORE_UNREADABLE_MESSAGE =
+  "The work's score could not be read; its score file is left as it is and the page does not write over it.";
+export const STATE_UNREADABLE_MESSAGE =
+  "The work's cursor and form could not be read; the work opened with its score at the start.";
+
+export interface OpenWorkInfo {
+  workId: string;
+  title: string;
+  path: string;
+}
+
+export interface WorkInputs {
+  /** Null until the page knows whether it runs in the shell. */
+  isNative: boolean | null;
+  fields: ProvenanceFields;
+  setFields: Dispatch<SetStateAction<ProvenanceFields>>;
+  editorWork: RefObject<EditorWorkHandle | null>;
+  scoreSink: RefObject<ScoreSink | null>;
+  /** Told when another work becomes the open one: the page drops what belonged to the previous. */
+  onSwitched: () => void;
+  /** Told when the open work's files hold everything shown. */
+  onSaved?: () => void;
+}
+
+export interface Works {
+  store: WorkStore | null;
+  root: string;
+  list: WorkSummary[];
+  open: OpenWorkInfo | null;
+  takes: WorkTake[];
+  earlierTempTakes: number;
+  /** What went wrong opening the work (kept files and where), shown until another work opens. */
+  problems: string[];
+  /** The last failure of a works action or save, or null. */
+  failure: string | null;
+  busy: boolean;
+  newWork: () => void;
+  openWork: (workId: string) => void;
+  deleteWork: (workId: string) => void;
+  openFolder: () => void;
+  setKept: (takeId: string, kept: boolean) => void;
+  moveTempTakes: () => void;
+  dismissTempTakes: () => void;
+  importRecording: (file?: File) => void;
+  /** Asks the store for the takes again (after a native take stopped). */
+  refreshTakes: () => void;
+  /** Adds a take the page recorded itself (web preview). */
+  addPageTake: (file: File) => void;
+  /** The editor calls this after every change. */
+  onEditorChange: () => void;
+  /** True when the open work's files hold everything shown (no change waits to be saved). */
+  allSaved: () => boolean;
+}
+
+function base64ToBytes(base64: string): Uint8Array {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+/** Audio facts of a page take for its record; a take the web view cannot decode keeps them unknown. */
+async function pageTakeFacts(file: File) {
+  try {
+    const { decodeAudioFacts } = await import('./previewWorkStore');
+    return await decodeAudioFacts(file);
+  } catch {
+    return {};
+  }
+}
+
+export function useWork(inputs: WorkInputs): Works {
+  const { isNative, fields, setFields, editorWork, scoreSink, onSwitched } = inputs;
+  const onSaved = useRef(inputs.onSaved);
+  onSaved.current = inputs.onSaved;
+  /** Changes made, and how many of them the last finished save held. */
+  const changes = useRef(0);
+  const savedChanges = useRef(0);
+  const store = useMemo<WorkStore | null>(() => {
+    if (isNative === null) return null;
+    if (isNative) return nativeWorkStore;
+    try {
+      return createPreviewWorkStore();
+    } catch {
+      return null;
+    }
+  }, [isNative]);
+
+  const [root, setRoot] = useState('');
+  const [list, setList] = useState<WorkSummary[]>([]);
+  const [open, setOpen] = useState<OpenWorkInfo | null>(null);
+  const [takes, setTakes] = useState<WorkTake[]>([]);
+  const [earlierTempTakes, setEarlierTempTakes] = useState(0);
+  const [problems, setProblems] = useState<string[]>([]);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  const openRef = useRef<OpenWorkInfo | null>(null);
+  const fieldsRef = useRef(fields);
+  fieldsRef.current = fields;
+  const takesRef = useRef(takes);
+  takesRef.current = takes;
+  /** The score file of the open work could not be read: it is not written over. */
+  const scoreLocked = useRef(false);
+  /** A work waiting for the editor's first score before it is shown. */
+  const pending = useRef<{ work: OpenedWork; showScore: boolean } | null>(null);
+  const editorReady = useRef(false);
+  /** Saving waits while a work is being switched. */
+  const applying = useRef(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const queue = useRef<Promise<void>>(Promise.resolve());
+
+  const refreshList = useCallback(async () => {
+    if (!store) return;
+    const answer = await store.list();
+    setRoot(answer.root);
+    setList(answer.works);
+    return answer;
+  }, [store]);
+
+  /** Writes the open work's score, state and record now (in order after any save under way). */
+  const saveNow = useCallback(() => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+    const work = openRef.current;
+    if (!store || !work || applying.current) return queue.current;
+    const editor = editorWork.current?.current();
+    const gpFile = scoreLocked.current ? null : (scoreSink.current?.gpFile() ?? null);
+    const form = fieldsRef.current;
+    const state: WorkState | null = editor
+      ? { cursor: editor.cursor, profile: editor.profile, fields: form }
+      : null;
+    const workTakes = takesRef.current;
+    const held = changes.current;
+    performance.mark('work-save-start');
+    const write = async () => {
+      let score: CrateFile | null = null;
+      if (gpFile) {
+        const bytes = new Uint8Array(await gpFile.arrayBuffer());
+        await store.saveScore(work.workId, bytes);
+        score = {
+          name: WORK_SCORE_FILE,
+          mediaType: 'application/octet-stream',
+          size: bytes.length,
+          sha256: await hashFile(gpFile),
+          created: new Date(),
+        };
+      }
+      if (state) await store.saveState(work.workId, state);
+      const record = buildWorkRecord(form, score, workTakes, new Date());
+      await store.saveRecord(work.workId, record as unknown as Record<string, unknown>);
+    };
+    queue.current = queue.current
+      .then(write)
+      .then(
+        () => {
+          setFailure(null);
+          savedChanges.current = Math.max(savedChanges.current, held);
+          if (savedChanges.current === changes.current) onSaved.current?.();
+          performance.mark('work-saved');
+        },
+        (error: unknown) => setFailure(workSaveFailedMessage(errorText(error))),
+      )
+      .then(() =>
+        refreshList().then(
+          () => undefined,
+          () => undefined,
+        ),
+      );
+    return queue.current;
+  }, [store, editorWork, scoreSink, refreshList]);
+
+  const settledAt = useRef(0);
+  const scheduleSave = useCallback(() => {
+    if (!openRef.current || applying.current) return;
+    if (performance.now() < settledAt.current) return;
+    changes.current++;
+    if (timer.current !== null) return;
+    timer.current = setTimeout(() => void saveNow(), WORK_SAVE_DELAY_MS);
+  }, [saveNow]);
+
+  /** Shows an opened work in the page: its form, its score and cursor, its takes. */
+  const show = useCallback(
+    (work: OpenedWork, showScore: boolean) => {
+      const found = [...work.problems];
+      const state = work.state === null ? null : asWorkState(work.state, INITIAL_PROVENANCE);
+      if (work.state !== null && state === null) found.push(STATE_UNREADABLE_MESSAGE);
+      scoreLocked.current = false;
+      if (showScore) {
+        const bytes = work.score === null ? null : base64ToBytes(work.score);
+        const shown = editorWork.current?.open(bytes, state) ?? false;
+        if (!shown && bytes !== null) {
+          scoreLocked.current = true;
+          found.push(SCORE_UNREADABLE_MESSAGE);
+        }
+      }
+      if (state) setFields(state.fields);
+      else if (showScore) setFields({ ...INITIAL_PROVENANCE, workTitle: work.title });
+      const info = { workId: work.workId, title: work.title, path: work.path };
+      openRef.current = info;
+      setOpen(info);
+      setTakes(work.takes);
+      setEarlierTempTakes(work.earlierTempTakes);
+      setProblems(found);
+      onSwitched();
+      settledAt.current = performance.now() + SETTLE_MS;
+      savedChanges.current = changes.current;
+      applying.current = false;
+      onSaved.current?.();
+    },
+    [editorWork, setFields, onSwitched],
+  );
+
+  const apply = useCallback(
+    (work: OpenedWork, showScore: boolean) => {
+      if (editorReady.current || !showScore) show(work, showScore);
+      else pending.current = { work, showScore };
+    },
+    [show],
+  );
+
+  /** Runs a works action: the pending save first, then the action, its failure shown. */
+  const act = useCallback(
+    (action: (store: WorkStore) => Promise<void>) => {
+      if (!store) return;
+      setBusy(true);
+      void saveNow()
+        .then(() => action(store))
+        .then(
+          () => setFailure(null),
+          (error: unknown) => {
+            applying.current = false;
+            setFailure(errorText(error));
+          },
+        )
+        .finally(() => {
+          setBusy(false);
+          void refreshList().catch(() => undefined);
+        });
+    },
+    [store, saveNow, refreshList],
+  );
+
+  // At start the last open work opens; with none, the page as it stands becomes a new work.
+  const started = useRef(false);
+  useEffect(() => {
+    if (!store || started.current) return;
+    started.current = true;
+    applying.current = true;
+    void (async () => {
+      try {
+        const answer = await refreshList();
+        if (answer?.lastWorkId) apply(await store.open(answer.lastWorkId), true);
+        else {
+          apply(await store.create(fieldsRef.current.workTitle), false);
+          await saveNow();
+        }
+        await refreshList();
+      } catch (error) {
+        applying.current = false;
+        setFailure(worksUnavailableMessage(errorText(error)));
+      }
+    })();
+  }, [store, refreshList, apply, saveNow]);
+
+  const onEditorChange = useCallback(() => {
+    if (!editorReady.current) {
+      editorReady.current = true;
+      const waiting = pending.current;
+      pending.current = null;
+      if (waiting) {
+        show(waiting.work, waiting.showScore);
+        return;
+      }
+    }
+    scheduleSave();
+  }, [show, scheduleSave]);
+
+  // A change of the form is saved like a change of the score.
+  useEffect(() => {
+    scheduleSave();
+  }, [fields, scheduleSave]);
+
+  // Leaving the page writes what is pending at once.
+  useEffect(() => {
+    const flush = () => {
+      if (timer.current !== null) void saveNow();
+    };
+    window.addEventListener('pagehide', flush);
+    return () => window.removeEventListener('pagehide', flush);
+  }, [saveNow]);
+  useEffect(
+    () => () => {
+      if (timer.current !== null) clearTimeout(timer.current);
+    },
+    [],
+  );
+
+  const refreshTakes = useCallback(() => {
+    const work = openRef.current;
+    if (!store || !work) return;
+    store.takes(work.workId).then(
+      (found) => {
+        if (openRef.current?.workId === work.workId) setTakes(found);
+      },
+      (error: unknown) => setFailure(errorText(error)),
+    );
+  }, [store]);
+
+  // Fixity checks run in the background; the list is asked again until none is pending.
+  useEffect(() => {
+    if (!anyPending(takes)) return;
+    const poll = setTimeout(refreshTakes, FIXITY_POLL_MS);
+    return () => clearTimeout(poll);
+  }, [takes, refreshTakes]);
+
+  const addPageTake = useCallback(
+    (file: File) => {
+      const work = openRef.current;
+      if (!store || store.kind !== 'preview' || !work) return;
+      act(async (s) => {
+        await (s as PreviewWorkStore).addTake(work.workId, file, 'recorded', await pageTakeFacts(file));
+        setTakes(await s.takes(work.workId));
+        scheduleSave();
+      });
+    },
+    [store, act, scheduleSave],
+  );
+
+  const switchTo = useCallback(
+    (opening: (store: WorkStore) => Promise<OpenedWork>) =>
+      act(async (s) => {
+        applying.current = true;
+        const work = await opening(s);
+        apply(work, true);
+      }),
+    [act, apply],
+  );
+
+  return {
+    store,
+    root,
+    list,
+    open,
+    takes,
+    earlierTempTakes,
+    problems,
+    failure,
+    busy,
+    newWork: () => switchTo((s) => s.create('')),
+    openWork: (workId) => switchTo((s) => s.open(workId)),
+    deleteWork: (workId) =>
+      act(async (s) => {
+        if (openRef.current?.workId !== workId) {
+          await s.trash(workId);
+          return;
+        }
+        applying.current = true;
+        await s.close();
+        openRef.current = null;
+        await s.trash(workId);
+        apply(await s.create(''), true);
+      }),
+    openFolder: () => {
+      const work = openRef.current;
+      if (work) act((s) => s.openFolder(work.workId));
+    },
+    setKept: (takeId, kept) => {
+      const work = openRef.current;
+      if (!work) return;
+      act(async (s) => {
+        await s.setTakeKept(work.workId, takeId, kept);
+        setTakes(await s.takes(work.workId));
+      });
+    },
+    moveTempTakes: () => {
+      const work = openRef.current;
+      if (!work) return;
+      act(async (s) => {
+        await s.moveTempTakes(work.workId);
+        setEarlierTempTakes(0);
+        setTakes(await s.takes(work.workId));
+      });
+    },
+    dismissTempTakes: () => {
+      const work = openRef.current;
+      if (!work) return;
+      act(async (s) => {
+        await s.dismissTempTakes(work.workId);
+        setEarlierTempTakes(0);
+      });
+    },
+    importRecording: (file) => {
+      const work = openRef.current;
+      if (!work) return;
+      act(async (s) => {
+        const take = await s.importRecording(work.workId, file);
+        if (take) setTakes(await s.takes(work.workId));
+        scheduleSave();
+      });
+    },
+    refreshTakes,
+    addPageTake,
+    onEditorChange,
+    allSaved: () => openRef.current !== null && savedChanges.current === changes.current,
+  };
+}

@@ -1,0 +1,76 @@
+// What the archive package of the open work holds: exactly its kept takes, its score as .gp and .mid
+// as they stand at export, and its record. Refused when there is nothing to hold or a take is not the
+// one recorded.
+import type { Score } from '../notation';
+import type { TakeTranscription, TranscriptionRecord } from '../transcription';
+import { takeRefusal, type WorkTake } from './workModel';
+
+export const NOTHING_TO_PACKAGE_MESSAGE = 'Nothing to package: this work has no take and no score.';
+
+export interface PackageItem {
+  name: string;
+  /** Null when the size is known only once it is written (the record). */
+  bytes: number | null;
+}
+
+export interface PackagePlan {
+  takes: WorkTake[];
+  gpFile: File | null;
+  midiFile: File | null;
+  items: PackageItem[];
+}
+
+/** True when some track holds a note: the blank template is no score. */
+export function scoreHasNotes(score: Score | null): boolean {
+  return (
+    score?.tracks.some((track) =>
+      track.staves.some((staff) =>
+        staff.bars.some((bar) =>
+          bar.voices.some((voice) => voice.beats.some((beat) => beat.notes.length > 0)),
+        ),
+      ),
+    ) ?? false
+  );
+}
+
+/** The package of the open work, or the text that refuses it. */
+export function planPackage(
+  takes: readonly WorkTake[],
+  score: { gp: File; midi: File } | null,
+): { plan: PackagePlan } | { refusal: string } {
+  const kept = takes.filter((take) => take.kept);
+  const refusals = kept.map(takeRefusal).filter((text): text is string => text !== null);
+  if (refusals.length > 0) return { refusal: refusals.join(' ') };
+  if (kept.length === 0 && !score) return { refusal: NOTHING_TO_PACKAGE_MESSAGE };
+  const items: PackageItem[] = kept.map((take) => ({ name: take.fileName, bytes: take.bytes }));
+  if (score)
+    items.push(
+      { name: score.gp.name, bytes: score.gp.size },
+      { name: score.midi.name, bytes: score.midi.size },
+    );
+  items.push({ name: 'ro-crate-metadata.json', bytes: null });
+  return { plan: { takes: kept, gpFile: score?.gp ?? null, midiFile: score?.midi ?? null, items } };
+}
+
+/**
+ * The transcription the package records: only when the shown score is the transcription's and its
+ * take goes into the package, so the derivation never points at a file the package lacks.
+ */
+export function plannedTranscription(
+  transcription: TakeTranscription | null,
+  plan: PackagePlan,
+): TranscriptionRecord | null {
+  if (!transcription || !plan.gpFile) return null;
+  const take = plan.takes.find((t) =>
+    transcription.takeId !== null
+      ? t.takeId === transcription.takeId
+      : t.fileName === transcription.takeFileName,
+  );
+  if (!take) return null;
+  return {
+    takeFileName: take.fileName,
+    scoreFileName: plan.gpFile.name,
+    otherResultFileNames: plan.midiFile ? [plan.midiFile.name] : [],
+    endTime: transcription.endTime,
+  };
+}

@@ -1,0 +1,135 @@
+// Works in the web preview, in Chromium against the built page: two works kept apart in the
+// browser's storage, the last one reopened after a reload, and a package that holds only its own
+// work's take and score.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startPreviewSession, takePreviewBytes, testDirectory } from './support.mjs';
+import { openEditor, tabNumbers, unexpectedErrors, waitForSteadyTab } from './editor-input-support.mjs';
+
+const session = await startPreviewSession();
+const { page } = session;
+const unpackDir = testDirectory('cantora-works-');
+
+const button = (name) => page.getByRole('button', { name, exact: true });
+const title = () => page.getByRole('textbox', { name: 'Work title' });
+const takeNames = () =>
+  page
+    .getByRole('list', { name: 'Takes' })
+    .getByRole('listitem')
+    .evaluateAll((items) => items.map((li) => li.getAttribute('aria-label')));
+const workNames = () =>
+  page
+    .getByRole('list', { name: 'Works list' })
+    .getByRole('listitem')
+    .evaluateAll((items) => items.map((li) => li.getAttribute('aria-label')));
+const firstFret = async () => (await tabNumbers(page)).sort((a, b) => a.x - b.x)[0]?.text ?? null;
+
+/** Waits until a work save that began after `since` (page time) has been written. */
+function waitForWorkSaveAfter(since) {
+  return page.waitForFunction(
+    (t) => performance.getEntriesByName('work-saved').some((mark) => mark.startTime > t),
+    since,
+    { timeout: 10000 },
+  );
+}
+
+async function recordTake(fileName) {
+  await page.getByRole('button', { name: /^Record Studio Take/ }).click();
+  await page.getByRole('button', { name: /^Stop Capture \(00:0[1-9]\)$/ }).waitFor({ timeout: 5000 });
+  await page.getByRole('button', { name: /^Stop Capture/ }).click();
+  await page.getByText(/^Master SHA-256: /).waitFor({ timeout: 10000 });
+  const take = page.getByRole('listitem', { name: fileName });
+  await take.getByText('Verified', { exact: true }).waitFor();
+  return takePreviewBytes(page);
+}
+
+let firstTakeBytes;
+
+test('day 1: a take and a score in one work, then a second work that starts empty', async () => {
+  const container = await openEditor(page, session.url);
+  await title().fill('Chakrulo');
+  firstTakeBytes = await recordTake('chakrulo.webm');
+  await container.scrollIntoViewIfNeeded();
+  await waitForSteadyTab(page);
+  const [first] = (await tabNumbers(page)).sort((a, b) => b.y - a.y);
+  await container.click({ position: { x: first.x, y: first.y } });
+  await page.keyboard.press('Escape');
+  const since = await page.evaluate(() => performance.now());
+  await page.keyboard.press('5');
+  await waitForSteadyTab(page);
+  await waitForWorkSaveAfter(since);
+
+  await button('New Work').click();
+  await page.getByText('No takes yet.').waitFor();
+  await page.waitForFunction(() =>
+    document.querySelector('[aria-label="Open work"]')?.textContent?.startsWith('Untitled Work'),
+  );
+  // The blank template, an empty form, no takes.
+  assert.equal(await title().inputValue(), '');
+  assert.equal(await page.getByRole('textbox', { name: 'Performer (optional)' }).inputValue(), '');
+  await page.waitForFunction(
+    () => !/\d/.test(document.querySelector('[data-testid=score-container]')?.textContent ?? ''),
+  );
+  // The new work's history is its own: no undo reaches the first work's score.
+  assert.equal(await button('Undo').isDisabled(), true);
+
+  await title().fill('Second Song');
+  await recordTake('second-song.webm');
+  const saved = await page.evaluate(() => performance.now());
+  await waitForWorkSaveAfter(saved - 2500);
+  assert.deepEqual(await takeNames(), ['second-song.webm']);
+});
+
+test('day 2: both works are listed latest first; the first opens with its take, score and form', async () => {
+  await page.waitForTimeout(2500);
+  await page.reload();
+  // The last open work opens at start.
+  await page.getByRole('listitem', { name: 'second-song.webm' }).waitFor();
+  assert.equal(await title().inputValue(), 'Second Song');
+  assert.deepEqual(await workNames(), ['Second Song', 'Chakrulo']);
+
+  await page.getByRole('button', { name: 'Open Chakrulo' }).click();
+  await page
+    .getByRole('listitem', { name: 'chakrulo.webm' })
+    .getByText('Verified', { exact: true })
+    .waitFor();
+  assert.deepEqual(await takeNames(), ['chakrulo.webm']);
+  assert.equal(await title().inputValue(), 'Chakrulo');
+  await page.getByTestId('score-container').scrollIntoViewIfNeeded();
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('[data-testid=score-container] text')].some((n) => n.textContent === '5'),
+  );
+  await waitForSteadyTab(page);
+  assert.equal(await firstFret(), '5');
+});
+
+test("the first work's package holds its own take byte for byte and nothing of the second", async () => {
+  await page.getByRole('checkbox', { name: /original author/ }).check();
+  await page.getByRole('checkbox', { name: /I accept the/ }).check();
+  await button('Export Archive Package').click();
+  const lines = await page
+    .getByRole('list', { name: 'Package checklist' })
+    .getByRole('listitem')
+    .allTextContents();
+  assert.deepEqual(
+    lines.map((line) => line.replace(/ · .*$/, '')),
+    ['☑ chakrulo.webm', '☑ chakrulo.gp', '☑ chakrulo.mid', '☑ ro-crate-metadata.json'],
+  );
+  const [download] = await Promise.all([page.waitForEvent('download'), button('Export Package').click()]);
+  assert.equal(download.suggestedFilename(), 'chakrulo-archive.zip');
+  execFileSync('unzip', ['-q', await download.path(), '-d', unpackDir]);
+  const data = join(unpackDir, 'chakrulo-archive', 'data');
+  assert.deepEqual(readdirSync(data).sort(), [
+    'chakrulo.gp',
+    'chakrulo.mid',
+    'chakrulo.webm',
+    'ro-crate-metadata.json',
+  ]);
+  assert.deepEqual(readFileSync(join(data, 'chakrulo.webm')), firstTakeBytes);
+  const crate = readFileSync(join(data, 'ro-crate-metadata.json'), 'utf8');
+  assert.ok(!crate.includes('second-song'), crate);
+  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+});
