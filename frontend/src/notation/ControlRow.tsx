@@ -11,6 +11,8 @@ const PROFILES: ReadonlyArray<{ profile: StaveProfile; label: string }> = [
 interface Props {
   /** The playback controls, on the left. */
   playback?: ReactNode;
+  /** The tuning and capo of the shown track. */
+  tuning?: ReactNode;
   trackNames: string[];
   cursorTrack: number;
   activeProfile: StaveProfile;
@@ -25,6 +27,7 @@ export function ControlRow(props: Props) {
     <div className="flex flex-wrap items-center justify-between gap-3 border-b border-rule py-3">
       <div className="flex flex-wrap items-center gap-2">{props.playback}</div>
       <div className="flex flex-wrap items-center gap-2">
+        {props.tuning}
         {props.trackNames.length > 1 && (
           <select
             aria-label="Active track"

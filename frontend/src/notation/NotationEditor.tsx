@@ -13,6 +13,7 @@ import type { CursorSelection } from './cursor';
 import { useNotationEditor, type EditorWorkHandle } from './useNotationEditor';
 import { FretPopover } from './FretPopover';
 import { PlaybackControls } from './PlaybackControls';
+import { TuningControls } from './TuningControls';
 import { ScoreExportButtons, ScoreImportButton, ScoreImportProgress } from './ScoreFileControls';
 import { useEditorKeys } from './useEditorKeys';
 import { useScoreClick } from './useScoreClick';
@@ -130,6 +131,15 @@ export function NotationEditor(props: NotationEditorProps) {
             onLoop={editor.player.setLoop}
             onSpeed={editor.player.setSpeed}
             onTempo={actions.setTempo}
+          />
+        }
+        tuning={
+          <TuningControls
+            tuning={selection.tuning}
+            capo={selection.staff?.capo ?? 0}
+            onTuning={actions.retune}
+            onCapo={actions.setCapo}
+            onStatus={editor.setStatus}
           />
         }
         trackNames={state.trackNames}

@@ -1,7 +1,7 @@
 // Key presses inside the editor section: cursor moves, fret digits, clearing and play/pause.
 import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
 import { DIGIT_JOIN_MS, joinDigit } from './digitEntry';
-import { editorKeyOutcome, historyKey, type KeyChord } from './editorKeys';
+import { editorKeyOutcome, historyKey, stringMoveKey, type KeyChord } from './editorKeys';
 import type { NotationEditorController } from './useNotationEditor';
 
 /**
@@ -57,6 +57,13 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
     (event: KeyboardEvent<HTMLElement>) => {
       if (isOwnField(event.target)) return;
       if (onHistoryKey(event)) return;
+      const stringStep = stringMoveKey(event);
+      if (stringStep !== null) {
+        event.preventDefault();
+        if (latestState().digitBuffer !== '') update({ digitBuffer: '' });
+        actions.moveString(stringStep);
+        return;
+      }
       // Browser and system shortcuts (Ctrl+digit, Alt+arrow…) stay with the browser.
       if (event.ctrlKey || event.metaKey || event.altKey || event.nativeEvent.isComposing) return;
       const { staff, voice, tuning } = currentSelection();
@@ -90,6 +97,9 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
           break;
         case 'playPause':
           player.playPause();
+          break;
+        case 'tie':
+          actions.toggleTie();
           break;
         case 'digit': {
           if (digitTimer.current !== null) clearTimeout(digitTimer.current);

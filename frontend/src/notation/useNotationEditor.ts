@@ -29,7 +29,7 @@ import { barCheckText, barsOffTime } from './barCheck';
 import { EditHistory, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
-import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
+import { editRefusal, performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 export interface EditorActions {
   /** Writes a fret; `joinsLast` folds it into the previous step (a second digit typed on the same note). */
@@ -40,6 +40,14 @@ export interface EditorActions {
   toggleDot: () => void;
   makeRest: () => void;
   toggleEffect: (kind: edits.EffectKind) => void;
+  /** Ties the cursor's note to the next one on its string at the same pitch, or unties it. */
+  toggleTie: () => void;
+  /** Moves the cursor's note to the next higher (-1) or lower (+1) string at the same pitch. */
+  moveString: (step: -1 | 1) => void;
+  /** Tunes the cursor's track (open pitches, highest first), keeping the notes' pitches. */
+  retune: (pitches: readonly number[]) => void;
+  /** Puts the cursor track's capo at a fret (0 takes it off). */
+  setCapo: (fret: number) => void;
   insertEmptyBeat: () => void;
   deleteCursorBeat: () => void;
   appendBar: () => void;
@@ -338,6 +346,11 @@ export function useNotationEditor(): NotationEditorController {
     const run = (edit: UndoableEdit, joinsLast = false) => {
       const score = scoreRef.current;
       if (!engineRef.current || !score) return;
+      const refused = editRefusal(score, cursorOf(stateRef.current), edit);
+      if (refused !== null) {
+        update({ editorStatus: refused });
+        return;
+      }
       const done = performEdit(score, cursorOf(stateRef.current), edit);
       if (!done) return;
       const history = historyRef.current;
@@ -358,6 +371,10 @@ export function useNotationEditor(): NotationEditorController {
       toggleDot: () => run(undoable.toggleDot()),
       makeRest: () => run(undoable.makeRest()),
       toggleEffect: (kind) => run(undoable.toggleEffect(kind)),
+      toggleTie: () => run(undoable.toggleTie()),
+      moveString: (step) => run(undoable.moveString(step)),
+      retune: (pitches) => run(undoable.retune(pitches)),
+      setCapo: (fret) => run(undoable.setCapo(fret)),
       insertEmptyBeat: () => run(undoable.insertEmptyBeat()),
       deleteCursorBeat: () => run(undoable.deleteCursorBeat()),
       appendBar: () => run(undoable.appendBar()),

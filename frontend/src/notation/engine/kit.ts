@@ -32,6 +32,17 @@ export const VibratoType = alphaTab.model.VibratoType;
 export const GraceType = alphaTab.model.GraceType;
 export const HarmonicType = alphaTab.model.HarmonicType;
 export const AutomationType = alphaTab.model.AutomationType;
+export const SlideInType = alphaTab.model.SlideInType;
+export type SlideInType = alphaTab.model.SlideInType;
+export const SlideOutType = alphaTab.model.SlideOutType;
+export type SlideOutType = alphaTab.model.SlideOutType;
+export const AccentuationType = alphaTab.model.AccentuationType;
+export const BendType = alphaTab.model.BendType;
+export const BendPoint = alphaTab.model.BendPoint;
+export const NoteStyle = alphaTab.model.NoteStyle;
+export const NoteSubElement = alphaTab.model.NoteSubElement;
+export const Color = alphaTab.model.Color;
+export type BendPoint = alphaTab.model.BendPoint;
 export const StaveProfile = alphaTab.StaveProfile;
 export type StaveProfile = alphaTab.StaveProfile;
 
