@@ -24,7 +24,11 @@ interface Props {
 
 export function ControlRow(props: Props) {
   return (
-    <div className="flex flex-wrap items-center justify-between gap-3 border-b border-rule py-3">
+    // Stays at the top of the window while the page scrolls, so Play and Stop stay in reach.
+    <div
+      className="sticky top-0 z-30 flex flex-wrap items-center justify-between gap-3 border-b border-rule bg-paper py-3"
+      data-testid="control-row"
+    >
       <div className="flex flex-wrap items-center gap-2">{props.playback}</div>
       <div className="flex flex-wrap items-center gap-2">
         {props.tuning}

@@ -7,7 +7,7 @@ import { FretboardPanel } from './FretboardPanel';
 import { ScorePanel } from './ScorePanel';
 import { EditorFooter } from './EditorFooter';
 import { durationLabel, readoutText } from './cursor';
-import { cursorOf } from './editorState';
+import { cursorOf, loopRangeText } from './editorState';
 import { barCheckText, checkBar } from './barCheck';
 import type { CursorSelection } from './cursor';
 import { useNotationEditor, type EditorWorkHandle } from './useNotationEditor';
@@ -123,6 +123,10 @@ export function NotationEditor(props: NotationEditorProps) {
             isPlaying={state.isPlaying}
             metronomeOn={state.metronomeOn}
             loopOn={state.loopOn}
+            countInOn={state.countInOn}
+            loopRange={state.loopRange ? loopRangeText(state.loopRange) : null}
+            onCountIn={editor.player.setCountIn}
+            onClearLoopRange={() => editor.player.setLoopRange(null)}
             speedFactor={state.speedFactor}
             tempoField={state.tempoField}
             onPlayPause={editor.player.playPause}

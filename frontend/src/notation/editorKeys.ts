@@ -75,6 +75,14 @@ export interface KeyChord {
   altKey: boolean;
 }
 
+/** Shift+← / Shift+→: the bar the cursor goes to while choosing a loop range (kept within the score). */
+export function loopBarKey(chord: KeyChord, bar: number, barCount: number): number | null {
+  if (!chord.shiftKey || chord.ctrlKey || chord.metaKey || chord.altKey) return null;
+  if (chord.key === 'ArrowRight') return Math.min(Math.max(0, barCount - 1), bar + 1);
+  if (chord.key === 'ArrowLeft') return Math.max(0, bar - 1);
+  return null;
+}
+
 /** Alt+↑ moves the cursor's note to a higher string (-1 in display order), Alt+↓ to a lower one (+1). */
 export function stringMoveKey(chord: KeyChord): -1 | 1 | null {
   if (!chord.altKey || chord.ctrlKey || chord.metaKey || chord.shiftKey) return null;

@@ -24,7 +24,16 @@ import {
   type EditCursor,
 } from './cursor';
 import type * as edits from './edits';
-import { cursorFields, cursorOf, initialEditorState, type BarMark, type EditorState } from './editorState';
+import {
+  cursorFields,
+  cursorOf,
+  initialEditorState,
+  loopBars,
+  loopRangeText,
+  type BarMark,
+  type EditorState,
+  type LoopRange,
+} from './editorState';
 import { barCheckText, barsOffTime } from './barCheck';
 import { EditHistory, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
@@ -71,6 +80,9 @@ export interface PlayerControls {
   setMetronome: (on: boolean) => void;
   setLoop: (on: boolean) => void;
   setSpeed: (factor: number) => void;
+  setCountIn: (on: boolean) => void;
+  /** Chooses the bars to play and loop, or the whole score again with null. */
+  setLoopRange: (range: LoopRange | null) => void;
 }
 
 /** The drawn score as pointer input reads it: what lies where, and sounding what was hit. */
@@ -248,8 +260,11 @@ export function useNotationEditor(): NotationEditorController {
               change: replacementChange(previous),
             });
           }
+          // A chosen range belongs to the score it was chosen on.
+          if (stateRef.current.loopRange) engineRef.current?.setPlaybackRange(score, null);
           update({
             popoverAnchor: null,
+            loopRange: null,
             scoreReady: true,
             editorStatus: loadedMessage(score),
             ...historyFields(),
@@ -300,6 +315,15 @@ export function useNotationEditor(): NotationEditorController {
         // The kit threw while finishing or sounding the edited score; the edit stays in the model
         // and the user sees why the drawing or playback did not follow.
         notice = `Engine notice: ${(err instanceof Error && err.message) || 'Could not parse file.'}`;
+      }
+      // Bars added or taken away move the range's ticks: choose them again from the bar numbers.
+      const range = stateRef.current.loopRange;
+      if (range) {
+        const last = score.masterBars.length - 1;
+        engine.setPlaybackRange(
+          score,
+          loopBars({ anchor: Math.min(range.anchor, last), to: Math.min(range.to, last) }),
+        );
       }
       const patch: Partial<EditorState> = {
         ...cursorFields(result.cursor),
@@ -442,6 +466,15 @@ export function useNotationEditor(): NotationEditorController {
       setSpeed: (factor) => {
         update({ speedFactor: factor });
         engineRef.current?.setPlaybackSpeed(factor);
+      },
+      setCountIn: (on) => {
+        update({ countInOn: on });
+        engineRef.current?.setCountIn(on);
+      },
+      setLoopRange: (range) => {
+        const score = scoreRef.current;
+        update({ loopRange: range, editorStatus: range ? loopRangeText(range) : 'Loop: whole score' });
+        if (score) engineRef.current?.setPlaybackRange(score, range ? loopBars(range) : null);
       },
     }),
     [update],

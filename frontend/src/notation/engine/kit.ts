@@ -52,6 +52,7 @@ export type AlphaTabApi = alphaTab.AlphaTabApi;
 export const PlayerMode = alphaTab.PlayerMode;
 export const PlayerOutputMode = alphaTab.PlayerOutputMode;
 export const PlayerState = alphaTab.synth.PlayerState;
+export const PlaybackRange = alphaTab.synth.PlaybackRange;
 export type RenderHints = alphaTab.rendering.RenderHints;
 export type ScrollHandler = alphaTab.IScrollHandler;
 
