@@ -40,10 +40,14 @@ test('the cursor moves through a 16-bar score and is in view at bar 12; the page
     .setInputFiles({ name: 'sixteen.tex', mimeType: 'text/plain', buffer: Buffer.from(SIXTEEN_BARS) });
   await page.getByTestId('cursor-readout').filter({ hasText: 'Bar 1/16' }).waitFor();
 
-  // The play controls are brought into view once; from then on only the score's panel may scroll.
+  // The score's panel is brought into view once; the play controls stick to the top of the window
+  // above it. From then on only the panel may scroll.
+  await page.getByTestId('score-panel').evaluate((e) => e.scrollIntoView({ block: 'end' }));
   const play = page.getByRole('button', { name: 'Play Score', exact: true });
-  await play.scrollIntoViewIfNeeded();
   const pageY = await page.evaluate(() => window.scrollY);
+  assert.ok(pageY > 0);
+  const controls = await play.boundingBox();
+  assert.ok(controls && controls.y >= 0, 'the sticky controls are in the window');
   await play.click();
   await page.getByRole('button', { name: 'Pause', exact: true }).waitFor({ timeout: 30_000 });
 
