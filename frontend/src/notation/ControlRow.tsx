@@ -11,6 +11,8 @@ const PROFILES: ReadonlyArray<{ profile: StaveProfile; label: string }> = [
 interface Props {
   /** The playback controls, on the left. */
   playback?: ReactNode;
+  /** The tuning and capo of the shown track. */
+  tuning?: ReactNode;
   trackNames: string[];
   cursorTrack: number;
   activeProfile: StaveProfile;
@@ -22,9 +24,14 @@ interface Props {
 
 export function ControlRow(props: Props) {
   return (
-    <div className="flex flex-wrap items-center justify-between gap-3 border-b border-rule py-3">
+    // Stays at the top of the window while the page scrolls, so Play and Stop stay in reach.
+    <div
+      className="sticky top-0 z-30 flex flex-wrap items-center justify-between gap-3 border-b border-rule bg-paper py-3"
+      data-testid="control-row"
+    >
       <div className="flex flex-wrap items-center gap-2">{props.playback}</div>
       <div className="flex flex-wrap items-center gap-2">
+        {props.tuning}
         {props.trackNames.length > 1 && (
           <select
             aria-label="Active track"

@@ -1,6 +1,7 @@
 import { type Beat, type Duration, type Note } from './engine';
 import { durationLabel } from './cursor';
 import { DURATION_CHOICES, effectIsOn, type EffectKind } from './edits';
+import { TECHNIQUE_LABELS, techniqueTitle, tieIsOn, type TechniqueKind } from './noteEdits';
 import type { EditorActions } from './useNotationEditor';
 import { editPillClass } from './styles';
 
@@ -10,6 +11,8 @@ const EFFECTS: ReadonlyArray<{ kind: EffectKind; label: string }> = [
   { kind: 'letRing', label: 'Let Ring' },
   { kind: 'harmonic', label: 'Harm' },
 ];
+
+const TECHNIQUES = Object.keys(TECHNIQUE_LABELS) as TechniqueKind[];
 
 interface Props {
   readout: string;
@@ -36,7 +39,14 @@ export function EditBar({
   redoLabel,
   actions,
 }: Props) {
-  const toggle = (label: string, on: boolean, onClick: () => void, disabled = false, mono = false) => (
+  const toggle = (
+    label: string,
+    on: boolean,
+    onClick: () => void,
+    disabled = false,
+    mono = false,
+    title?: string,
+  ) => (
     <button
       key={label}
       type="button"
@@ -44,6 +54,7 @@ export function EditBar({
       aria-pressed={on}
       disabled={disabled}
       onClick={onClick}
+      title={title}
     >
       {label}
     </button>
@@ -91,6 +102,24 @@ export function EditBar({
         {toggle('Rest', beat?.isRest ?? false, actions.makeRest)}
         {EFFECTS.map(({ kind, label }) =>
           toggle(label, effectIsOn(note, kind), () => actions.toggleEffect(kind), note === null),
+        )}
+        {toggle(
+          'Tie',
+          tieIsOn(note),
+          actions.toggleTie,
+          note === null,
+          false,
+          'Tie to the next note of the same pitch on this string (L)',
+        )}
+        {TECHNIQUES.map((kind) =>
+          toggle(
+            TECHNIQUE_LABELS[kind],
+            effectIsOn(note, kind),
+            () => actions.toggleEffect(kind),
+            note === null,
+            false,
+            techniqueTitle(note, kind),
+          ),
         )}
       </div>
     </div>

@@ -1,6 +1,7 @@
 // The Fret popover: opened by a click on the score, it writes frets on the cursor's string.
 import { useLayoutEffect, useRef, useState } from 'react';
 import { smallButtonClass } from './styles';
+import { MAX_FRET } from './edits';
 
 export interface FretPopoverProps {
   /** Top-left corner in the score panel's frame (CSS pixels). */
@@ -18,7 +19,7 @@ export interface FretPopoverProps {
   onClose: () => void;
 }
 
-const FRETS = Array.from({ length: 13 }, (_, i) => i);
+const FRETS = Array.from({ length: MAX_FRET + 1 }, (_, i) => i);
 
 const keyClass = (on = false) =>
   `${smallButtonClass(on)} min-h-7 min-w-7 px-1 font-mono leading-none cursor-pointer`;
@@ -69,7 +70,7 @@ export function FretPopover(props: FretPopoverProps) {
             ✕
           </button>
         </div>
-        <div className="flex flex-wrap gap-1">
+        <div className="flex max-h-36 flex-wrap gap-1 overflow-y-auto" data-testid="fret-popover-frets">
           {FRETS.map((f) => (
             <button
               key={f}
@@ -92,7 +93,8 @@ export function FretPopover(props: FretPopoverProps) {
           </button>
         </div>
         <p className="mt-2 text-[10px] text-muted">
-          Tip: Type 0–24 on keyboard, Arrow keys to move, Del to clear. Current duration: {props.duration}.
+          Tip: Type 0–24 on keyboard, Arrow keys to move, Del to clear, L to tie, Alt+↑/↓ to change string.
+          Current duration: {props.duration}.
         </p>
       </div>
       <div ref={spacerRef} aria-hidden="true" style={{ height: extra }} />

@@ -1,8 +1,10 @@
 import { type Beat } from './engine';
 import { fretTooltip, kitStringOf, pitchName } from './cursor';
 import { smallButtonClass } from './styles';
+import { MAX_FRET } from './edits';
 
-const FRETS = Array.from({ length: 13 }, (_, f) => f);
+// Every fret of the neck; the grid scrolls sideways where the window is narrower.
+const FRETS = Array.from({ length: MAX_FRET + 1 }, (_, f) => f);
 
 interface Props {
   tuning: readonly number[];
@@ -15,7 +17,7 @@ interface Props {
   onAutoAdvance: (on: boolean) => void;
 }
 
-/** One row per string (highest on top), each with its open pitch and frets 0 to 12. */
+/** One row per string (highest on top), each with its open pitch and frets 0 to 24. */
 export function FretboardPanel({
   tuning,
   beat,
@@ -39,12 +41,12 @@ export function FretboardPanel({
         </label>
       </div>
       <div className="overflow-x-auto">
-        <div className="flex min-w-[640px] flex-col gap-1">
+        <div className="flex min-w-[960px] flex-col gap-1">
           {tuning.map((open, row) => {
             const fretHere = beat?.getNoteOnString(kitStringOf(tuning.length, row))?.fret;
             const label = `${row + 1}:${pitchName(open)}`;
             return (
-              <div key={row} className="grid grid-cols-[64px_repeat(13,minmax(0,1fr))] gap-1">
+              <div key={row} className="grid grid-cols-[64px_repeat(25,minmax(0,1fr))] gap-1">
                 <button
                   type="button"
                   className={`${smallButtonClass(row === cursorString)}${row === cursorString ? '' : ' text-muted'}`}

@@ -7,12 +7,13 @@ import { FretboardPanel } from './FretboardPanel';
 import { ScorePanel } from './ScorePanel';
 import { EditorFooter } from './EditorFooter';
 import { durationLabel, readoutText } from './cursor';
-import { cursorOf } from './editorState';
+import { cursorOf, loopRangeText } from './editorState';
 import { barCheckText, checkBar } from './barCheck';
 import type { CursorSelection } from './cursor';
 import { useNotationEditor, type EditorWorkHandle } from './useNotationEditor';
 import { FretPopover } from './FretPopover';
 import { PlaybackControls } from './PlaybackControls';
+import { TuningControls } from './TuningControls';
 import { ScoreExportButtons, ScoreImportButton, ScoreImportProgress } from './ScoreFileControls';
 import { useEditorKeys } from './useEditorKeys';
 import { useScoreClick } from './useScoreClick';
@@ -178,6 +179,10 @@ export function NotationEditor(props: NotationEditorProps) {
             isPlaying={state.isPlaying}
             metronomeOn={state.metronomeOn}
             loopOn={state.loopOn}
+            countInOn={state.countInOn}
+            loopRange={state.loopRange ? loopRangeText(state.loopRange) : null}
+            onCountIn={editor.player.setCountIn}
+            onClearLoopRange={() => editor.player.setLoopRange(null)}
             speedFactor={state.speedFactor}
             tempoField={state.tempoField}
             onPlayPause={editor.player.playPause}
@@ -186,6 +191,15 @@ export function NotationEditor(props: NotationEditorProps) {
             onLoop={editor.player.setLoop}
             onSpeed={editor.player.setSpeed}
             onTempo={actions.setTempo}
+          />
+        }
+        tuning={
+          <TuningControls
+            tuning={selection.tuning}
+            capo={selection.staff?.capo ?? 0}
+            onTuning={actions.retune}
+            onCapo={actions.setCapo}
+            onStatus={editor.setStatus}
           />
         }
         trackNames={state.trackNames}

@@ -15,12 +15,17 @@ export interface PlaybackControlsProps {
   isPlaying: boolean;
   metronomeOn: boolean;
   loopOn: boolean;
+  countInOn?: boolean;
+  /** The chosen bars ("Loop: bars 3–6"), or null when the whole score plays. */
+  loopRange?: string | null;
   speedFactor: number;
   tempoField: number;
   onPlayPause: () => void;
   onStop: () => void;
   onMetronome: (on: boolean) => void;
   onLoop: (on: boolean) => void;
+  onCountIn?: (on: boolean) => void;
+  onClearLoopRange?: () => void;
   onSpeed: (factor: number) => void;
   /** Called with every change of the BPM field; the edit limits the value to 30..240. */
   onTempo: (bpm: number) => void;
@@ -60,6 +65,31 @@ export function PlaybackControls(props: PlaybackControlsProps) {
       >
         Loop
       </button>
+      {props.loopRange && (
+        <span className="flex items-center gap-1 text-xs text-muted" data-testid="loop-range">
+          {props.loopRange}
+          <button
+            type="button"
+            aria-label="Play the whole score"
+            title="Play the whole score"
+            className="cursor-pointer rounded-sm px-1 leading-none hover:bg-rule"
+            onClick={props.onClearLoopRange}
+          >
+            ✕
+          </button>
+        </span>
+      )}
+      {props.onCountIn && (
+        <button
+          type="button"
+          aria-pressed={props.countInOn ?? false}
+          className={pillClass(props.countInOn ?? false)}
+          title="A bar of metronome clicks before playback"
+          onClick={() => props.onCountIn?.(!props.countInOn)}
+        >
+          Count-in
+        </button>
+      )}
       <label className="flex items-center gap-1.5 text-xs text-muted">
         Speed
         <select

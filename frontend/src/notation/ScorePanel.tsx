@@ -21,7 +21,9 @@ const MARK_CLASS: Record<BarMark['fill'], string> = {
 export function ScorePanel({ containerRef, highlightBox, barMarks, onScoreClick, children }: Props) {
   return (
     <div
-      className="relative overflow-x-auto rounded-lg border border-rule bg-white text-black"
+      // The score scrolls in its own box (the player keeps its cursor in view there), so a long
+      // score never pushes the controls out of the window.
+      className="relative max-h-[75vh] overflow-auto rounded-lg border border-rule bg-white text-black"
       style={{ padding: SCORE_INSET }}
       data-testid="score-panel"
     >

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { arrowMove, editorKeyOutcome, type StaffShape, historyKey } from './editorKeys';
+import { arrowMove, editorKeyOutcome, type StaffShape, historyKey, stringMoveKey } from './editorKeys';
 
 // Four bars of 8, 3, 5 and 2 beats on six strings.
 const beats = [8, 3, 5, 2];
@@ -8,6 +8,16 @@ const shape: StaffShape = {
   stringCount: 6,
   beatCount: (bar) => beats[bar],
 };
+
+type Modifiers = Partial<Record<'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey', boolean>>;
+const chord = (key: string, mods: Modifiers) => ({
+  key,
+  ctrlKey: false,
+  metaKey: false,
+  shiftKey: false,
+  altKey: false,
+  ...mods,
+});
 
 describe('arrowMove', () => {
   it.each([
@@ -74,17 +84,6 @@ describe('editorKeyOutcome', () => {
 });
 
 describe('historyKey', () => {
-  const chord = (
-    key: string,
-    mods: Partial<Record<'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey', boolean>>,
-  ) => ({
-    key,
-    ctrlKey: false,
-    metaKey: false,
-    shiftKey: false,
-    altKey: false,
-    ...mods,
-  });
   it.each([
     ['Ctrl+Z', chord('z', { ctrlKey: true }), 'undo'],
     ['Ctrl+Shift+Z (key reads Z)', chord('Z', { ctrlKey: true, shiftKey: true }), 'redo'],
@@ -96,5 +95,24 @@ describe('historyKey', () => {
     ['Ctrl+digit', chord('1', { ctrlKey: true }), null],
   ])('%s', (_name, pressed, expected) => {
     expect(historyKey(pressed)).toBe(expected);
+  });
+});
+
+describe('note keys', () => {
+  it.each(['l', 'L'])('%s ties the note at the cursor and keeps the key from the page', (key) => {
+    expect(editorKeyOutcome(key, { bar: 0, beat: 0, string: 0 }, shape)).toEqual({
+      action: { kind: 'tie' },
+      suppressDefault: true,
+    });
+  });
+
+  it.each([
+    ['Alt+ArrowUp: a higher string', chord('ArrowUp', { altKey: true }), -1],
+    ['Alt+ArrowDown: a lower string', chord('ArrowDown', { altKey: true }), 1],
+    ['ArrowUp alone moves the cursor only', chord('ArrowUp', {}), null],
+    ['Ctrl+Alt+ArrowUp is not ours', chord('ArrowUp', { altKey: true, ctrlKey: true }), null],
+    ['Alt+ArrowLeft is the browser’s', chord('ArrowLeft', { altKey: true }), null],
+  ])('%s', (_name, pressed, expected) => {
+    expect(stringMoveKey(pressed)).toBe(expected);
   });
 });

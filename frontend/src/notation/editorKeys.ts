@@ -20,6 +20,7 @@ export type EditorKeyAction =
   | { kind: 'move'; to: CursorPosition }
   | { kind: 'clearNote' }
   | { kind: 'playPause' }
+  | { kind: 'tie' }
   | { kind: 'digit'; digit: string };
 
 export interface EditorKeyOutcome {
@@ -37,6 +38,7 @@ export function editorKeyOutcome(key: string, at: CursorPosition, shape: StaffSh
   if (key === 'Delete' || key === 'Backspace')
     return { action: { kind: 'clearNote' }, suppressDefault: true };
   if (key === ' ') return { action: { kind: 'playPause' }, suppressDefault: true };
+  if (key === 'l' || key === 'L') return { action: { kind: 'tie' }, suppressDefault: true };
   if (/^[0-9]$/.test(key)) return { action: { kind: 'digit', digit: key }, suppressDefault: true };
   return { action: undefined, suppressDefault: false };
 }
@@ -71,6 +73,22 @@ export interface KeyChord {
   metaKey: boolean;
   shiftKey: boolean;
   altKey: boolean;
+}
+
+/** Shift+← / Shift+→: the bar the cursor goes to while choosing a loop range (kept within the score). */
+export function loopBarKey(chord: KeyChord, bar: number, barCount: number): number | null {
+  if (!chord.shiftKey || chord.ctrlKey || chord.metaKey || chord.altKey) return null;
+  if (chord.key === 'ArrowRight') return Math.min(Math.max(0, barCount - 1), bar + 1);
+  if (chord.key === 'ArrowLeft') return Math.max(0, bar - 1);
+  return null;
+}
+
+/** Alt+↑ moves the cursor's note to a higher string (-1 in display order), Alt+↓ to a lower one (+1). */
+export function stringMoveKey(chord: KeyChord): -1 | 1 | null {
+  if (!chord.altKey || chord.ctrlKey || chord.metaKey || chord.shiftKey) return null;
+  if (chord.key === 'ArrowUp') return -1;
+  if (chord.key === 'ArrowDown') return 1;
+  return null;
 }
 
 /** Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo (Cmd in place of Ctrl on a Mac keyboard). */

@@ -31,6 +31,10 @@ export interface EditorState {
   activeProfile: StaveProfile;
   metronomeOn: boolean;
   loopOn: boolean;
+  /** A bar of metronome clicks before playback. */
+  countInOn: boolean;
+  /** Bars chosen for playback and the loop (Shift+click, Shift+arrows); null plays the whole score. */
+  loopRange: LoopRange | null;
   speedFactor: number;
   autoAdvance: boolean;
   showFretboard: boolean;
@@ -62,6 +66,8 @@ export const initialEditorState: EditorState = {
   activeProfile: StaveProfile.ScoreTab,
   metronomeOn: false,
   loopOn: false,
+  countInOn: false,
+  loopRange: null,
   speedFactor: 1,
   autoAdvance: true,
   showFretboard: true,
@@ -72,6 +78,32 @@ export const initialEditorState: EditorState = {
   undoLabel: null,
   redoLabel: null,
 };
+
+/** A range of bars: where the Shift selection started and where it reaches now (either may be first). */
+export interface LoopRange {
+  anchor: number;
+  to: number;
+}
+
+/** The first and last bar of a range. */
+export function loopBars(range: LoopRange): { from: number; to: number } {
+  return { from: Math.min(range.anchor, range.to), to: Math.max(range.anchor, range.to) };
+}
+
+/**
+ * The range after the cursor went from bar `from` to bar `to` with Shift held: it grows from its
+ * anchor while the cursor stands on its moving end, else starts afresh at `from`.
+ */
+export function extendLoopRange(range: LoopRange | null, from: number, to: number): LoopRange {
+  const anchor = range && range.to === from ? range.anchor : from;
+  return { anchor, to };
+}
+
+/** "Loop: bars 3–6" (or "bar 3"), for the status line and the controls. */
+export function loopRangeText(range: LoopRange): string {
+  const { from, to } = loopBars(range);
+  return from === to ? `Loop: bar ${from + 1}` : `Loop: bars ${from + 1}\u2013${to + 1}`;
+}
 
 export function cursorOf(state: EditorState): EditCursor {
   return {

@@ -17,7 +17,9 @@ import {
   type Note,
   type Score,
 } from './engine';
-import { clamp, cursorSelection, kitStringOf, type EditCursor } from './cursor';
+import { clamp, cursorSelection, kitStringOf, noteAtCursor, pitchName, type EditCursor } from './cursor';
+import { detachBeat, detachNote } from './noteLinks';
+import { techniqueIsOn, toggleTechnique, toggleTie as toggleTieOf, type TechniqueKind } from './noteEdits';
 
 export const MAX_FRET = 24;
 export const MIN_TEMPO = 30;
@@ -35,7 +37,7 @@ export interface EditResult {
   tempoField?: number;
 }
 
-export type EffectKind = 'vibrato' | 'palmMute' | 'letRing' | 'harmonic';
+export type EffectKind = 'vibrato' | 'palmMute' | 'letRing' | 'harmonic' | TechniqueKind;
 
 /** The five duration buttons, in order. */
 export const DURATION_CHOICES: readonly Duration[] = [
@@ -83,6 +85,8 @@ export function setFret(
   let note = beat.getNoteOnString(kitString);
   beat.isEmpty = false;
   if (note) {
+    // A refretted note is no longer the same pitch as a note tied to it.
+    if (note.fret !== f) detachNote(note);
     note.fret = f;
     if (note.harmonicType === HarmonicType.Natural) note.harmonicValue = naturalHarmonicValue(f);
   } else {
@@ -102,6 +106,7 @@ export function clearNote(score: Score | null, cursor: EditCursor): EditResult |
   const { beat, tuning } = cursorSelection(score, cursor);
   const note = beat?.getNoteOnString(kitStringOf(tuning.length, cursor.string));
   if (!beat || !note) return null;
+  detachNote(note);
   beat.removeNote(note);
   if (beat.notes.length === 0) beat.isEmpty = true;
   return { cursor, firstChangedMasterBar: cursor.bar };
@@ -126,6 +131,7 @@ export function toggleDot(score: Score | null, cursor: EditCursor): EditResult |
 export function makeRest(score: Score | null, cursor: EditCursor): EditResult | null {
   const { beat } = cursorSelection(score, cursor);
   if (!beat) return null;
+  detachBeat(beat);
   while (beat.notes.length > 0) beat.removeNote(beat.notes[0]!);
   beat.isEmpty = true;
   return { cursor, firstChangedMasterBar: cursor.bar };
@@ -154,6 +160,8 @@ export function toggleEffect(score: Score | null, cursor: EditCursor, kind: Effe
         note.harmonicValue = 0;
       }
       break;
+    default:
+      return { cursor, note, firstChangedMasterBar: cursor.bar, status: toggleTechnique(note, kind) };
   }
   return { cursor, note, firstChangedMasterBar: cursor.bar };
 }
@@ -170,7 +178,70 @@ export function effectIsOn(note: Note | null, kind: EffectKind): boolean {
       return note.isLetRing;
     case 'harmonic':
       return note.harmonicType !== HarmonicType.None;
+    default:
+      return techniqueIsOn(note, kind);
   }
+}
+
+/** Ties the cursor's note to the next note on its string, or unties it (noteEdits.tieRefusal says when it cannot). */
+export function toggleTie(score: Score | null, cursor: EditCursor): EditResult | null {
+  const note = noteAtCursor(cursorSelection(score, cursor), cursor.string);
+  if (!note) return null;
+  const status = toggleTieOf(note);
+  return { cursor, firstChangedMasterBar: cursor.bar, status };
+}
+
+/**
+ * Where the cursor's note goes when moved one string up (`step` -1, towards the highest string) or
+ * down (+1) at the same pitch: the nearest string that way which is free on the beat and holds the
+ * pitch at a fret of 0 to 24. A refusal text when there is none.
+ */
+export function stringMoveTarget(
+  score: Score | null,
+  cursor: EditCursor,
+  step: -1 | 1,
+): { displayString: number; fret: number } | { refusal: string } {
+  const selection = cursorSelection(score, cursor);
+  const { beat, tuning } = selection;
+  const note = noteAtCursor(selection, cursor.string);
+  const way = step < 0 ? 'higher' : 'lower';
+  if (!beat || !note) return { refusal: `No note on string ${cursor.string + 1} to move.` };
+  const open = tuning[cursor.string];
+  if (open === undefined) return { refusal: `No note on string ${cursor.string + 1} to move.` };
+  const pitch = open + note.fret;
+  for (let d = cursor.string + step; d >= 0 && d < tuning.length; d += step) {
+    const fret = pitch - tuning[d]!;
+    if (fret < 0 || fret > MAX_FRET || beat.getNoteOnString(kitStringOf(tuning.length, d))) continue;
+    return { displayString: d, fret };
+  }
+  const name = pitchName(pitch);
+  if (cursor.string + step < 0) return { refusal: `${name} is already on the highest string.` };
+  if (cursor.string + step >= tuning.length) return { refusal: `${name} is already on the lowest string.` };
+  return {
+    refusal: `No ${way} string can hold ${name}: each is taken on this beat or needs a fret past 0–${MAX_FRET}.`,
+  };
+}
+
+/** Moves the cursor's note one string up or down at the same pitch (see stringMoveTarget); the cursor follows. */
+export function moveNoteString(score: Score | null, cursor: EditCursor, step: -1 | 1): EditResult | null {
+  const target = stringMoveTarget(score, cursor, step);
+  const selection = cursorSelection(score, cursor);
+  const note = noteAtCursor(selection, cursor.string);
+  if ('refusal' in target || !note || !selection.beat) return null;
+  const beat = selection.beat;
+  detachNote(note);
+  // The beat files its notes by string: out, restrung, back in.
+  beat.removeNote(note);
+  note.string = kitStringOf(selection.tuning.length, target.displayString);
+  note.fret = target.fret;
+  if (note.harmonicType === HarmonicType.Natural) note.harmonicValue = naturalHarmonicValue(target.fret);
+  beat.addNote(note);
+  return {
+    cursor: { ...cursor, string: target.displayString },
+    note,
+    firstChangedMasterBar: cursor.bar,
+    status: `Moved ${pitchName(selection.tuning[target.displayString]! + target.fret)} to string ${target.displayString + 1}, fret ${target.fret}`,
+  };
 }
 
 /** Inserts an empty beat of the cursor beat's duration after it (or a quarter into an empty voice). */
@@ -190,6 +261,7 @@ export function insertEmptyBeat(score: Score | null, cursor: EditCursor): EditRe
 export function deleteCursorBeat(score: Score | null, cursor: EditCursor): EditResult | null {
   const { voice, beat } = cursorSelection(score, cursor);
   if (!voice || !beat || voice.beats.length <= 1) return null;
+  detachBeat(beat);
   voice.beats.splice(cursor.beat, 1);
   // finish() relinks beats forward but keeps a last beat's link into the beat just removed.
   const last = voice.beats[voice.beats.length - 1];
@@ -254,6 +326,12 @@ function moveOpeningTempo(from: MasterBar | undefined, to: MasterBar | undefined
 
 /** Takes master bar `at` and the bars under it out of the score. */
 function removeBarAt(score: Score, at: number): void {
+  // Notes tied or slurred into the bar, or out of it, let go of it first.
+  for (const track of score.tracks)
+    for (const staff of track.staves) {
+      const bar = staff.bars.length > 1 ? staff.bars[at] : undefined;
+      for (const voice of bar?.voices ?? []) for (const beat of voice.beats) detachBeat(beat);
+    }
   const [removed] = score.masterBars.splice(at, 1);
   if (at === 0) moveOpeningTempo(removed, score.masterBars[0]);
   for (const track of score.tracks) {

@@ -4,6 +4,7 @@
 // refuse the file. The writer is given a prepared copy instead: drum notes sit on the strings of a
 // flat drum tuning at their MIDI number, as Guitar Pro's own files keep them, and stray notes move
 // to a string that sounds their pitch. The shown score is never changed.
+import { strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
 import {
   articulationOf,
   cloneScore,
@@ -24,7 +25,34 @@ const DRUM_STRINGS = 6;
 
 /** The bytes of a Guitar Pro 7 file of the whole score that other readers can use. */
 export function exportReadableGp7(score: Score, settings: KitSettings): Uint8Array {
-  return exportGp7(readableGp7Score(score, settings), settings);
+  const bytes = exportGp7(readableGp7Score(score, settings), settings);
+  return hasGhostNotes(score) ? spellGhostNotes(bytes) : bytes;
+}
+
+const GPIF_ENTRY = 'Content/score.gpif';
+const GP_ENTRY_TIME = new Date(Date.UTC(2000, 0, 1));
+
+function hasGhostNotes(score: Score): boolean {
+  for (const track of score.tracks)
+    for (const staff of track.staves) for (const note of staffNotes(staff)) if (note.isGhost) return true;
+  return false;
+}
+
+/**
+ * The kit writes a ghost note's mark as "normal"; Guitar Pro spells it "Normal", and readers that
+ * compare the text exactly (TuxGuitar) lose the ghost note otherwise. The kit reads either.
+ */
+function spellGhostNotes(gp: Uint8Array): Uint8Array {
+  const entries = unzipSync(gp);
+  const gpif = entries[GPIF_ENTRY];
+  if (!gpif) return gp;
+  const text = strFromU8(gpif).replaceAll(
+    '<AntiAccent>normal</AntiAccent>',
+    '<AntiAccent>Normal</AntiAccent>',
+  );
+  entries[GPIF_ENTRY] = strToU8(text);
+  // A fixed time stamp: the same score gives the same bytes.
+  return zipSync(entries, { mtime: GP_ENTRY_TIME });
 }
 
 /** The score itself when the kit's writer needs no help, else a prepared copy. */

@@ -29,7 +29,7 @@ describe('FretPopover', () => {
     expect(screen.getByTestId('fret-popover-head').textContent).toBe('Bar 3 · Beat 1 · Str 6 (Fret 7)');
     expect(screen.getByRole('button', { name: '7' }).getAttribute('aria-pressed')).toBe('true');
     expect(screen.getByRole('dialog').textContent).toContain(
-      'Tip: Type 0\u201324 on keyboard, Arrow keys to move, Del to clear. Current duration: 1/8.',
+      'Tip: Type 0\u201324 on keyboard, Arrow keys to move, Del to clear, L to tie, Alt+\u2191/\u2193 to change string. Current duration: 1/8.',
     );
   });
 

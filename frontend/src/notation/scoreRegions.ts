@@ -11,7 +11,9 @@ export type RegionKind =
   /** The list of bars: master bars and every staff's bars (added, removed, moved). */
   | 'bars'
   /** The opening master bar's tempo. */
-  | 'tempo';
+  | 'tempo'
+  /** The cursor track's staves whole: tuning, capo and every bar (a retuning refrets them all). */
+  | 'staff';
 
 // The kit's finish() links a note to notes up to this many bars away (ties, slides, hammer-ons,
 // let ring) and writes those links into the far note too, so a region reaches that far.
@@ -50,6 +52,13 @@ export function regionObjects(score: Score, cursor: EditCursor, kind: RegionKind
           barWindow(staff.bars, cursor.bar - reach, cursor.bar + reach, objects);
           barWindow(staff.bars, staff.bars.length - reach, staff.bars.length - 1, objects);
         }
+      }
+      break;
+    }
+    case 'staff': {
+      for (const staff of score.tracks[cursor.track]?.staves ?? []) {
+        objects.push(staff, staff.stringTuning);
+        barWindow(staff.bars, 0, staff.bars.length - 1, objects);
       }
       break;
     }

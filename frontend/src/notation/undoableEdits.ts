@@ -1,16 +1,20 @@
 // Every editing operation the editor offers, named for the history and paired with the part of
 // the score it changes, and the one way to run such an operation so that it can be undone.
-import { clamp, durationLabel, type EditCursor } from './cursor';
+import { clamp, cursorSelection, durationLabel, noteAtCursor, type EditCursor } from './cursor';
 import type { Duration, Score } from './engine';
 import * as edits from './edits';
 import { inPlaceChange, type HistoryStep } from './history';
 import type { RegionKind } from './scoreRegions';
+import { capoRefusal, retune, setCapo, tuningName, tuningRefusal, CUSTOM_TUNING } from './tunings';
+import { TECHNIQUE_LABELS, techniqueRefusal, tieRefusal, type TechniqueKind } from './noteEdits';
 
 export interface UndoableEdit {
   /** The step's name in the Undo and Redo tooltips. */
   label: string;
   region: RegionKind;
   run(score: Score, cursor: EditCursor): edits.EditResult | null;
+  /** Why the edit cannot apply at the cursor (the status line's text), or null; checked before run. */
+  refusal?(score: Score, cursor: EditCursor): string | null;
 }
 
 const EFFECT_LABELS: Record<edits.EffectKind, string> = {
@@ -18,7 +22,11 @@ const EFFECT_LABELS: Record<edits.EffectKind, string> = {
   palmMute: 'Palm Mute',
   letRing: 'Let Ring',
   harmonic: 'Harmonic',
+  ...TECHNIQUE_LABELS,
 };
+
+const isTechnique = (kind: edits.EffectKind): kind is TechniqueKind => kind in TECHNIQUE_LABELS;
+const cursorNoteOf = (s: Score, c: EditCursor) => noteAtCursor(cursorSelection(s, c), c.string);
 
 const barEdit = (label: string, run: UndoableEdit['run']): UndoableEdit => ({ label, region: 'bar', run });
 const barsEdit = (label: string, run: UndoableEdit['run']): UndoableEdit => ({ label, region: 'bars', run });
@@ -33,8 +41,33 @@ export const undoable = {
     barEdit(`Duration ${durationLabel(duration)}`, (s, c) => edits.setDuration(s, c, duration)),
   toggleDot: () => barEdit('Dot', edits.toggleDot),
   makeRest: () => barEdit('Rest', edits.makeRest),
-  toggleEffect: (kind: edits.EffectKind) =>
-    barEdit(EFFECT_LABELS[kind], (s, c) => edits.toggleEffect(s, c, kind)),
+  toggleEffect: (kind: edits.EffectKind): UndoableEdit => ({
+    ...barEdit(EFFECT_LABELS[kind], (s, c) => edits.toggleEffect(s, c, kind)),
+    refusal: (s, c) => (isTechnique(kind) ? techniqueRefusal(cursorNoteOf(s, c), kind, c.string) : null),
+  }),
+  moveString: (step: -1 | 1): UndoableEdit => ({
+    ...barEdit(step < 0 ? 'String up' : 'String down', (s, c) => edits.moveNoteString(s, c, step)),
+    refusal: (s, c) => {
+      const target = edits.stringMoveTarget(s, c, step);
+      return 'refusal' in target ? target.refusal : null;
+    },
+  }),
+  retune: (pitches: readonly number[]): UndoableEdit => ({
+    label: `Tuning ${tuningName(pitches) === CUSTOM_TUNING ? 'Custom' : tuningName(pitches)}`,
+    region: 'staff',
+    run: (s, c) => retune(s, c, pitches),
+    refusal: (s, c) => tuningRefusal(s, c, pitches),
+  }),
+  setCapo: (fret: number): UndoableEdit => ({
+    label: `Capo ${fret}`,
+    region: 'staff',
+    run: (s, c) => setCapo(s, c, fret),
+    refusal: (s, c) => capoRefusal(s, c, fret),
+  }),
+  toggleTie: (): UndoableEdit => ({
+    ...barEdit('Tie', edits.toggleTie),
+    refusal: (s, c) => tieRefusal(cursorNoteOf(s, c), c.string),
+  }),
   insertEmptyBeat: () => barEdit('+ Beat', edits.insertEmptyBeat),
   deleteCursorBeat: () => barEdit('- Beat', edits.deleteCursorBeat),
   appendBar: () => barsEdit('+ Bar', edits.appendBar),
@@ -51,6 +84,11 @@ export const undoable = {
 export interface PerformedEdit {
   result: edits.EditResult;
   step: HistoryStep;
+}
+
+/** Why an edit cannot apply at the cursor (a status text; nothing is changed), or null. */
+export function editRefusal(score: Score, cursor: EditCursor, edit: UndoableEdit): string | null {
+  return edit.refusal?.(score, cursor) ?? null;
 }
 
 /**

@@ -1,7 +1,8 @@
 // Key presses inside the editor section: cursor moves, fret digits, clearing and play/pause.
 import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
 import { DIGIT_JOIN_MS, joinDigit } from './digitEntry';
-import { editorKeyOutcome, historyKey, type KeyChord } from './editorKeys';
+import { editorKeyOutcome, historyKey, loopBarKey, stringMoveKey, type KeyChord } from './editorKeys';
+import { extendLoopRange } from './editorState';
 import type { NotationEditorController } from './useNotationEditor';
 
 /**
@@ -57,6 +58,21 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
     (event: KeyboardEvent<HTMLElement>) => {
       if (isOwnField(event.target)) return;
       if (onHistoryKey(event)) return;
+      const loopBar = loopBarKey(event, latestState().cursorBar, currentSelection().staff?.bars.length ?? 0);
+      if (loopBar !== null) {
+        event.preventDefault();
+        const state = latestState();
+        update({ cursorBar: loopBar, cursorBeat: 0, digitBuffer: '' });
+        player.setLoopRange(extendLoopRange(state.loopRange, state.cursorBar, loopBar));
+        return;
+      }
+      const stringStep = stringMoveKey(event);
+      if (stringStep !== null) {
+        event.preventDefault();
+        if (latestState().digitBuffer !== '') update({ digitBuffer: '' });
+        actions.moveString(stringStep);
+        return;
+      }
       // Browser and system shortcuts (Ctrl+digit, Alt+arrow…) stay with the browser.
       if (event.ctrlKey || event.metaKey || event.altKey || event.nativeEvent.isComposing) return;
       const { staff, voice, tuning } = currentSelection();
@@ -90,6 +106,9 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
           break;
         case 'playPause':
           player.playPause();
+          break;
+        case 'tie':
+          actions.toggleTie();
           break;
         case 'digit': {
           if (digitTimer.current !== null) clearTimeout(digitTimer.current);

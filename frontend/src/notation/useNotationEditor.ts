@@ -26,12 +26,21 @@ import {
   type EditCursor,
 } from './cursor';
 import type * as edits from './edits';
-import { cursorFields, cursorOf, initialEditorState, type BarMark, type EditorState } from './editorState';
+import {
+  cursorFields,
+  cursorOf,
+  initialEditorState,
+  loopBars,
+  loopRangeText,
+  type BarMark,
+  type EditorState,
+  type LoopRange,
+} from './editorState';
 import { barCheckText, barsOffTime } from './barCheck';
 import { EditHistory, replacementChange, type HistoryStep } from './history';
 import { BLANK_TEMPLATE, TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
-import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
+import { editRefusal, performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 export interface EditorActions {
   /** Writes a fret; `joinsLast` folds it into the previous step (a second digit typed on the same note). */
@@ -42,6 +51,14 @@ export interface EditorActions {
   toggleDot: () => void;
   makeRest: () => void;
   toggleEffect: (kind: edits.EffectKind) => void;
+  /** Ties the cursor's note to the next one on its string at the same pitch, or unties it. */
+  toggleTie: () => void;
+  /** Moves the cursor's note to the next higher (-1) or lower (+1) string at the same pitch. */
+  moveString: (step: -1 | 1) => void;
+  /** Tunes the cursor's track (open pitches, highest first), keeping the notes' pitches. */
+  retune: (pitches: readonly number[]) => void;
+  /** Puts the cursor track's capo at a fret (0 takes it off). */
+  setCapo: (fret: number) => void;
   insertEmptyBeat: () => void;
   deleteCursorBeat: () => void;
   appendBar: () => void;
@@ -65,6 +82,9 @@ export interface PlayerControls {
   setMetronome: (on: boolean) => void;
   setLoop: (on: boolean) => void;
   setSpeed: (factor: number) => void;
+  setCountIn: (on: boolean) => void;
+  /** Chooses the bars to play and loop, or the whole score again with null. */
+  setLoopRange: (range: LoopRange | null) => void;
 }
 
 /** The drawn score as pointer input reads it: what lies where, and sounding what was hit. */
@@ -254,8 +274,11 @@ export function useNotationEditor(): NotationEditorController {
               change: replacementChange(previous),
             });
           }
+          // A chosen range belongs to the score it was chosen on.
+          if (stateRef.current.loopRange) engineRef.current?.setPlaybackRange(score, null);
           update({
             popoverAnchor: null,
+            loopRange: null,
             scoreReady: true,
             editorStatus: loadedMessage(score),
             ...historyFields(),
@@ -307,6 +330,15 @@ export function useNotationEditor(): NotationEditorController {
         // and the user sees why the drawing or playback did not follow.
         notice = `Engine notice: ${(err instanceof Error && err.message) || 'Could not parse file.'}`;
       }
+      // Bars added or taken away move the range's ticks: choose them again from the bar numbers.
+      const range = stateRef.current.loopRange;
+      if (range) {
+        const last = score.masterBars.length - 1;
+        engine.setPlaybackRange(
+          score,
+          loopBars({ anchor: Math.min(range.anchor, last), to: Math.min(range.to, last) }),
+        );
+      }
       const patch: Partial<EditorState> = {
         ...cursorFields(result.cursor),
         renderRevision: stateRef.current.renderRevision + 1,
@@ -352,6 +384,11 @@ export function useNotationEditor(): NotationEditorController {
     const run = (edit: UndoableEdit, joinsLast = false) => {
       const score = scoreRef.current;
       if (!engineRef.current || !score) return;
+      const refused = editRefusal(score, cursorOf(stateRef.current), edit);
+      if (refused !== null) {
+        update({ editorStatus: refused });
+        return;
+      }
       const done = performEdit(score, cursorOf(stateRef.current), edit);
       if (!done) return;
       const history = historyRef.current;
@@ -372,6 +409,10 @@ export function useNotationEditor(): NotationEditorController {
       toggleDot: () => run(undoable.toggleDot()),
       makeRest: () => run(undoable.makeRest()),
       toggleEffect: (kind) => run(undoable.toggleEffect(kind)),
+      toggleTie: () => run(undoable.toggleTie()),
+      moveString: (step) => run(undoable.moveString(step)),
+      retune: (pitches) => run(undoable.retune(pitches)),
+      setCapo: (fret) => run(undoable.setCapo(fret)),
       insertEmptyBeat: () => run(undoable.insertEmptyBeat()),
       deleteCursorBeat: () => run(undoable.deleteCursorBeat()),
       appendBar: () => run(undoable.appendBar()),
@@ -439,6 +480,15 @@ export function useNotationEditor(): NotationEditorController {
       setSpeed: (factor) => {
         update({ speedFactor: factor });
         engineRef.current?.setPlaybackSpeed(factor);
+      },
+      setCountIn: (on) => {
+        update({ countInOn: on });
+        engineRef.current?.setCountIn(on);
+      },
+      setLoopRange: (range) => {
+        const score = scoreRef.current;
+        update({ loopRange: range, editorStatus: range ? loopRangeText(range) : 'Loop: whole score' });
+        if (score) engineRef.current?.setPlaybackRange(score, range ? loopBars(range) : null);
       },
     }),
     [update],

@@ -5,9 +5,10 @@ import { displayIndexOf, DEFAULT_TUNING } from './cursor';
 import { StaveProfile } from './engine';
 import { popoverPlacement, stringFromY } from './hitTest';
 import type { NotationEditorController } from './useNotationEditor';
+import { extendLoopRange } from './editorState';
 
 export function useScoreClick(editor: NotationEditorController): (event: MouseEvent<HTMLElement>) => void {
-  const { drawnScore, currentScore, pointInScore, focus, latestState, update, placeCursor } = editor;
+  const { drawnScore, currentScore, pointInScore, focus, latestState, update, placeCursor, player } = editor;
   return useCallback(
     (event: MouseEvent<HTMLElement>) => {
       const engine = drawnScore();
@@ -40,11 +41,19 @@ export function useScoreClick(editor: NotationEditorController): (event: MouseEv
       }
 
       // A new selection starts a new fret: digits typed before the click do not join the next one.
+      const before = latestState();
       update({ cursorString: string, digitBuffer: '' });
       placeCursor(score, staff.track?.index ?? 0, bar.index, beat.index);
+      // Shift+click chooses the bars from the cursor's to this one for playback and the loop.
+      if (event.shiftKey) {
+        player.setLoopRange(extendLoopRange(before.loopRange, before.cursorBar, bar.index));
+        update({ popoverAnchor: null });
+        focus();
+        return;
+      }
       update({ popoverAnchor: popoverPlacement(x, y, point.containerWidth) });
       focus();
     },
-    [drawnScore, currentScore, pointInScore, focus, latestState, update, placeCursor],
+    [drawnScore, currentScore, pointInScore, focus, latestState, update, placeCursor, player],
   );
 }

@@ -17,7 +17,7 @@ const CLASS_PATH = [
  * TuxGuitar's reading of each file ({ name, bytes } pairs), in order: { tracks, bars, notes } or
  * { error }. One Java start reads them all.
  */
-export function readWithTuxGuitar(files) {
+export function readWithTuxGuitar(files, { notes = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'cantora-tuxguitar-'));
   try {
     const paths = files.map(({ name, bytes }, i) => {
@@ -25,7 +25,15 @@ export function readWithTuxGuitar(files) {
       writeFileSync(path, bytes);
       return path;
     });
-    const out = execFileSync('java', ['-Djava.awt.headless=true', '-cp', CLASS_PATH, HARNESS, ...paths], {
+    const args = [
+      '-Djava.awt.headless=true',
+      '-cp',
+      CLASS_PATH,
+      HARNESS,
+      ...(notes ? ['--notes'] : []),
+      ...paths,
+    ];
+    const out = execFileSync('java', args, {
       encoding: 'utf8',
       timeout: 120_000,
     });

@@ -2,8 +2,11 @@
 // kit's model classes are published as types only, so new model objects come from the factories.
 export type { Bar, Beat, KitSettings, MasterBar, Note, Score, Staff, Track, Voice } from './kit';
 export {
+  AccentuationType,
   Duration,
   GraceType,
+  SlideInType,
+  SlideOutType,
   HarmonicType,
   StaveProfile,
   VibratoType,
@@ -24,6 +27,9 @@ export {
 export {
   newBar,
   newBeat,
+  isMarked,
+  markNote,
+  setBend,
   newEmptyBeat,
   newGuitarScore,
   newMasterBar,

@@ -32,6 +32,17 @@ export const VibratoType = alphaTab.model.VibratoType;
 export const GraceType = alphaTab.model.GraceType;
 export const HarmonicType = alphaTab.model.HarmonicType;
 export const AutomationType = alphaTab.model.AutomationType;
+export const SlideInType = alphaTab.model.SlideInType;
+export type SlideInType = alphaTab.model.SlideInType;
+export const SlideOutType = alphaTab.model.SlideOutType;
+export type SlideOutType = alphaTab.model.SlideOutType;
+export const AccentuationType = alphaTab.model.AccentuationType;
+export const BendType = alphaTab.model.BendType;
+export const BendPoint = alphaTab.model.BendPoint;
+export const NoteStyle = alphaTab.model.NoteStyle;
+export const NoteSubElement = alphaTab.model.NoteSubElement;
+export const Color = alphaTab.model.Color;
+export type BendPoint = alphaTab.model.BendPoint;
 export const StaveProfile = alphaTab.StaveProfile;
 export type StaveProfile = alphaTab.StaveProfile;
 
@@ -41,6 +52,7 @@ export type AlphaTabApi = alphaTab.AlphaTabApi;
 export const PlayerMode = alphaTab.PlayerMode;
 export const PlayerOutputMode = alphaTab.PlayerOutputMode;
 export const PlayerState = alphaTab.synth.PlayerState;
+export const PlaybackRange = alphaTab.synth.PlaybackRange;
 export type RenderHints = alphaTab.rendering.RenderHints;
 export type ScrollHandler = alphaTab.IScrollHandler;
 

@@ -5,6 +5,11 @@ import {
   AutomationType,
   Bar,
   Beat,
+  BendPoint,
+  BendType,
+  Color,
+  NoteStyle,
+  NoteSubElement,
   MasterBar,
   Note,
   Score,
@@ -78,4 +83,46 @@ export function newBeat(duration: Duration, dotted: boolean): Beat {
   beat.duration = duration;
   beat.dots = dotted ? 1 : 0;
   return beat;
+}
+
+/**
+ * Gives a note a bend up by `quarterTones` (4 a full tone, 2 a half) held to its end, or takes its
+ * bend away with 0. The kit derives the bend's kind from its points on finish.
+ */
+export function setBend(note: Note, quarterTones: number): void {
+  note.bendPoints = null;
+  note.maxBendPoint = null;
+  if (quarterTones <= 0) {
+    note.bendType = BendType.None;
+    return;
+  }
+  note.bendType = BendType.Custom;
+  note.addBendPoint(new BendPoint(0, 0));
+  note.addBendPoint(new BendPoint(BendPoint.MaxPosition / 4, quarterTones));
+  note.addBendPoint(new BendPoint(BendPoint.MaxPosition, quarterTones));
+}
+
+// The colour of a note the editor marks for the user's attention (a note its tuning cannot hold).
+const MARK = new Color(204, 0, 0, 255);
+const MARKED_PARTS = [
+  NoteSubElement.GuitarTabFretNumber,
+  NoteSubElement.StandardNotationNoteHead,
+  NoteSubElement.SlashNoteHead,
+  NoteSubElement.NumberedNumber,
+];
+
+/** Draws a note in the mark colour, or takes the mark away; a note's other styling is not kept. */
+export function markNote(note: Note, marked: boolean): void {
+  if (!marked) {
+    if (isMarked(note)) note.style = undefined;
+    return;
+  }
+  const style = new NoteStyle();
+  for (const part of MARKED_PARTS) style.colors.set(part, MARK);
+  note.style = style;
+}
+
+/** Whether a note carries the editor's mark. */
+export function isMarked(note: Note): boolean {
+  return note.style?.colors.get(NoteSubElement.GuitarTabFretNumber)?.raw === MARK.raw;
 }

@@ -4,6 +4,7 @@ import {
   PlayerMode,
   PlayerOutputMode,
   PlayerState,
+  PlaybackRange,
   StaveProfile,
   defaultSettings,
   finishScore,
@@ -16,7 +17,7 @@ import {
   type RenderHints,
   type Score,
 } from './kit';
-import { playbackOnlyScroll } from './playbackScroll';
+import { playbackOnlyScroll, scrollingAncestor } from './playbackScroll';
 import { guardSynthOutput, type SynthOutput } from './playerGuard';
 
 /** A rectangle in CSS pixels relative to the score container. */
@@ -111,7 +112,10 @@ export class NotationEngine {
     profile: StaveProfile = StaveProfile.ScoreTab,
   ) {
     this.playbackAvailable = webAudioAvailable();
-    this.api = new AlphaTabApi(container, engineSettings(profile));
+    const settings = engineSettings(profile);
+    // The player follows its cursor by scrolling the box the score scrolls in, not the page.
+    settings.player.scrollElement = scrollingAncestor(container);
+    this.api = new AlphaTabApi(container, settings);
     this.api.customScrollHandler = playbackOnlyScroll(this.api);
     // The kit rebuilds the MIDI itself whenever it is shown a new score; that only marks it stale
     // here, and refreshMidi() runs the kit's own generation when it is due.
@@ -339,6 +343,25 @@ export class NotationEngine {
 
   setLooping(on: boolean): void {
     this.api.isLooping = on;
+  }
+
+  /** Plays master bars `from` to `to` only (both included), or the whole score again with null. */
+  setPlaybackRange(score: Score, range: { from: number; to: number } | null): void {
+    const first = range ? score.masterBars[range.from] : undefined;
+    const last = range ? score.masterBars[range.to] : undefined;
+    if (!first || !last) {
+      this.api.playbackRange = null;
+      return;
+    }
+    const ticks = new PlaybackRange();
+    ticks.startTick = first.start;
+    ticks.endTick = last.start + last.calculateDuration();
+    this.api.playbackRange = ticks;
+  }
+
+  /** A bar of metronome clicks before playback starts. */
+  setCountIn(on: boolean): void {
+    this.api.countInVolume = on ? 1 : 0;
   }
 
   setPlaybackSpeed(factor: number): void {

@@ -31,3 +31,15 @@ export function playbackOnlyScroll(api: AlphaTabApi): ScrollHandler {
     [Symbol.dispose]() {},
   };
 }
+
+/**
+ * The nearest ancestor of an element that scrolls vertically (the score's own panel), or the
+ * page's selector when none does.
+ */
+export function scrollingAncestor(element: HTMLElement): HTMLElement | string {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const overflow = getComputedStyle(node).overflowY;
+    if (overflow === 'auto' || overflow === 'scroll') return node;
+  }
+  return 'html,body';
+}

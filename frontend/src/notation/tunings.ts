@@ -1,0 +1,186 @@
+// Tunings and the capo of the cursor's track. Retuning keeps every note's pitch: a note is refretted
+// on its own string when the new tuning holds it there, else moved to a free string of its beat
+// that does, else left where it was, marked and listed for the user.
+import { cursorSelection, pitchName, type EditCursor } from './cursor';
+import { isMarked, markNote, type Beat, type Note, type Score, type Staff } from './engine';
+import type { EditResult } from './edits';
+import { MAX_FRET } from './edits';
+import { detachNote } from './noteLinks';
+
+export interface NamedTuning {
+  name: string;
+  /** Open-string MIDI numbers, highest string first (the kit's order). */
+  pitches: readonly number[];
+}
+
+export const TUNINGS: readonly NamedTuning[] = [
+  { name: 'Standard', pitches: [64, 59, 55, 50, 45, 40] },
+  { name: 'Drop D', pitches: [64, 59, 55, 50, 45, 38] },
+  { name: 'DADGAD', pitches: [62, 57, 55, 50, 45, 38] },
+  { name: 'Open G', pitches: [62, 59, 55, 50, 43, 38] },
+  { name: 'Open D', pitches: [62, 57, 54, 50, 45, 38] },
+  { name: 'Open C', pitches: [64, 60, 55, 48, 43, 36] },
+];
+
+export const CUSTOM_TUNING = 'Custom\u2026';
+
+/** The range an open string of the instrument may be tuned to: E1 to A4. */
+export const LOWEST_OPEN = 28;
+export const HIGHEST_OPEN = 69;
+export const MAX_CAPO = 12;
+
+/** The preset's name for a tuning, or "Custom…". */
+export function tuningName(pitches: readonly number[]): string {
+  const preset = TUNINGS.find(
+    (t) => t.pitches.length === pitches.length && t.pitches.every((p, i) => p === pitches[i]),
+  );
+  return preset?.name ?? CUSTOM_TUNING;
+}
+
+const LETTERS: Record<string, number> = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
+
+/** The MIDI number of a pitch name ("E2", "F#3", "Bb1"), or null when it is none. */
+export function parsePitch(text: string): number | null {
+  const m = /^\s*([A-Ga-g])([#b]?)(-?\d)\s*$/.exec(text);
+  if (!m) return null;
+  const accidental = m[2] === '#' ? 1 : m[2] === 'b' ? -1 : 0;
+  return (Number(m[3]) + 1) * 12 + LETTERS[m[1]!.toUpperCase()]! + accidental;
+}
+
+/** Why the cursor's track cannot take a tuning, or null when it can. */
+export function tuningRefusal(
+  score: Score | null,
+  cursor: EditCursor,
+  pitches: readonly number[],
+): string | null {
+  const { staff } = cursorSelection(score, cursor);
+  if (!staff) return 'No track to tune.';
+  const strings = staff.tuning.length;
+  if (pitches.length !== strings) return `The tuning needs ${strings} strings, not ${pitches.length}.`;
+  const out = pitches.findIndex((p) => !Number.isInteger(p) || p < LOWEST_OPEN || p > HIGHEST_OPEN);
+  if (out >= 0)
+    return (
+      `Tuning out of range: string ${out + 1} at ${pitchName(pitches[out]!)}; ` +
+      `open strings go from ${pitchName(LOWEST_OPEN)} to ${pitchName(HIGHEST_OPEN)}.`
+    );
+  return null;
+}
+
+function* staffBeats(staff: Staff): Generator<Beat> {
+  for (const bar of staff.bars) for (const voice of bar.voices) yield* voice.beats;
+}
+
+const fits = (fret: number) => fret >= 0 && fret <= MAX_FRET;
+
+/**
+ * Refrets one beat from `from` to `to` (open pitches, highest first); answers the notes that fit
+ * nowhere. Notes that move to another string let go of their ties and slides.
+ */
+function retuneBeat(beat: Beat, from: readonly number[], to: readonly number[]): Note[] {
+  const n = from.length;
+  const pitchOf = new Map<Note, number>();
+  for (const note of beat.notes) pitchOf.set(note, from[n - note.string]! + note.fret);
+  const taken = new Set<number>();
+  const homeless: Note[] = [];
+  for (const note of beat.notes) {
+    const d = n - note.string;
+    const fret = pitchOf.get(note)! - to[d]!;
+    if (fits(fret)) {
+      note.fret = fret;
+      taken.add(d);
+    } else {
+      homeless.push(note);
+    }
+  }
+  const unfit: Note[] = [];
+  for (const note of homeless) {
+    const pitch = pitchOf.get(note)!;
+    const home = n - note.string;
+    // The nearest free string that holds the pitch.
+    const candidates = to
+      .map((open, d) => ({ d, fret: pitch - open }))
+      .filter(({ d, fret }) => !taken.has(d) && fits(fret))
+      .sort((a, b) => Math.abs(a.d - home) - Math.abs(b.d - home));
+    const best = candidates[0];
+    if (!best) {
+      unfit.push(note);
+      taken.add(home);
+      continue;
+    }
+    detachNote(note);
+    beat.removeNote(note);
+    note.string = n - best.d;
+    note.fret = best.fret;
+    beat.addNote(note);
+    taken.add(best.d);
+  }
+  return unfit;
+}
+
+/** Where a note is, for the status line: "bar 2 beat 1 (D2)". */
+function placeOf(note: Note, pitch: number): string {
+  return `bar ${note.beat.voice.bar.index + 1} beat ${note.beat.index + 1} (${pitchName(pitch)})`;
+}
+
+const LISTED = 6;
+
+/**
+ * Tunes the cursor track's first staff to `pitches` (check tuningRefusal first). Marks on notes
+ * from an earlier retuning go; the notes that fit nowhere now keep their string and fret, get the
+ * mark and are named in the status text.
+ */
+export function retune(
+  score: Score | null,
+  cursor: EditCursor,
+  pitches: readonly number[],
+): EditResult | null {
+  const { staff } = cursorSelection(score, cursor);
+  if (!staff || tuningRefusal(score, cursor, pitches) !== null) return null;
+  const from = [...staff.tuning];
+  const unfit: string[] = [];
+  for (const beat of staffBeats(staff)) {
+    for (const note of beat.notes) if (isMarked(note)) markNote(note, false);
+    for (const note of retuneBeat(beat, from, pitches)) {
+      markNote(note, true);
+      unfit.push(placeOf(note, from[from.length - note.string]! + note.fret));
+    }
+  }
+  staff.stringTuning.tunings = [...pitches];
+  const name = tuningName(pitches);
+  const spelled = [...pitches].reverse().map(pitchName).join(' ');
+  let status = `Tuning: ${name === CUSTOM_TUNING ? 'Custom' : name} (${spelled})`;
+  if (unfit.length > 0) {
+    const more = unfit.length > LISTED ? `, and ${unfit.length - LISTED} more` : '';
+    status +=
+      ` \u2014 ${unfit.length} note${unfit.length === 1 ? '' : 's'} no longer fit and ` +
+      `${unfit.length === 1 ? 'is' : 'are'} marked: ${unfit.slice(0, LISTED).join(', ')}${more}`;
+  }
+  return { cursor, firstChangedMasterBar: 0, status };
+}
+
+/** The highest fret any note of the staff shows. */
+function highestFret(staff: Staff): number {
+  let highest = 0;
+  for (const beat of staffBeats(staff)) for (const note of beat.notes) highest = Math.max(highest, note.fret);
+  return highest;
+}
+
+/** Why a capo cannot go at `fret` on the cursor's track, or null when it can. */
+export function capoRefusal(score: Score | null, cursor: EditCursor, fret: number): string | null {
+  const { staff } = cursorSelection(score, cursor);
+  if (!staff) return 'No track for a capo.';
+  if (!Number.isInteger(fret) || fret < 0 || fret > MAX_CAPO)
+    return `Capo must be at a fret from 0 to ${MAX_CAPO}.`;
+  const highest = highestFret(staff);
+  if (fret + highest > MAX_FRET)
+    return `A capo at fret ${fret} would put the note at fret ${highest} past fret ${MAX_FRET}.`;
+  return null;
+}
+
+/** Puts the capo of every staff of the cursor's track at `fret` (0 takes it off). */
+export function setCapo(score: Score | null, cursor: EditCursor, fret: number): EditResult | null {
+  const track = score?.tracks[cursor.track];
+  if (!track || capoRefusal(score, cursor, fret) !== null) return null;
+  for (const staff of track.staves) staff.capo = fret;
+  return { cursor, firstChangedMasterBar: 0, status: fret === 0 ? 'Capo: off' : `Capo: fret ${fret}` };
+}
