@@ -2,9 +2,15 @@
 // kit's model classes are published as types only, so new model objects come from the factories.
 export type { Bar, Beat, KitSettings, MasterBar, Note, Score, Staff, Track, Voice } from './kit';
 export {
+  AccentuationType,
+  Clef,
   Duration,
   GraceType,
   HarmonicType,
+  KeySignatureType,
+  Ottavia,
+  SlideInType,
+  SlideOutType,
   StaveProfile,
   VibratoType,
   cloneScore,

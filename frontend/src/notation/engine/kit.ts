@@ -32,6 +32,14 @@ export const VibratoType = alphaTab.model.VibratoType;
 export const GraceType = alphaTab.model.GraceType;
 export const HarmonicType = alphaTab.model.HarmonicType;
 export const AutomationType = alphaTab.model.AutomationType;
+export const AccentuationType = alphaTab.model.AccentuationType;
+export const Clef = alphaTab.model.Clef;
+export const KeySignatureType = alphaTab.model.KeySignatureType;
+export const Ottavia = alphaTab.model.Ottavia;
+export type Ottavia = alphaTab.model.Ottavia;
+export const SlideInType = alphaTab.model.SlideInType;
+export const SlideOutType = alphaTab.model.SlideOutType;
+export type SlideOutType = alphaTab.model.SlideOutType;
 export const StaveProfile = alphaTab.StaveProfile;
 export type StaveProfile = alphaTab.StaveProfile;
 
