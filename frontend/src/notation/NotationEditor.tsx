@@ -190,6 +190,8 @@ export function NotationEditor(props: NotationEditorProps) {
             scoreReady={state.scoreReady}
             onDownloadGp={files.downloadGp}
             onDownloadMidi={files.downloadMidi}
+            onDownloadMusicXml={files.downloadMusicXml}
+            onPrint={files.print}
             onAttach={files.attach}
           />
         }

@@ -48,6 +48,8 @@ export interface ScoreExportButtonsProps {
   scoreReady: boolean;
   onDownloadGp: () => void;
   onDownloadMidi: () => void;
+  onDownloadMusicXml: () => void;
+  onPrint: () => void;
   onAttach: () => void;
 }
 
@@ -64,6 +66,17 @@ export function ScoreExportButtons(props: ScoreExportButtonsProps) {
         onClick={props.onDownloadMidi}
       >
         Download .mid
+      </button>
+      <button
+        type="button"
+        className={pillClass()}
+        disabled={!props.scoreReady}
+        onClick={props.onDownloadMusicXml}
+      >
+        Download MusicXML
+      </button>
+      <button type="button" className={pillClass()} disabled={!props.scoreReady} onClick={props.onPrint}>
+        Print…
       </button>
       <button
         type="button"

@@ -10,6 +10,8 @@ import {
   type ScoreExporter,
 } from './scoreFiles';
 import type { Score } from './engine';
+import { buildMusicXmlFile } from './musicXml';
+import { printScore } from './printScore';
 import type { NotationEditorController } from './useNotationEditor';
 
 export interface ScoreFileActions {
@@ -17,6 +19,9 @@ export interface ScoreFileActions {
   replaceScore: (score: Score, status: string) => void;
   downloadGp: () => void;
   downloadMidi: () => void;
+  downloadMusicXml: () => void;
+  /** Opens the system's print dialog with the score alone. */
+  print: () => void;
   attach: () => void;
 }
 
@@ -25,7 +30,7 @@ export function useScoreFiles(
   trackTitle: string,
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void,
 ): ScoreFileActions {
-  const { currentScore, kitSettings, setStatus, showScore } = editor;
+  const { currentScore, kitSettings, latestState, setStatus, showScore } = editor;
 
   const stem = useCallback(
     () => scoreFileStem(trackTitle, currentScore()?.title),
@@ -57,6 +62,18 @@ export function useScoreFiles(
         const file = midiFile();
         if (file) downloadFile(file);
       },
+      downloadMusicXml: () => {
+        const file = buildMusicXmlFile(currentScore(), stem());
+        if (file) downloadFile(file);
+      },
+      print: () => {
+        const score = currentScore();
+        const settings = kitSettings();
+        if (!score || !settings) return;
+        printScore(score, latestState().cursorTrack, settings).catch(() =>
+          setStatus('Could not prepare the score for printing.'),
+        );
+      },
       attach: () => {
         const gp = gpFile();
         const mid = midiFile();
@@ -66,5 +83,5 @@ export function useScoreFiles(
         setStatus('Attached .gp and .mid files to submission.');
       },
     };
-  }, [currentScore, setStatus, showScore, gpFile, midiFile, onAttachSources]);
+  }, [currentScore, kitSettings, latestState, setStatus, showScore, gpFile, midiFile, stem, onAttachSources]);
 }

@@ -21,11 +21,13 @@ export {
   finishScore,
   parseScoreBytes,
   parseTex,
+  renderSvgSystems,
   reserveIds,
   scoreFromJson,
   scoreToJson,
   serialiseScore,
   type SerialisedScore,
+  type SvgSystem,
 } from './kit';
 export {
   newBar,
