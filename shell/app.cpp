@@ -1,6 +1,7 @@
 #include "shell/app.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "assets/asset_lookup.hpp"
@@ -19,12 +20,14 @@ int run(const LaunchOptions& options) {
     static StudioState state;
     // Takes an earlier run left unfinished are repaired before the page can ask for them.
     recover_takes_at_start(state);
-    const CommandDispatcher dispatcher{state, makeCommandRegistry()};
+    const auto pdfPrinter = std::make_shared<PagePdfPrinter>();
+    const CommandDispatcher dispatcher{state, makeCommandRegistry(pdfPrinter)};
 
     const HostServices services{
         .call = [&dispatcher](std::string_view command,
                               std::string_view argsJson) { return dispatcher.dispatch(command, argsJson); },
         .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
+        .pdfPrinter = pdfPrinter,
     };
     const auto ran = runMainWindow(services, HostOptions{.automation = options.automation,
                                                          .pageScript = options.pageScript,

@@ -6,9 +6,12 @@
 #include "audio/take_audio_chunks.hpp"
 #include "runtimes/runtime_probe.hpp"
 #include "shell/host/download_folder_glib.hpp"
+#include "shell/policies/download_names.hpp"
 #include "shell/registry_takes.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace cantora::shell {
 
@@ -28,6 +31,25 @@ CommandOutcome exportArchivePackage(StudioState& state, const CommandArgs& args)
     return archive::exportArchivePackageCommand(*object, RegistryTakes(state.takes), downloadFolder());
 }
 
+// Prints the page into a new PDF file of the download folder, named from `fileName` without ever
+// replacing a file; answers the file's path at once, the page hears the end from the host.
+CommandOutcome printPageToPdf(const PagePdfPrinter& printer, const CommandArgs& args) {
+    auto fileName = args.optional_string("fileName");
+    if (!fileName)
+        return std::unexpected(std::move(fileName.error()));
+    if (!printer.print)
+        return std::unexpected(std::string{"there is no page to print"});
+    auto target = downloads::claimDownloadPath(downloadFolder(), fileName->value_or("score.pdf"));
+    if (!target)
+        return std::unexpected(std::move(target.error()));
+    if (auto started = printer.print(*target); !started) {
+        std::error_code ec;
+        std::filesystem::remove(*target, ec);
+        return std::unexpected(std::move(started.error()));
+    }
+    return nlohmann::ordered_json{{"path", target->string()}};
+}
+
 // Reads finished takes back for transcription; keeps one take's stream open between calls.
 struct TakeAudioReader {
     explicit TakeAudioReader(TakeRegistry& registry) : takes(registry), chunks(takes) {}
@@ -37,7 +59,7 @@ struct TakeAudioReader {
 
 } // namespace
 
-CommandRegistry makeCommandRegistry() {
+CommandRegistry makeCommandRegistry(std::shared_ptr<PagePdfPrinter> pdfPrinter) {
     CommandRegistry registry;
     auto audioHost = std::make_shared<PulseAudioHost>();
     using Args = const CommandArgs&;
@@ -62,6 +84,9 @@ CommandRegistry makeCommandRegistry() {
                          *reader = std::make_unique<TakeAudioReader>(state.takes);
                      return (*reader)->chunks.handle(*object);
                  });
+    registry.add("print_page_to_pdf", [pdfPrinter](StudioState&, Args args) -> CommandOutcome {
+        return printPageToPdf(*pdfPrinter, args);
+    });
     registry.add("check_cpu_ai_runtimes", [](StudioState&, Args) -> CommandOutcome {
         return runtimes::to_json(runtimes::check_cpu_ai_runtimes());
     });

@@ -2,11 +2,13 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "assets/asset_lookup.hpp"
 #include "shell/bridge/command_dispatcher.hpp"
+#include "shell/host/page_pdf.hpp"
 
 // The desktop host: the main window with its web view, the asset scheme, the bridge transport and the
 // web view's policies. The platform layer behind it is host_gtk.cpp.
@@ -17,6 +19,8 @@ struct HostServices {
     std::function<CommandAnswer(std::string_view command, std::string_view argsJson)> call;
     // Answers a request path of the app origin.
     std::function<std::expected<assets::AssetResponse, std::string>(std::string_view path)> asset;
+    // Filled in with the web view's print-to-PDF while the window exists.
+    std::shared_ptr<PagePdfPrinter> pdfPrinter;
 };
 
 struct HostOptions {

@@ -16,6 +16,7 @@
 #include "shell/host/audio_output_pulse.hpp"
 #include "shell/host/download_folder_glib.hpp"
 #include "shell/host/gobject_ptr.hpp"
+#include "shell/host/page_pdf_gtk.hpp"
 #include "shell/host/termination_signals.hpp"
 #include "shell/policies/app_origin.hpp"
 #include "shell/policies/context_menu_items.hpp"
@@ -524,12 +525,18 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
         g_signal_connect(host.view, "load-changed", G_CALLBACK(runPageScriptOnce),
                          const_cast<std::string*>(&options.pageScript));
 #endif
+    if (services.pdfPrinter)
+        services.pdfPrinter->print = [view = host.view](const std::filesystem::path& target) {
+            return printViewToPdf(view, target);
+        };
     webkit_web_view_load_uri(host.view, str(config::startPageUri).c_str());
     gtk_window_present(host.window);
     gtk_widget_grab_focus(viewWidget);
 
     g_main_loop_run(host.loop);
 
+    if (services.pdfPrinter)
+        services.pdfPrinter->print = nullptr;
     host.window = nullptr;
     host.view = nullptr;
     return {};

@@ -1,4 +1,5 @@
 import { useEffect, type RefObject } from 'react';
+import { hasNativeBridge } from '../bridge/bridge';
 import { defaultSettings, type KitSettings, type Score } from './engine';
 import { EditorHeader, EDITOR_HEADING_ID } from './EditorHeader';
 import { ControlRow } from './ControlRow';
@@ -192,6 +193,7 @@ export function NotationEditor(props: NotationEditorProps) {
             onDownloadMidi={files.downloadMidi}
             onDownloadMusicXml={files.downloadMusicXml}
             onPrint={files.print}
+            onDownloadPdf={hasNativeBridge() ? files.downloadPdf : undefined}
             onAttach={files.attach}
           />
         }

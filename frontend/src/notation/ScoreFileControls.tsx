@@ -50,6 +50,8 @@ export interface ScoreExportButtonsProps {
   onDownloadMidi: () => void;
   onDownloadMusicXml: () => void;
   onPrint: () => void;
+  /** Absent where no PDF can be written without a dialog (the web preview). */
+  onDownloadPdf?: () => void;
   onAttach: () => void;
 }
 
@@ -78,6 +80,16 @@ export function ScoreExportButtons(props: ScoreExportButtonsProps) {
       <button type="button" className={pillClass()} disabled={!props.scoreReady} onClick={props.onPrint}>
         Print…
       </button>
+      {props.onDownloadPdf && (
+        <button
+          type="button"
+          className={pillClass()}
+          disabled={!props.scoreReady}
+          onClick={props.onDownloadPdf}
+        >
+          Download PDF
+        </button>
+      )}
       <button
         type="button"
         className="btn-primary disabled:cursor-default disabled:opacity-50"

@@ -11,7 +11,8 @@ import {
 } from './scoreFiles';
 import type { Score } from './engine';
 import { buildMusicXmlFile } from './musicXml';
-import { printScore } from './printScore';
+import { printSheetToPdf } from './pdfExport';
+import { preparePrintSheet, printScore } from './printScore';
 import type { NotationEditorController } from './useNotationEditor';
 
 export interface ScoreFileActions {
@@ -22,6 +23,8 @@ export interface ScoreFileActions {
   downloadMusicXml: () => void;
   /** Opens the system's print dialog with the score alone. */
   print: () => void;
+  /** Writes the score as printed into a PDF file of the download folder (desktop only). */
+  downloadPdf: () => void;
   attach: () => void;
 }
 
@@ -73,6 +76,15 @@ export function useScoreFiles(
         printScore(score, latestState().cursorTrack, settings).catch(() =>
           setStatus('Could not prepare the score for printing.'),
         );
+      },
+      downloadPdf: () => {
+        const score = currentScore();
+        const settings = kitSettings();
+        if (!score || !settings) return;
+        const name = stem();
+        preparePrintSheet(score, latestState().cursorTrack, settings)
+          .then(() => printSheetToPdf(name))
+          .then(setStatus, () => setStatus('Could not prepare the score for printing.'));
       },
       attach: () => {
         const gp = gpFile();
