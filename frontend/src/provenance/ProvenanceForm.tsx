@@ -3,6 +3,7 @@ import { LEGAL_DECLARATION_URL } from '../config/webHost';
 import { ERA_SYMBOLS, eraOptionText } from './eraSymbols';
 import { LICENCE_CHOICES } from './licences';
 import type { ProvenanceFields } from './provenanceFields';
+import { RecordSection } from './RecordSection';
 
 type TextField =
   'workTitle' | 'performer' | 'walletAddress' | 'culturalOrigin' | 'performanceContext' | 'recordingLocation';
@@ -110,6 +111,7 @@ export function ProvenanceForm({
           ))}
         </select>
       </div>
+      <RecordSection record={fields.record} onChange={(record) => onChange('record', record)} />
       <Confirmation
         checked={fields.authorshipConfirmed}
         onChange={(checked) => onChange('authorshipConfirmed', checked)}
