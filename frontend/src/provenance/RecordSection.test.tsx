@@ -24,7 +24,8 @@ function Form() {
 const type = (label: RegExp, value: string) =>
   fireEvent.change(screen.getByRole('textbox', { name: label }), { target: { value } });
 
-describe('the archival record in the form', () => {
+// The first render brings up the DOM and React, which takes seconds on a busy machine.
+describe('the archival record in the form', { timeout: 30_000 }, () => {
   it('says what is wrong under a bad date, language tag or coordinate, and clears it once mended', () => {
     render(<Form />);
     type(/^Recording date/, '2026-02-30');
@@ -64,5 +65,39 @@ describe('the archival record in the form', () => {
     expect(
       asArchivalRecord({ people: [{ name: 'X', role: 'king' }, 'y'], notices: ['tk', 'zz'], language: 7 }),
     ).toEqual({ ...EMPTY_RECORD, notices: ['tk'] });
+  });
+});
+
+describe('the package check before export', { timeout: 30_000 }, () => {
+  it('warns of a missing date and consent, and blocks the package on a bad field', async () => {
+    const { ProvenanceForm } = await import('./ProvenanceForm');
+    const { INITIAL_PROVENANCE } = await import('./provenanceFields');
+    const { NO_CONSENT, NO_RECORDING_DATE } = await import('./packageReport');
+    const props = {
+      onChange: () => {},
+      attachedGpName: null,
+      attachedMidiName: null,
+      onExport: () => {},
+      onExportArchive: () => {},
+      archiveBusy: false,
+      statusMessage: null,
+    };
+    const { rerender } = render(<ProvenanceForm {...props} fields={INITIAL_PROVENANCE} />);
+    const check = () => screen.getByRole('list', { name: 'Package check' }).textContent;
+    const exportButton = () =>
+      screen.getByRole<HTMLButtonElement>('button', { name: 'Export Archive Package' });
+    expect(check()).toContain(NO_RECORDING_DATE);
+    expect(check()).toContain(NO_CONSENT);
+    expect(exportButton().disabled).toBe(false);
+
+    const bad = {
+      ...INITIAL_PROVENANCE.record,
+      recordingDate: '2026-13-01',
+      consentStatement: 'Family consent.',
+    };
+    rerender(<ProvenanceForm {...props} fields={{ ...INITIAL_PROVENANCE, record: bad }} />);
+    expect(check()).toContain(DATE_MESSAGE);
+    expect(check()).not.toContain(NO_CONSENT);
+    expect(exportButton().disabled).toBe(true);
   });
 });
