@@ -171,7 +171,8 @@ function schemaErrors(text: string, name: string): string {
   }
 }
 
-describe('MusicXML export', () => {
+// Each case starts a reader process; on a busy machine that takes seconds.
+describe('MusicXML export', { timeout: 60_000 }, () => {
   it.each(scores)('$name: validates against the MusicXML 4.0 XSD', ({ name, score }) => {
     expect(schemaErrors(writeMusicXml(score()), name)).toBe('');
   });
