@@ -17,7 +17,8 @@ build_pkgs=(build-essential cmake ninja-build pkg-config nodejs npm
 # entry and AppStream metainfo are checked with the validators desktops and software centres use.
 test_pkgs=(libgtest-dev xvfb xauth imagemagick xdotool webkit2gtk-driver chromium
   pulseaudio pulseaudio-utils sox tuxguitar libcommons-compress-java default-jdk-headless
-  clang-16 libclang-rt-16-dev fluidsynth fluid-soundfont-gm desktop-file-utils appstream)
+  clang-16 libclang-rt-16-dev fluidsynth fluid-soundfont-gm desktop-file-utils appstream
+  libxml2-utils musescore3 poppler-utils)
 
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")

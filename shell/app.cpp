@@ -1,6 +1,7 @@
 #include "shell/app.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -29,7 +30,8 @@ int run(const LaunchOptions& options) {
         sendPageEvent(std::move(event), std::move(detailJson));
     }};
     auto works = std::make_shared<WorksContext>();
-    CommandRunner runner{makeCommandRegistry(state, reports, works), postToMainLoop};
+    const auto pdfPrinter = std::make_shared<PagePdfPrinter>();
+    CommandRunner runner{makeCommandRegistry(state, reports, works, pdfPrinter), postToMainLoop};
 
     const HostServices services{
         .call = [&runner](std::string_view command, std::string argsJson,
@@ -37,6 +39,7 @@ int run(const LaunchOptions& options) {
         .pageChanged = [&runner] { runner.pageChanged(); },
         .asset = [](std::string_view path) { return assets::lookupIn(assets::embeddedTable(), path); },
         .takeFile = [works](std::string_view takeId) { return servedTake(*works, state, takeId); },
+        .pdfPrinter = pdfPrinter,
     };
     const auto ran = runMainWindow(services, HostOptions{.automation = options.automation,
                                                          .pageScript = options.pageScript,

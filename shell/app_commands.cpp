@@ -8,9 +8,13 @@
 #include "audio/take_audio_chunks.hpp"
 #include "audio/take_recorder.hpp"
 #include "runtimes/runtime_probe.hpp"
+#include "common/download_names.hpp"
+#include "shell/host/download_folder_glib.hpp"
 #include "shell/registry_takes.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace cantora::shell {
 
@@ -44,6 +48,25 @@ CommandOutcome cancelWork(WorkReports& reports, const CommandArgs& args) {
     return nlohmann::ordered_json(work->has_value() && reports.cancel(**work));
 }
 
+// Prints the page into a new PDF file of the download folder, named from `fileName` without ever
+// replacing a file; answers the file's path at once, the page hears the end from the host.
+CommandOutcome printPageToPdf(const PagePdfPrinter& printer, const CommandArgs& args) {
+    auto fileName = args.optional_string("fileName");
+    if (!fileName)
+        return std::unexpected(std::move(fileName.error()));
+    if (!printer.print)
+        return std::unexpected(std::string{"there is no page to print"});
+    auto target = downloads::claimDownloadPath(downloadFolder(), fileName->value_or("score.pdf"));
+    if (!target)
+        return std::unexpected(std::move(target.error()));
+    if (auto started = printer.print(*target); !started) {
+        std::error_code ec;
+        std::filesystem::remove(*target, ec);
+        return std::unexpected(std::move(started.error()));
+    }
+    return nlohmann::ordered_json{{"path", target->string()}};
+}
+
 // Reads finished takes back for transcription; keeps one take's stream open between calls.
 struct TakeAudioReader {
     explicit TakeAudioReader(TakeRegistry& registry) : takes(registry), chunks(takes) {}
@@ -53,7 +76,8 @@ struct TakeAudioReader {
 
 } // namespace
 
-CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports, std::shared_ptr<WorksContext> works) {
+CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports, std::shared_ptr<WorksContext> works,
+                                    std::shared_ptr<PagePdfPrinter> pdfPrinter) {
     CommandRegistry registry;
     auto audioHost = std::make_shared<PulseAudioHost>();
     auto uploads = std::make_shared<archive::StagedUploads>(take_folder().value_or("/tmp"));
@@ -84,6 +108,9 @@ CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports, st
                          *reader = std::make_unique<TakeAudioReader>(state.takes);
                      return (*reader)->chunks.handle(*object);
                  });
+    // The web view prints on the main loop.
+    registry.add("print_page_to_pdf", Lane::Main,
+                 [pdfPrinter](Args args) -> CommandOutcome { return printPageToPdf(*pdfPrinter, args); });
     return registry;
 }
 

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "assets/asset_lookup.hpp"
 #include "shell/bridge/command_dispatcher.hpp"
+#include "shell/host/page_pdf.hpp"
 
 // The desktop host: the main window with its web view, the asset scheme, the bridge transport and the
 // web view's policies. The platform layer behind it is the *_gtk.cpp files of this folder, one concern
@@ -34,6 +36,8 @@ struct HostServices {
     std::function<std::expected<assets::AssetResponse, std::string>(std::string_view path)> asset;
     // The file of a take of the open work, by identifier; nothing for any other identifier.
     std::function<std::optional<ServedTake>(std::string_view takeId)> takeFile;
+    // Filled in with the web view's print-to-PDF while the window exists.
+    std::shared_ptr<PagePdfPrinter> pdfPrinter;
 };
 
 struct HostOptions {

@@ -21,6 +21,7 @@
 #include "shell/host/gpu_check.hpp"
 #include "shell/host/navigation_gtk.hpp"
 #include "shell/host/permissions_gtk.hpp"
+#include "shell/host/page_pdf_gtk.hpp"
 #include "shell/host/termination_signals.hpp"
 #include "shell/host/test_hooks_gtk.hpp"
 
@@ -166,12 +167,18 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     const TerminationSignals signals{[&host] { onViewClose(nullptr, &host); }};
 
     hooks::runPageScriptOnce(host.view, options);
+    if (services.pdfPrinter)
+        services.pdfPrinter->print = [view = host.view](const std::filesystem::path& target) {
+            return printViewToPdf(view, target);
+        };
     webkit_web_view_load_uri(host.view, str(config::startPageUri).c_str());
     gtk_window_present(host.window);
     gtk_widget_grab_focus(viewWidget);
 
     g_main_loop_run(host.loop);
 
+    if (services.pdfPrinter)
+        services.pdfPrinter->print = nullptr;
     host.window = nullptr;
     host.view = nullptr;
     return {};

@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { hasNativeBridge } from '../bridge/bridge';
 import { defaultSettings, type KitSettings, type Score } from './engine';
 import { EditorHeader, EDITOR_HEADING_ID } from './EditorHeader';
 import { ControlRow } from './ControlRow';
@@ -260,6 +261,9 @@ export function NotationEditor(props: NotationEditorProps) {
             scoreReady={state.scoreReady}
             onDownloadGp={files.downloadGp}
             onDownloadMidi={files.downloadMidi}
+            onDownloadMusicXml={files.downloadMusicXml}
+            onPrint={files.print}
+            onDownloadPdf={hasNativeBridge() ? files.downloadPdf : undefined}
             onAttach={files.attach}
           />
         }

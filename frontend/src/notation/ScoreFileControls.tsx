@@ -48,6 +48,10 @@ export interface ScoreExportButtonsProps {
   scoreReady: boolean;
   onDownloadGp: () => void;
   onDownloadMidi: () => void;
+  onDownloadMusicXml: () => void;
+  onPrint: () => void;
+  /** Absent where no PDF can be written without a dialog (the web preview). */
+  onDownloadPdf?: () => void;
   onAttach: () => void;
 }
 
@@ -65,6 +69,27 @@ export function ScoreExportButtons(props: ScoreExportButtonsProps) {
       >
         Download .mid
       </button>
+      <button
+        type="button"
+        className={pillClass()}
+        disabled={!props.scoreReady}
+        onClick={props.onDownloadMusicXml}
+      >
+        Download MusicXML
+      </button>
+      <button type="button" className={pillClass()} disabled={!props.scoreReady} onClick={props.onPrint}>
+        Print…
+      </button>
+      {props.onDownloadPdf && (
+        <button
+          type="button"
+          className={pillClass()}
+          disabled={!props.scoreReady}
+          onClick={props.onDownloadPdf}
+        >
+          Download PDF
+        </button>
+      )}
       <button
         type="button"
         className="btn-primary disabled:cursor-default disabled:opacity-50"

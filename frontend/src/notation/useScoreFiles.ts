@@ -10,6 +10,9 @@ import {
   type ScoreExporter,
 } from './scoreFiles';
 import type { Score } from './engine';
+import { buildMusicXmlFile } from './musicXml';
+import { printSheetToPdf } from './pdfExport';
+import { preparePrintSheet, printScore } from './printScore';
 import type { NotationEditorController } from './useNotationEditor';
 
 export interface ScoreFileActions {
@@ -17,6 +20,11 @@ export interface ScoreFileActions {
   replaceScore: (score: Score, status: string) => void;
   downloadGp: () => void;
   downloadMidi: () => void;
+  downloadMusicXml: () => void;
+  /** Opens the system's print dialog with the score alone. */
+  print: () => void;
+  /** Writes the score as printed into a PDF file of the download folder (desktop only). */
+  downloadPdf: () => void;
   attach: () => void;
   /** The shown score as a Guitar Pro file, built now; null before the first score. */
   gpFile: () => File | null;
@@ -29,7 +37,7 @@ export function useScoreFiles(
   trackTitle: string,
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void,
 ): ScoreFileActions {
-  const { currentScore, kitSettings, setStatus, showScore } = editor;
+  const { currentScore, kitSettings, latestState, setStatus, showScore } = editor;
 
   const stem = useCallback(
     () => scoreFileStem(trackTitle, currentScore()?.title),
@@ -63,6 +71,27 @@ export function useScoreFiles(
       },
       gpFile,
       midiFile,
+      downloadMusicXml: () => {
+        const file = buildMusicXmlFile(currentScore(), stem());
+        if (file) downloadFile(file);
+      },
+      print: () => {
+        const score = currentScore();
+        const settings = kitSettings();
+        if (!score || !settings) return;
+        printScore(score, latestState().cursorTrack, settings).catch(() =>
+          setStatus('Could not prepare the score for printing.'),
+        );
+      },
+      downloadPdf: () => {
+        const score = currentScore();
+        const settings = kitSettings();
+        if (!score || !settings) return;
+        const name = stem();
+        preparePrintSheet(score, latestState().cursorTrack, settings)
+          .then(() => printSheetToPdf(name))
+          .then(setStatus, () => setStatus('Could not prepare the score for printing.'));
+      },
       attach: () => {
         const gp = gpFile();
         const mid = midiFile();
@@ -72,5 +101,5 @@ export function useScoreFiles(
         setStatus('Attached .gp and .mid files to submission.');
       },
     };
-  }, [currentScore, setStatus, showScore, gpFile, midiFile, onAttachSources]);
+  }, [currentScore, kitSettings, latestState, setStatus, showScore, gpFile, midiFile, stem, onAttachSources]);
 }

@@ -3,6 +3,8 @@ import { LEGAL_DECLARATION_URL } from '../config/webHost';
 import { ERA_SYMBOLS, eraOptionText } from './eraSymbols';
 import { LICENCE_CHOICES } from './licences';
 import type { ProvenanceFields } from './provenanceFields';
+import { RecordSection } from './RecordSection';
+import { packageReport } from './packageReport';
 
 type TextField =
   'workTitle' | 'performer' | 'walletAddress' | 'culturalOrigin' | 'performanceContext' | 'recordingLocation';
@@ -60,6 +62,7 @@ export function ProvenanceForm({
   archiveBusy,
   statusMessage,
 }: ProvenanceFormProps) {
+  const report = packageReport(fields);
   return (
     <section
       aria-labelledby="provenance-heading"
@@ -110,6 +113,7 @@ export function ProvenanceForm({
           ))}
         </select>
       </div>
+      <RecordSection record={fields.record} onChange={(record) => onChange('record', record)} />
       <Confirmation
         checked={fields.authorshipConfirmed}
         onChange={(checked) => onChange('authorshipConfirmed', checked)}
@@ -132,11 +136,30 @@ export function ProvenanceForm({
         </a>{' '}
         (no unauthorized AI/commercial stems).
       </Confirmation>
+      {report.errors.length + report.warnings.length > 0 && (
+        <ul aria-label="Package check" className="flex flex-col gap-1 text-xs">
+          {report.errors.map((text) => (
+            <li key={text} className="text-red-700">
+              {text}
+            </li>
+          ))}
+          {report.warnings.map((text) => (
+            <li key={text} className="text-muted">
+              {text}
+            </li>
+          ))}
+        </ul>
+      )}
       <div className="flex flex-wrap items-center gap-3">
         <button type="button" className="btn-primary" onClick={onExport}>
           Export RO-Crate 1.2 Manifest (.json)
         </button>
-        <button type="button" className="btn-primary" onClick={onExportArchive} disabled={archiveBusy}>
+        <button
+          type="button"
+          className="btn-primary"
+          onClick={onExportArchive}
+          disabled={archiveBusy || report.errors.length > 0}
+        >
           Export Archive Package
         </button>
         {attachedGpName !== null && <span className="text-xs text-muted">Attached: {attachedGpName}</span>}

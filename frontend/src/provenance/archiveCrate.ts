@@ -16,6 +16,8 @@ import {
   transcriptionEntities,
   type TranscriptionRecord,
 } from '../transcription';
+import { RECORD_TERMS, recordTerms } from './recordCrate';
+import type { ArchivalRecord } from './recordTerms';
 
 /** This application's vocabulary: each custom term is this address followed by the term's name. */
 const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
@@ -62,6 +64,8 @@ export interface ArchiveCrateInput extends Pick<
   files: CrateFile[];
   /** The take the attached score was transcribed from, when it was; its files must be in the package. */
   transcription?: TranscriptionRecord | null;
+  /** The archival record of a traditional piece (recordTerms.ts), when stated. */
+  record?: ArchivalRecord | null;
 }
 
 type Entity = Record<string, unknown>;
@@ -100,6 +104,8 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
     CUSTOM_TERMS.map((term) => [term, `${VOCABULARY_IRI}${term}`]),
   );
   if (transcription !== null) context[PROV_PREFIX] = PROV_IRI;
+  const record = input.record ? recordTerms(input.record) : null;
+  if (record !== null) for (const term of RECORD_TERMS) context[term] = `${VOCABULARY_IRI}${term}`;
 
   // Facts left empty are left out: an archive reads a missing statement, not a null one.
   const root: Entity = {
@@ -110,8 +116,19 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
     datePublished: input.exportedAt.toISOString(),
     license: { '@id': input.license },
   };
-  if (performer !== null) root.author = { '@id': PERFORMER_ID };
+  // A traditional or anonymous piece has no author: the performer is not made one.
+  const performerAuthors = !input.record || input.record.authorship === 'performer';
+  if (performer !== null && performerAuthors) root.author = { '@id': PERFORMER_ID };
   if (location !== null) root.locationCreated = { '@id': RECORDING_LOCATION_ID };
+  if (record !== null) {
+    const { locationCreated, ...terms } = record.root;
+    Object.assign(root, terms);
+    // The performer named in the form still performs a piece they do not author.
+    if (performer !== null && !performerAuthors && root.performer === undefined)
+      root.performer = { '@id': PERFORMER_ID };
+    if (locationCreated !== undefined)
+      root.locationCreated = location !== null ? [root.locationCreated, locationCreated] : locationCreated;
+  }
   root.legalDeclarationUrl = LEGAL_DECLARATION_URL;
   const culturalOrigin = factOrNull(input.culturalOrigin);
   if (culturalOrigin !== null) root.culturalOrigin = culturalOrigin;
@@ -143,6 +160,7 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
     { '@id': input.license, '@type': 'CreativeWork', name: licenceName(input.license) },
   ];
   if (performer !== null) graph.push({ '@id': PERFORMER_ID, '@type': 'Person', name: performer });
+  if (record !== null) graph.push(...record.entities);
   if (location !== null) graph.push({ '@id': RECORDING_LOCATION_ID, '@type': 'Place', name: location });
   graph.push(...actions);
   return { '@context': [RO_CRATE_CONTEXT, context], '@graph': graph };

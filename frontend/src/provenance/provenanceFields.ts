@@ -1,6 +1,7 @@
 import { withoutScheme, LEGAL_DECLARATION_URL } from '../config/webHost';
 import { ERA_SYMBOLS } from './eraSymbols';
 import { DEFAULT_LICENCE } from './licences';
+import { EMPTY_RECORD, type ArchivalRecord } from './recordTerms';
 
 /** What the performer states in the provenance form. */
 export interface ProvenanceFields {
@@ -15,6 +16,8 @@ export interface ProvenanceFields {
   eraSymbolSlug: string;
   authorshipConfirmed: boolean;
   zeroTimberAccepted: boolean;
+  /** The archival record of a traditional piece: all optional. */
+  record: ArchivalRecord;
 }
 
 export const INITIAL_PROVENANCE: ProvenanceFields = {
@@ -28,6 +31,7 @@ export const INITIAL_PROVENANCE: ProvenanceFields = {
   eraSymbolSlug: ERA_SYMBOLS[0]!.slug,
   authorshipConfirmed: false,
   zeroTimberAccepted: false,
+  record: EMPTY_RECORD,
 };
 
 export const CONFIRMATIONS_MISSING_MESSAGE = `Please confirm authorship and accept the Zero-Timber & Legal Declaration (${withoutScheme(

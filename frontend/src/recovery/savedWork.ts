@@ -1,7 +1,7 @@
 // What autosave keeps of the page's work, and the rules around it: whether it is worth offering
 // (it differs from how the page starts), how the offer names it, and a check of a stored record.
 import type { EditCursor, EditorWork } from '../notation';
-import type { ProvenanceFields } from '../provenance';
+import { asArchivalRecord, type ProvenanceFields } from '../provenance';
 
 export interface SavedWork {
   /** When it was saved (milliseconds since the epoch). */
@@ -80,6 +80,7 @@ export function asSavedWork(value: unknown, initial: ProvenanceFields): SavedWor
     const stored = provenance[key];
     if (typeof stored === typeof initial[key]) (fields as Record<string, unknown>)[key] = stored;
   }
+  fields.record = provenance.record === undefined ? initial.record : asArchivalRecord(provenance.record);
   return {
     savedAt: value.savedAt,
     editor: { score: editor.score, cursor: editor.cursor, profile: editor.profile },

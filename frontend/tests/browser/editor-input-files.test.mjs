@@ -2,6 +2,7 @@
 // against the built page, with files written to disk the way a user picks them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { parseMidi } from 'midi-file';
 import * as alphaTab from '@coderline/alphatab';
@@ -26,6 +27,11 @@ async function download(buttonName) {
   await page.getByRole('button', { name: buttonName }).click();
   const file = await pending;
   return { name: file.suggestedFilename(), bytes: new Uint8Array(await readFile(await file.path())) };
+}
+
+/** The text of a PDF, by poppler's pdftotext. */
+function pdfText(bytes) {
+  return execFileSync('pdftotext', ['-', '-'], { input: bytes, encoding: 'utf8' });
 }
 
 function readScore(bytes) {
@@ -100,10 +106,42 @@ test('the downloads are named from the work title and read back', async () => {
   const tempo = midi.tracks[0].find((e) => e.type === 'setTempo');
   assert.equal(tempo?.microsecondsPerBeat, 625000); // 96 BPM
 
+  const xml = await download('Download MusicXML');
+  assert.equal(xml.name, 'untitled-heritage-session.musicxml');
+  const fromXml = readScore(xml.bytes);
+  assert.equal(fromXml.masterBars.length, 4);
+  assert.equal(fromXml.tempo, 96);
+  assert.match(new TextDecoder().decode(xml.bytes), /<score-partwise version="4.0">/);
+
   await page.getByRole('textbox', { name: 'Work title' }).fill('  My Song!  ');
   assert.equal((await download('Download .gp')).name, 'my-song-.gp');
   await page.getByRole('textbox', { name: 'Work title' }).fill('');
   assert.equal((await download('Download .mid')).name, 'heritage-fingerstyle-etude.mid');
+});
+
+test('printing shows the score alone, every system in one piece, with its title as text', async () => {
+  // The dialog itself is the browser's; the test records the call and prints the page to PDF.
+  await page.evaluate(() => {
+    window.__printCalls = 0;
+    window.print = () => {
+      window.__printCalls += 1;
+    };
+  });
+  await page.getByRole('button', { name: 'Print…' }).click();
+  await page.waitForFunction(() => window.__printCalls === 1);
+  const systems = page.locator('#score-print-sheet .score-print-system');
+  assert.ok((await systems.count()) >= 2, 'title block and at least one system');
+  assert.equal(await page.locator('#score-print-sheet').isVisible(), false, 'hidden on screen');
+  await page.emulateMedia({ media: 'print' });
+  try {
+    assert.equal(await page.locator('#score-print-sheet').isVisible(), true);
+    assert.equal(await page.getByRole('button', { name: 'Print…' }).isVisible(), false);
+    const pdf = await page.pdf({ format: 'A4' });
+    const text = pdfText(pdf);
+    assert.match(text, /Heritage Fingerstyle Etude/);
+  } finally {
+    await page.emulateMedia({ media: 'screen' });
+  }
 });
 
 test('attaching hands both files to the page, which lists them in the manifest', async () => {

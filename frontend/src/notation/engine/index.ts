@@ -3,11 +3,14 @@
 export type { Bar, Beat, KitSettings, MasterBar, Note, Score, Staff, Track, Voice } from './kit';
 export {
   AccentuationType,
+  Clef,
   Duration,
   GraceType,
+  HarmonicType,
+  KeySignatureType,
+  Ottavia,
   SlideInType,
   SlideOutType,
-  HarmonicType,
   StaveProfile,
   VibratoType,
   cloneScore,
@@ -18,11 +21,13 @@ export {
   finishScore,
   parseScoreBytes,
   parseTex,
+  renderSvgSystems,
   reserveIds,
   scoreFromJson,
   scoreToJson,
   serialiseScore,
   type SerialisedScore,
+  type SvgSystem,
 } from './kit';
 export {
   newBar,

@@ -43,6 +43,10 @@ export const NoteStyle = alphaTab.model.NoteStyle;
 export const NoteSubElement = alphaTab.model.NoteSubElement;
 export const Color = alphaTab.model.Color;
 export type BendPoint = alphaTab.model.BendPoint;
+export const Clef = alphaTab.model.Clef;
+export const KeySignatureType = alphaTab.model.KeySignatureType;
+export const Ottavia = alphaTab.model.Ottavia;
+export type Ottavia = alphaTab.model.Ottavia;
 export const StaveProfile = alphaTab.StaveProfile;
 export type StaveProfile = alphaTab.StaveProfile;
 
@@ -208,5 +212,53 @@ function endTracksAfterLastEvent(file: alphaTab.midi.MidiFile): void {
     // The list is the track's own (read-only only in its type): refill it in place.
     track.events.length = 0;
     for (const event of events) track.events.push(event);
+  });
+}
+
+// The score drawn as SVG, one piece per staff system (the first holds the title and credits), at
+// a fixed width and off screen: what printing lays out on paper. The kit's own print opens a
+// second window, which the application's window does not offer.
+
+/** One drawn system: its SVG text and its height in CSS pixels. */
+export interface SvgSystem {
+  svg: string;
+  height: number;
+}
+
+/**
+ * Draws every system of the shown tracks of `score` at `width` CSS pixels, in order from the top.
+ * Draws with the page's fonts and stave profile, through the SVG engine and without lazy drawing.
+ */
+export function renderSvgSystems(
+  score: Score,
+  trackIndexes: number[],
+  pageSettings: KitSettings,
+  width: number,
+): Promise<SvgSystem[]> {
+  const settings = new alphaTab.Settings();
+  settings.core.fontDirectory = pageSettings.core.fontDirectory;
+  settings.display.staveProfile = pageSettings.display.staveProfile;
+  settings.core.engine = 'svg';
+  settings.core.enableLazyLoading = false;
+  settings.core.useWorkers = false;
+  settings.display.layoutMode = alphaTab.LayoutMode.Page;
+  const renderer = new alphaTab.rendering.ScoreRenderer(settings);
+  renderer.width = width;
+  const systems: Array<SvgSystem & { y: number }> = [];
+  return new Promise<SvgSystem[]>((resolve, reject) => {
+    renderer.partialLayoutFinished.on((result) => renderer.renderResult(result.id));
+    renderer.partialRenderFinished.on((result) => {
+      if (typeof result.renderResult === 'string')
+        systems.push({ svg: result.renderResult, height: result.height, y: result.y });
+    });
+    renderer.renderFinished.on(() => {
+      renderer.destroy();
+      resolve(systems.sort((a, b) => a.y - b.y).map(({ svg, height }) => ({ svg, height })));
+    });
+    renderer.error.on((error) => {
+      renderer.destroy();
+      reject(error);
+    });
+    renderer.renderScore(score, trackIndexes);
   });
 }

@@ -1,0 +1,1 @@
+export declare function midiFromMuseScore(texts: string[]): Uint8Array[];

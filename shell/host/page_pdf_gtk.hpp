@@ -1,0 +1,15 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include <webkit/webkit.h>
+
+namespace cantora::shell {
+
+// Prints `view` to the PDF file `target` through WebKit's print operation and GTK's print-to-file
+// backend (A4, no dialog), replacing the empty file there. Tells the page when it ends.
+std::expected<void, std::string> printViewToPdf(WebKitWebView* view, const std::filesystem::path& target);
+
+} // namespace cantora::shell
