@@ -22,6 +22,14 @@ function soundingAt(n: NoteEvent, t: number): boolean {
   return n.startSeconds <= t + SAME_ATTACK_SECONDS && n.startSeconds + n.durationSeconds > t;
 }
 
+// An octave below a louder note starting with it, softer than this share of it and no longer, is
+// the model hearing the note's own fundamental an octave low (common on a plucked string's attack).
+const OCTAVE_BELOW_RATIO = 0.8;
+// The model's post-processing splits a held note where its frames dip; a piece that starts within
+// this gap of the same pitch's end, no louder than a fresh attack would be, continues that note.
+const SPLIT_GAP_SECONDS = 0.025;
+const SPLIT_REATTACK_RATIO = 1.1;
+
 /** The notes that are not overtones or decay noise of another note, in their given order. */
 export function removeGhostNotes(notes: readonly NoteEvent[]): NoteEvent[] {
   return notes.filter((n) => {
@@ -42,4 +50,66 @@ export function removeGhostNotes(notes: readonly NoteEvent[]): NoteEvent[] {
     }
     return true;
   });
+}
+
+/** Drops a note an octave under a louder one that starts with it and outlasts it. */
+export function removeOctaveBelowGhosts(notes: readonly NoteEvent[]): NoteEvent[] {
+  return notes.filter(
+    (n) =>
+      !notes.some(
+        (m) =>
+          m.pitch === n.pitch + 12 &&
+          Math.abs(m.startSeconds - n.startSeconds) <= SAME_ATTACK_SECONDS &&
+          n.amplitude < OCTAVE_BELOW_RATIO * m.amplitude &&
+          n.durationSeconds <= m.durationSeconds,
+      ),
+  );
+}
+
+/** Joins the pieces of one held note that the model split at a frame boundary. Sorted by onset. */
+export function mergeSplitNotes(notes: readonly NoteEvent[]): NoteEvent[] {
+  const sorted = [...notes].sort((a, b) => a.startSeconds - b.startSeconds || a.pitch - b.pitch);
+  const open = new Map<number, NoteEvent>();
+  const out: NoteEvent[] = [];
+  for (const n of sorted) {
+    const before = open.get(n.pitch);
+    if (
+      before &&
+      n.startSeconds - (before.startSeconds + before.durationSeconds) <= SPLIT_GAP_SECONDS &&
+      n.amplitude <= SPLIT_REATTACK_RATIO * before.amplitude
+    ) {
+      before.durationSeconds = Math.max(
+        before.durationSeconds,
+        n.startSeconds + n.durationSeconds - before.startSeconds,
+      );
+      continue;
+    }
+    const copy = { ...n };
+    open.set(n.pitch, copy);
+    out.push(copy);
+  }
+  return out;
+}
+
+/** The clean-up rules, in the order they run; each can be left out to measure what it does. */
+export const CLEANUP_RULES = {
+  'ghost notes': removeGhostNotes,
+  'octave-below ghosts': removeOctaveBelowGhosts,
+  'split notes': mergeSplitNotes,
+} as const;
+
+export type CleanupRule = keyof typeof CLEANUP_RULES;
+
+/** Applies the clean-up rules (all by default); the result is sorted by onset then pitch. */
+export function cleanNotes(
+  notes: readonly NoteEvent[],
+  rules: readonly CleanupRule[] = Object.keys(CLEANUP_RULES) as CleanupRule[],
+): NoteEvent[] {
+  let out = [...notes];
+  for (const [name, rule] of Object.entries(CLEANUP_RULES) as [
+    CleanupRule,
+    (n: readonly NoteEvent[]) => NoteEvent[],
+  ][])
+    if (rules.includes(name)) out = rule(out);
+  return out.sort((a, b) => a.startSeconds - b.startSeconds || a.pitch - b.pitch);
 }

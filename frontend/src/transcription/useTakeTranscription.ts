@@ -6,6 +6,7 @@ import type { ScoreSink, Score } from '../notation';
 import type { TranscriptionMeter } from './noteEvents';
 import { buildTranscribedScore } from './transcribedScore';
 import type { TranscriptionPlan } from './transcriptionPlan';
+import type { HandPosition } from './tabAssign';
 import { useTranscription, type TranscribableTake } from './useTranscription';
 import type { TranscriptionControlsProps } from './TranscriptionControls';
 import type { TakeTranscription } from './transcriptionProvenance';
@@ -37,8 +38,9 @@ function transcribableTake(
 }
 
 export function useTakeTranscription(inputs: TakeTranscriptionInputs): TranscriptionControlsProps {
-  const [meter, setMeter] = useState<TranscriptionMeter>('4/4');
-  const [estimate, setEstimate] = useState(false);
+  const [meter, setMeter] = useState<TranscriptionMeter | null>(null);
+  const [followTake, setFollowTake] = useState(true);
+  const [position, setPosition] = useState<HandPosition>('open');
   const { workTitle, scoreSink, setStatus, onTranscribed } = inputs;
 
   const onPlan = useCallback(
@@ -70,13 +72,20 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
     share: run.share,
     progress: run.progress,
     meter,
-    estimateTempo: estimate,
+    followTake,
+    position,
     onMeter: setMeter,
-    onEstimateTempo: setEstimate,
+    onFollowTake: setFollowTake,
+    onPosition: setPosition,
     onTranscribe: () => {
       const sink = scoreSink.current;
       if (!take || !sink) return;
-      run.start(take, { bpm: estimate ? null : sink.tempoField(), meter, tuning: sink.tuning() });
+      run.start(take, {
+        bpm: followTake ? null : sink.tempoField(),
+        meter,
+        tuning: sink.tuning(),
+        position,
+      });
     },
     onCancel: run.cancel,
   };
