@@ -58,10 +58,14 @@ function tempoPrior(lagFrames: number, rate: number): number {
   return Math.exp(-0.5 * (octaves / PRIOR_OCTAVES) ** 2);
 }
 
+// A drifting tempo spreads the autocorrelation's peak over neighbouring lags, more at longer lags:
+// each lag is scored by the mass of the autocorrelation within this share of it.
+const LAG_SPREAD = 0.06;
+
 /**
- * The beat period in frames that best explains the attacks between two frames: the autocorrelation
- * at the lag plus half of it at twice the lag (a beat repeats at the bar too), weighted towards a
- * walking tempo. Lags outside [minLag, maxLag] are not considered.
+ * The beat period in frames that best explains the attacks between two frames: the
+ * autocorrelation around the lag plus half of it around twice the lag (a beat repeats at the bar
+ * too), weighted towards a walking tempo. Lags outside [minLag, maxLag] are not considered.
  */
 function bestLag(
   strength: Float64Array,
@@ -71,12 +75,22 @@ function bestLag(
   maxLag: number,
   rate: number,
 ): number | null {
+  const top = Math.ceil(2 * maxLag * (1 + LAG_SPREAD)) + 1;
+  const ac = new Float64Array(top + 1);
+  for (let lag = Math.floor(minLag * (1 - LAG_SPREAD)); lag <= top; lag++)
+    ac[lag] = autocorrelation(strength, from, to, lag);
+  const mass = (lag: number) => {
+    let sum = 0;
+    const lo = Math.floor(lag * (1 - LAG_SPREAD));
+    const hi = Math.ceil(lag * (1 + LAG_SPREAD));
+    for (let k = lo; k <= hi; k++) sum += ac[k] ?? 0;
+    return sum;
+  };
   let best: number | null = null;
   let bestScore = 0;
   for (let lag = minLag; lag <= maxLag; lag++) {
-    const score =
-      tempoPrior(lag, rate) *
-      (autocorrelation(strength, from, to, lag) + 0.5 * autocorrelation(strength, from, to, 2 * lag));
+    // The exact lag breaks ties between neighbours sharing one spread peak.
+    const score = tempoPrior(lag, rate) * (mass(lag) + 0.5 * mass(2 * lag) + 0.25 * ac[lag]!);
     if (score > bestScore) {
       bestScore = score;
       best = lag;

@@ -26,9 +26,10 @@ function soundingAt(n: NoteEvent, t: number): boolean {
 // the model hearing the note's own fundamental an octave low (common on a plucked string's attack).
 const OCTAVE_BELOW_RATIO = 0.8;
 // The model's post-processing splits a held note where its frames dip; a piece that starts within
-// this gap of the same pitch's end, no louder than a fresh attack would be, continues that note.
+// this gap of the same pitch's end and clearly softer than it continues that note (a note struck
+// again legato is about as loud as the one before).
 const SPLIT_GAP_SECONDS = 0.025;
-const SPLIT_REATTACK_RATIO = 1.1;
+const SPLIT_REATTACK_RATIO = 0.85;
 
 /** The notes that are not overtones or decay noise of another note, in their given order. */
 export function removeGhostNotes(notes: readonly NoteEvent[]): NoteEvent[] {
@@ -50,6 +51,26 @@ export function removeGhostNotes(notes: readonly NoteEvent[]): NoteEvent[] {
     }
     return true;
   });
+}
+
+// Room noise and hiss come out as short, soft notes away from the playing: softer than this share
+// of the take's median note, shorter than this, with no note of median loudness this near.
+const NOISE_RATIO = 0.65;
+const NOISE_SECONDS = 0.15;
+const NOISE_ISOLATION_SECONDS = 0.5;
+
+/** Drops short soft notes that stand alone, away from any note played at the take's usual strength. */
+export function removeNoiseNotes(notes: readonly NoteEvent[]): NoteEvent[] {
+  if (notes.length === 0) return [];
+  const median = [...notes].map((n) => n.amplitude).sort((a, b) => a - b)[Math.floor(notes.length / 2)]!;
+  return notes.filter(
+    (n) =>
+      n.amplitude >= NOISE_RATIO * median ||
+      n.durationSeconds >= NOISE_SECONDS ||
+      notes.some(
+        (m) => m.amplitude >= median && Math.abs(m.startSeconds - n.startSeconds) <= NOISE_ISOLATION_SECONDS,
+      ),
+  );
 }
 
 /** Drops a note an octave under a louder one that starts with it and outlasts it. */
@@ -76,7 +97,7 @@ export function mergeSplitNotes(notes: readonly NoteEvent[]): NoteEvent[] {
     if (
       before &&
       n.startSeconds - (before.startSeconds + before.durationSeconds) <= SPLIT_GAP_SECONDS &&
-      n.amplitude <= SPLIT_REATTACK_RATIO * before.amplitude
+      n.amplitude < SPLIT_REATTACK_RATIO * before.amplitude
     ) {
       before.durationSeconds = Math.max(
         before.durationSeconds,
@@ -93,9 +114,10 @@ export function mergeSplitNotes(notes: readonly NoteEvent[]): NoteEvent[] {
 
 /** The clean-up rules, in the order they run; each can be left out to measure what it does. */
 export const CLEANUP_RULES = {
+  'noise notes': removeNoiseNotes,
+  'split notes': mergeSplitNotes,
   'ghost notes': removeGhostNotes,
   'octave-below ghosts': removeOctaveBelowGhosts,
-  'split notes': mergeSplitNotes,
 } as const;
 
 export type CleanupRule = keyof typeof CLEANUP_RULES;

@@ -89,6 +89,9 @@ export function tempoBetween(map: TempoMap, fromBeat: number, toBeat: number): n
 
 // A phase must beat the first beat's accent by this share to be taken as the downbeat instead.
 const DOWNBEAT_MARGIN = 1.15;
+// How much the last note's beat counts towards its phase being the downbeat, against accents
+// measured as a share of the mean.
+const FINAL_WEIGHT = 0.5;
 // Too few beats to tell a downbeat: the first beat starts the first bar.
 const MIN_BARS_FOR_DOWNBEAT = 4;
 // A meter other than 4/4 must show this much more contrast between its downbeats and its other beats.
@@ -117,20 +120,62 @@ function beatAccents(events: readonly NoteEvent[], beats: readonly number[]): nu
   return accents;
 }
 
-/** The phase (0..n-1) whose beats carry the most accent, and its accent over the mean. */
-function bestPhase(accents: readonly number[], n: number): { phase: number; contrast: number } {
+/**
+ * The phase (0..n-1) whose beats carry the most accent, and its accent over the mean. A tune ends
+ * on a downbeat: the phase of `finalBeat` (the last note's beat) counts extra.
+ */
+function bestPhase(
+  accents: readonly number[],
+  n: number,
+  finalBeat = -1,
+): { phase: number; contrast: number } {
   const sums = Array.from({ length: n }, () => 0);
   const counts = Array.from({ length: n }, () => 0);
   accents.forEach((a, i) => {
     sums[i % n]! += a;
     counts[i % n]!++;
   });
-  const means = sums.map((s, i) => s / Math.max(1, counts[i]!));
-  const overall = accents.reduce((a, b) => a + b, 0) / Math.max(1, accents.length);
+  const overall = accents.reduce((a, b) => a + b, 0) / Math.max(1, accents.length) || 1;
+  const scores = sums.map(
+    (s, i) => s / Math.max(1, counts[i]!) / overall + (i === finalBeat % n ? FINAL_WEIGHT : 0),
+  );
   let phase = 0;
-  for (let p = 1; p < n; p++) if (means[p]! > means[phase]!) phase = p;
-  if (means[phase]! < DOWNBEAT_MARGIN * means[0]! || accents.length < MIN_BARS_FOR_DOWNBEAT * n) phase = 0;
-  return { phase, contrast: overall > 0 ? means[phase]! / overall : 1 };
+  for (let p = 1; p < n; p++) if (scores[p]! > scores[phase]!) phase = p;
+  if (scores[phase]! < DOWNBEAT_MARGIN * scores[0]! || accents.length < MIN_BARS_FOR_DOWNBEAT * n) phase = 0;
+  return { phase, contrast: scores[phase]! };
+}
+
+/** The beat of the last clearly played note: a tune's final note is on a downbeat. */
+function finalBeatOf(events: readonly NoteEvent[], map: TempoMap): number {
+  if (events.length === 0) return -1;
+  const loud =
+    [...events].map((e) => e.amplitude).sort((a, b) => a - b)[Math.floor(events.length / 2)]! * 0.7;
+  let last = -Infinity;
+  for (const e of events) if (e.amplitude >= loud) last = Math.max(last, e.startSeconds);
+  return Math.max(0, Math.round(beatIndexAt(map, last)));
+}
+
+/**
+ * How alike the rhythm is from one group of `n` beats to the next: the notes' weight on a
+ * sixteenth grid that follows the beats, correlated with itself `n` beats later. A tune's bars
+ * repeat their rhythm, so its meter's bar length scores highest.
+ */
+function barSimilarity(events: readonly NoteEvent[], map: TempoMap, n: number): number {
+  const slots = new Float64Array(map.beats.length * 4 + 4);
+  for (const e of events) {
+    const at = beatIndexAt(map, e.startSeconds);
+    const slot = Math.round(at * 4);
+    if (slot < 0 || slot >= slots.length) continue;
+    const period = beatTime(map, Math.floor(at) + 1) - beatTime(map, Math.floor(at));
+    slots[slot]! += e.amplitude * (1 + Math.min(e.durationSeconds / period, 3));
+  }
+  let same = 0;
+  let energy = 0;
+  for (let i = 0; i < slots.length; i++) {
+    energy += slots[i]! * slots[i]!;
+    if (i + 4 * n < slots.length) same += slots[i]! * slots[i + 4 * n]!;
+  }
+  return energy > 0 ? same / energy : 0;
 }
 
 /** Whether the notes between beats fall on thirds of the beat more than on halves and quarters. */
@@ -195,16 +240,14 @@ export function buildTempoMap(events: readonly NoteEvent[], options: TempoMapOpt
   const accents = beatAccents(events, beats);
   let meter = options.meter;
   if (meter === null) {
-    const c2 = bestPhase(accents, 2).contrast;
-    const c3 = bestPhase(accents, 3).contrast;
-    const c4 = bestPhase(accents, 4).contrast;
+    const [s2, s3, s4] = [2, 3, 4].map((n) => barSimilarity(events, map, n)) as [number, number, number];
     if (isCompound(events, map)) meter = '6/8';
-    else if (c3 > METER_MARGIN * Math.max(c2, c4)) meter = '3/4';
-    else if (c2 > METER_MARGIN * METER_MARGIN * c4) meter = '2/4';
+    else if (s3 > METER_MARGIN * Math.max(s2, s4)) meter = '3/4';
+    else if (s2 > METER_MARGIN * METER_MARGIN * s4) meter = '2/4';
     else meter = '4/4';
   }
   const { beatsPerBar, beatTicks } = meterBeats(meter);
-  const { phase } = bestPhase(accents, beatsPerBar);
+  const { phase } = bestPhase(accents, beatsPerBar, finalBeatOf(events, map));
   return { meter, beats, beatsPerBar, pickupBeats: phase, beatTicks };
 }
 

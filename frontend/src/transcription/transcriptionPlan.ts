@@ -23,6 +23,8 @@ export interface TranscriptionPlan {
   meter: TranscriptionMeter;
   tuning: readonly number[];
   bars: QuantisedBar[];
+  /** The take's beats and bars, to map a tick of the score to a time in the take. */
+  tempoMap: TempoMap;
   /** Where each bar starts in the take, seconds. */
   barStartSeconds: number[];
   /** Each bar's tempo, quarter notes per minute, rounded. */
@@ -66,6 +68,7 @@ export function planTranscription(events: readonly NoteEvent[], options: PlanOpt
     meter: map.meter,
     tuning,
     bars,
+    tempoMap: map,
     barStartSeconds: starts.slice(0, bars.length),
     barTempi,
     pickup: map.pickupBeats > 0,

@@ -2,7 +2,7 @@
 // that replaces the shown one when the notes arrive.
 import { useCallback, useState, type RefObject } from 'react';
 import type { BrowserTake, LastNativeTake } from '../capture';
-import type { ScoreSink, Score } from '../notation';
+import { attachScoreAudio, type ScoreSink, type Score } from '../notation';
 import type { TranscriptionMeter } from './noteEvents';
 import { buildTranscribedScore } from './transcribedScore';
 import type { TranscriptionPlan } from './transcriptionPlan';
@@ -45,21 +45,32 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): Transcrip
 
   const onPlan = useCallback(
     (plan: TranscriptionPlan, take: TranscribableTake) => {
-      const sink = scoreSink.current;
-      if (!sink) return;
       const fileName = take.kind === 'native' ? take.fileName : take.file.name;
-      const score = buildTranscribedScore(
-        plan,
-        { takeFileName: fileName, sha256: take.sha256 ?? '' },
-        workTitle,
-        sink.settings(),
-      );
-      sink.replaceScore(score, `Transcribed ${plan.noteCount} notes from ${fileName}`);
-      onTranscribed?.(score, {
-        takeFileName: fileName,
-        takeId: take.kind === 'native' ? take.takeId : null,
-        endTime: new Date(),
-      });
+      const show = (audio: Uint8Array | null) => {
+        const sink = scoreSink.current;
+        if (!sink) return;
+        const score = buildTranscribedScore(
+          plan,
+          { takeFileName: fileName, sha256: take.sha256 ?? '' },
+          workTitle,
+          sink.settings(),
+        );
+        // The take goes under its score, a sync point at each bar where the performance puts it.
+        if (audio) attachScoreAudio(score, audio, plan.barStartSeconds);
+        sink.replaceScore(score, `Transcribed ${plan.noteCount} notes from ${fileName}`);
+        onTranscribed?.(score, {
+          takeFileName: fileName,
+          takeId: take.kind === 'native' ? take.takeId : null,
+          endTime: new Date(),
+        });
+      };
+      // A browser take's bytes are at hand; a native take stays on disk, read by the shell.
+      if (take.kind === 'browser' && typeof take.file.arrayBuffer === 'function')
+        take.file.arrayBuffer().then(
+          (bytes) => show(new Uint8Array(bytes)),
+          () => show(null),
+        );
+      else show(null);
     },
     [scoreSink, workTitle, onTranscribed],
   );

@@ -32,6 +32,8 @@ export const VibratoType = alphaTab.model.VibratoType;
 export const GraceType = alphaTab.model.GraceType;
 export const HarmonicType = alphaTab.model.HarmonicType;
 export const AutomationType = alphaTab.model.AutomationType;
+export const BackingTrack = alphaTab.model.BackingTrack;
+export const SyncPointData = alphaTab.model.SyncPointData;
 export const StaveProfile = alphaTab.StaveProfile;
 export type StaveProfile = alphaTab.StaveProfile;
 
