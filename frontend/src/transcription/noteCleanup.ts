@@ -73,16 +73,22 @@ export function removeNoiseNotes(notes: readonly NoteEvent[]): NoteEvent[] {
   );
 }
 
-/** Drops a note an octave under a louder one that starts with it and outlasts it. */
+/**
+ * Drops a note an octave under a louder one that starts with it and outlasts it, when the two are
+ * all that starts there: a single note heard an octave low. A chord's octave doubling stays.
+ */
 export function removeOctaveBelowGhosts(notes: readonly NoteEvent[]): NoteEvent[] {
+  const together = (a: NoteEvent, b: NoteEvent) =>
+    Math.abs(a.startSeconds - b.startSeconds) <= SAME_ATTACK_SECONDS;
   return notes.filter(
     (n) =>
       !notes.some(
         (m) =>
           m.pitch === n.pitch + 12 &&
-          Math.abs(m.startSeconds - n.startSeconds) <= SAME_ATTACK_SECONDS &&
+          together(m, n) &&
           n.amplitude < OCTAVE_BELOW_RATIO * m.amplitude &&
-          n.durationSeconds <= m.durationSeconds,
+          n.durationSeconds <= m.durationSeconds &&
+          !notes.some((o) => o !== m && o !== n && together(o, n)),
       ),
   );
 }
@@ -92,10 +98,19 @@ export function mergeSplitNotes(notes: readonly NoteEvent[]): NoteEvent[] {
   const sorted = [...notes].sort((a, b) => a.startSeconds - b.startSeconds || a.pitch - b.pitch);
   const open = new Map<number, NoteEvent>();
   const out: NoteEvent[] = [];
-  for (const n of sorted) {
+  // Sorted by onset: the notes struck with one lie next to it.
+  const struckWithOthers = (i: number): boolean => {
+    const n = sorted[i]!;
+    const near = (j: number) => Math.abs(sorted[j]!.startSeconds - n.startSeconds) <= SAME_ATTACK_SECONDS;
+    for (let j = i - 1; j >= 0 && near(j); j--) if (sorted[j]!.pitch !== n.pitch) return true;
+    for (let j = i + 1; j < sorted.length && near(j); j++) if (sorted[j]!.pitch !== n.pitch) return true;
+    return false;
+  };
+  sorted.forEach((n, i) => {
     const before = open.get(n.pitch);
     if (
       before &&
+      !struckWithOthers(i) &&
       n.startSeconds - (before.startSeconds + before.durationSeconds) <= SPLIT_GAP_SECONDS &&
       n.amplitude < SPLIT_REATTACK_RATIO * before.amplitude
     ) {
@@ -103,12 +118,12 @@ export function mergeSplitNotes(notes: readonly NoteEvent[]): NoteEvent[] {
         before.durationSeconds,
         n.startSeconds + n.durationSeconds - before.startSeconds,
       );
-      continue;
+      return;
     }
     const copy = { ...n };
     open.set(n.pitch, copy);
     out.push(copy);
-  }
+  });
   return out;
 }
 

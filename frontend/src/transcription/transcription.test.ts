@@ -332,6 +332,11 @@ describe('octave-below ghosts and split notes', () => {
     ],
     ['a loud bass under its octave stays', [n(0, 0.5, 43, 0.7), n(0, 0.5, 55, 0.7)], [43, 55]],
     ['an octave under a later note stays', [n(0, 0.5, 43, 0.3), n(0.2, 0.5, 55, 0.7)], [43, 55]],
+    [
+      'a chord keeps its octave doubling',
+      [n(0, 0.5, 48, 0.4), n(0, 0.5, 55, 0.6), n(0, 0.6, 60, 0.7)],
+      [48, 55, 60],
+    ],
   ] as const)('%s', (_name, notes, expected) => {
     expect(removeOctaveBelowGhosts(notes).map((x) => x.pitch)).toEqual(expected);
   });
