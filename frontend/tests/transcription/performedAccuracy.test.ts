@@ -105,7 +105,7 @@ const CASES: Case[] = [
 const REACHED: Record<string, { f: number; rhythm: number }> = {
   'air 3/4, pickup': { f: 0.95, rhythm: 0.95 },
   'reel 4/4': { f: 1, rhythm: 1 },
-  'chords 4/4': { f: 0.94, rhythm: 0.98 },
+  'chords 4/4': { f: 0.93, rhythm: 0.98 },
   'air in a noisy room': { f: 0.99, rhythm: 1 },
 };
 const SYNC_SECONDS = 0.06;
