@@ -41,6 +41,13 @@ export type TakeCapture = Pick<
 };
 
 const TIMESLICE_MS = 250;
+// A music take is recorded as played: the browser's voice processing (echo cancellation, noise
+// suppression, automatic gain) is on by default and pulls a held note down by several dB.
+const MUSIC_CAPTURE: MediaTrackConstraints = {
+  echoCancellation: false,
+  noiseSuppression: false,
+  autoGainControl: false,
+};
 // Meter updates: at least 15 a second.
 const STATUS_INTERVAL_MS = 60;
 const STOP_EVENT_GRACE_MS = 5000;
@@ -195,7 +202,10 @@ class CaptureSession {
     }
     let stream: MediaStream | null;
     try {
-      stream = await withinTime(mediaDevices.getUserMedia({ audio: true }), CAPTURE_START_TIMEOUT_MS);
+      stream = await withinTime(
+        mediaDevices.getUserMedia({ audio: MUSIC_CAPTURE }),
+        CAPTURE_START_TIMEOUT_MS,
+      );
     } catch {
       this.dispatch({ type: 'browser-refused' });
       return;

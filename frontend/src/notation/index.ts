@@ -5,6 +5,8 @@ export type { EditorWork, EditorWorkHandle } from './useNotationEditor';
 export type { EditCursor } from './cursor';
 export { initialEditorState } from './editorState';
 export {
+  attachScoreAudio,
+  scoreAudioOf,
   Duration,
   finishScore,
   newBar,

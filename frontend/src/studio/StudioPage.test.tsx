@@ -360,7 +360,10 @@ describe('browser takes', () => {
     await press();
     const fallback = 'Native audio fallback to browser capture: No such entity';
     expect(status()).toBe(fallback);
-    expect(getUserMedia).toHaveBeenCalledWith({ audio: true });
+    // A music take is recorded as played: no voice processing changes its level or its sound.
+    expect(getUserMedia).toHaveBeenCalledWith({
+      audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
+    });
     expect(FakeMediaRecorder.instances[0]!.timeslice).toBe(250);
     expect(recordButton().textContent).toBe('Stop Capture (00:00)');
     // The name comes from the title at the start of the take.

@@ -1,4 +1,5 @@
 import { TRANSCRIPTION_METERS, type TranscriptionMeter } from './noteEvents';
+import type { HandPosition } from './tabAssign';
 
 export interface TranscriptionControlsProps {
   /** A take exists that can be transcribed. */
@@ -6,15 +7,22 @@ export interface TranscriptionControlsProps {
   running: boolean;
   share: number;
   progress: string;
-  meter: TranscriptionMeter;
-  estimateTempo: boolean;
-  onMeter: (meter: TranscriptionMeter) => void;
-  onEstimateTempo: (on: boolean) => void;
+  /** The performer's meter; null to take it from the take. */
+  meter: TranscriptionMeter | null;
+  /** Bars follow the take's own beats; otherwise the BPM field's tempo holds throughout. */
+  followTake: boolean;
+  position: HandPosition;
+  onMeter: (meter: TranscriptionMeter | null) => void;
+  onFollowTake: (on: boolean) => void;
+  onPosition: (position: HandPosition) => void;
   onTranscribe: () => void;
   onCancel: () => void;
 }
 
-/** "Transcribe Take to Tab" with its meter and tempo choices, and the progress bar while it runs. */
+const SELECT = 'control-hover min-h-10 rounded-full border border-rule bg-paper px-4 text-xs';
+const METER_FROM_TAKE = 'take';
+
+/** "Transcribe Take to Tab" with its meter, tempo and position choices, and the progress bar while it runs. */
 export function TranscriptionControls(props: TranscriptionControlsProps) {
   return (
     <div className="mt-3 flex flex-col gap-2">
@@ -29,11 +37,16 @@ export function TranscriptionControls(props: TranscriptionControlsProps) {
         </button>
         <select
           aria-label="Time signature"
-          className="control-hover min-h-10 rounded-full border border-rule bg-paper px-4 text-xs"
-          value={props.meter}
+          className={SELECT}
+          value={props.meter ?? METER_FROM_TAKE}
           disabled={props.running}
-          onChange={(event) => props.onMeter(event.target.value as TranscriptionMeter)}
+          onChange={(event) =>
+            props.onMeter(
+              event.target.value === METER_FROM_TAKE ? null : (event.target.value as TranscriptionMeter),
+            )
+          }
         >
+          <option value={METER_FROM_TAKE}>Meter from the take</option>
           {TRANSCRIPTION_METERS.map((m) => (
             <option key={m} value={m}>
               {m}
@@ -42,13 +55,24 @@ export function TranscriptionControls(props: TranscriptionControlsProps) {
         </select>
         <select
           aria-label="Tempo"
-          className="control-hover min-h-10 rounded-full border border-rule bg-paper px-4 text-xs"
-          value={props.estimateTempo ? 'estimate' : 'field'}
+          className={SELECT}
+          value={props.followTake ? 'take' : 'field'}
           disabled={props.running}
-          onChange={(event) => props.onEstimateTempo(event.target.value === 'estimate')}
+          onChange={(event) => props.onFollowTake(event.target.value === 'take')}
         >
+          <option value="take">Follow the take</option>
           <option value="field">Tempo from the BPM field</option>
-          <option value="estimate">Tempo estimated from the take</option>
+        </select>
+        <select
+          aria-label="Position"
+          className={SELECT}
+          value={props.position}
+          disabled={props.running}
+          onChange={(event) => props.onPosition(event.target.value as HandPosition)}
+        >
+          <option value="open">Open and low positions</option>
+          <option value="middle">Middle positions</option>
+          <option value="high">High positions</option>
         </select>
       </div>
       {props.running && (

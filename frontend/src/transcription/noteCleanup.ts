@@ -22,6 +22,15 @@ function soundingAt(n: NoteEvent, t: number): boolean {
   return n.startSeconds <= t + SAME_ATTACK_SECONDS && n.startSeconds + n.durationSeconds > t;
 }
 
+// An octave below a louder note starting with it, softer than this share of it and no longer, is
+// the model hearing the note's own fundamental an octave low (common on a plucked string's attack).
+const OCTAVE_BELOW_RATIO = 0.8;
+// The model's post-processing splits a held note where its frames dip; a piece that starts within
+// this gap of the same pitch's end and clearly softer than it continues that note (a note struck
+// again legato is about as loud as the one before).
+const SPLIT_GAP_SECONDS = 0.025;
+const SPLIT_REATTACK_RATIO = 0.85;
+
 /** The notes that are not overtones or decay noise of another note, in their given order. */
 export function removeGhostNotes(notes: readonly NoteEvent[]): NoteEvent[] {
   return notes.filter((n) => {
@@ -42,4 +51,102 @@ export function removeGhostNotes(notes: readonly NoteEvent[]): NoteEvent[] {
     }
     return true;
   });
+}
+
+// Room noise and hiss come out as short, soft notes away from the playing: softer than this share
+// of the take's median note, shorter than this, with no note of median loudness this near.
+const NOISE_RATIO = 0.65;
+const NOISE_SECONDS = 0.15;
+const NOISE_ISOLATION_SECONDS = 0.5;
+
+/** Drops short soft notes that stand alone, away from any note played at the take's usual strength. */
+export function removeNoiseNotes(notes: readonly NoteEvent[]): NoteEvent[] {
+  if (notes.length === 0) return [];
+  const median = [...notes].map((n) => n.amplitude).sort((a, b) => a - b)[Math.floor(notes.length / 2)]!;
+  return notes.filter(
+    (n) =>
+      n.amplitude >= NOISE_RATIO * median ||
+      n.durationSeconds >= NOISE_SECONDS ||
+      notes.some(
+        (m) => m.amplitude >= median && Math.abs(m.startSeconds - n.startSeconds) <= NOISE_ISOLATION_SECONDS,
+      ),
+  );
+}
+
+/**
+ * Drops a note an octave under a louder one that starts with it and outlasts it, when the two are
+ * all that starts there: a single note heard an octave low. A chord's octave doubling stays.
+ */
+export function removeOctaveBelowGhosts(notes: readonly NoteEvent[]): NoteEvent[] {
+  const together = (a: NoteEvent, b: NoteEvent) =>
+    Math.abs(a.startSeconds - b.startSeconds) <= SAME_ATTACK_SECONDS;
+  return notes.filter(
+    (n) =>
+      !notes.some(
+        (m) =>
+          m.pitch === n.pitch + 12 &&
+          together(m, n) &&
+          n.amplitude < OCTAVE_BELOW_RATIO * m.amplitude &&
+          n.durationSeconds <= m.durationSeconds &&
+          !notes.some((o) => o !== m && o !== n && together(o, n)),
+      ),
+  );
+}
+
+/** Joins the pieces of one held note that the model split at a frame boundary. Sorted by onset. */
+export function mergeSplitNotes(notes: readonly NoteEvent[]): NoteEvent[] {
+  const sorted = [...notes].sort((a, b) => a.startSeconds - b.startSeconds || a.pitch - b.pitch);
+  const open = new Map<number, NoteEvent>();
+  const out: NoteEvent[] = [];
+  // Sorted by onset: the notes struck with one lie next to it.
+  const struckWithOthers = (i: number): boolean => {
+    const n = sorted[i]!;
+    const near = (j: number) => Math.abs(sorted[j]!.startSeconds - n.startSeconds) <= SAME_ATTACK_SECONDS;
+    for (let j = i - 1; j >= 0 && near(j); j--) if (sorted[j]!.pitch !== n.pitch) return true;
+    for (let j = i + 1; j < sorted.length && near(j); j++) if (sorted[j]!.pitch !== n.pitch) return true;
+    return false;
+  };
+  sorted.forEach((n, i) => {
+    const before = open.get(n.pitch);
+    if (
+      before &&
+      !struckWithOthers(i) &&
+      n.startSeconds - (before.startSeconds + before.durationSeconds) <= SPLIT_GAP_SECONDS &&
+      n.amplitude < SPLIT_REATTACK_RATIO * before.amplitude
+    ) {
+      before.durationSeconds = Math.max(
+        before.durationSeconds,
+        n.startSeconds + n.durationSeconds - before.startSeconds,
+      );
+      return;
+    }
+    const copy = { ...n };
+    open.set(n.pitch, copy);
+    out.push(copy);
+  });
+  return out;
+}
+
+/** The clean-up rules, in the order they run; each can be left out to measure what it does. */
+export const CLEANUP_RULES = {
+  'noise notes': removeNoiseNotes,
+  'split notes': mergeSplitNotes,
+  'ghost notes': removeGhostNotes,
+  'octave-below ghosts': removeOctaveBelowGhosts,
+} as const;
+
+export type CleanupRule = keyof typeof CLEANUP_RULES;
+
+/** Applies the clean-up rules (all by default); the result is sorted by onset then pitch. */
+export function cleanNotes(
+  notes: readonly NoteEvent[],
+  rules: readonly CleanupRule[] = Object.keys(CLEANUP_RULES) as CleanupRule[],
+): NoteEvent[] {
+  let out = [...notes];
+  for (const [name, rule] of Object.entries(CLEANUP_RULES) as [
+    CleanupRule,
+    (n: readonly NoteEvent[]) => NoteEvent[],
+  ][])
+    if (rules.includes(name)) out = rule(out);
+  return out.sort((a, b) => a.startSeconds - b.startSeconds || a.pitch - b.pitch);
 }

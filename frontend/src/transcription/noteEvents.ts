@@ -14,9 +14,9 @@ export interface NoteEvent {
 export const MODEL_SAMPLE_RATE = 22050;
 
 /** The time signatures the performer can pick for a transcription. */
-export type TranscriptionMeter = '4/4' | '3/4' | '6/8';
+export type TranscriptionMeter = '2/4' | '3/4' | '4/4' | '6/8';
 
-export const TRANSCRIPTION_METERS: readonly TranscriptionMeter[] = ['4/4', '3/4', '6/8'];
+export const TRANSCRIPTION_METERS: readonly TranscriptionMeter[] = ['2/4', '3/4', '4/4', '6/8'];
 
 /** Numerator and denominator of a meter, and its bar length in sixteenths. */
 export function meterParts(meter: TranscriptionMeter): {
@@ -25,6 +25,8 @@ export function meterParts(meter: TranscriptionMeter): {
   sixteenths: number;
 } {
   switch (meter) {
+    case '2/4':
+      return { numerator: 2, denominator: 4, sixteenths: 8 };
     case '3/4':
       return { numerator: 3, denominator: 4, sixteenths: 12 };
     case '6/8':

@@ -7,7 +7,7 @@ import * as tf from '@tensorflow/tfjs';
 import { MODEL_SAMPLE_RATE, type NoteEvent } from './noteEvents';
 
 export { MODEL_SAMPLE_RATE };
-import { removeGhostNotes } from './noteCleanup';
+import { cleanNotes, type CleanupRule } from './noteCleanup';
 
 /** Where the audio comes from: successive chunks, then null. */
 export interface AudioChunkSource {
@@ -125,11 +125,13 @@ function notesOf(frames: number[][], onsets: number[][], firstFrame: number): No
 /**
  * Transcribes a take's audio into note events sorted by onset. `onProgress` follows the share of
  * the take analysed after each model window; an exception thrown from it (to cancel) stops the work.
+ * `cleanup` names the clean-up rules to apply (all when left out; none with an empty list).
  */
 export async function transcribeAudio(
   model: tf.GraphModel,
   source: AudioChunkSource,
   onProgress: (progress: PipelineProgress) => void,
+  cleanup?: readonly CleanupRule[],
 ): Promise<NoteEvent[]> {
   const audio = new AudioWindows(source);
   const notes: NoteEvent[] = [];
@@ -182,7 +184,7 @@ export async function transcribeAudio(
     if (audio.hasEnded && from + WINDOW_SAMPLES >= audio.known) break;
   }
   flushSegment(Number.POSITIVE_INFINITY);
-  return removeGhostNotes(notes.sort((a, b) => a.startSeconds - b.startSeconds || a.pitch - b.pitch));
+  return cleanNotes(notes, cleanup);
 }
 
 /** A source over audio already in memory (the browser take, tests), handed out in chunks. */

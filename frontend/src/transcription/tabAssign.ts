@@ -14,16 +14,25 @@ export interface Fingering {
   pitch: number;
 }
 
+/** Where on the neck the performer prefers the hand: open strings and low frets, or higher up. */
+export type HandPosition = 'open' | 'middle' | 'high';
+
 // The hand sits at a position (the fret under the first finger) and reaches that fret and the
-// three above it; open strings sound at any position. Costs: a shift of position costs a fixed
-// amount plus a little per fret, so one long shift beats several short ones; an open string beats
-// a fretted one that is otherwise equal; lower positions break remaining ties.
+// three above it, one more with a stretch; open strings sound at any position. A chord needs a
+// finger per fretted note, except that one finger can bar every note at its lowest fret. Costs: a
+// shift of position costs a fixed amount plus a little per fret, so one long shift beats several
+// short ones; a stretch costs; the preferred part of the neck breaks remaining ties.
 const REACH = 3;
+const STRETCH = 4;
+const FINGERS = 4;
+const STRETCH_COST = 1.5;
 const SHIFT_COST = 2;
 const SHIFT_PER_FRET = 0.25;
 const FRETTED_COST = 0.3;
 const HEIGHT_COST = 0.02;
 const MAX_CANDIDATES = 400;
+// The lowest two strings are not played above this fret while another place holds the note.
+const LOW_STRING_FRET_LIMIT = 15;
 const POSITIONS = Array.from({ length: MAX_TAB_FRET }, (_, i) => i + 1);
 
 interface Candidate {
@@ -34,31 +43,85 @@ interface Candidate {
   cost: number;
 }
 
-function candidateOf(notes: Fingering[]): Candidate {
+/** The cost of a hand position for the performer's preferred part of the neck. */
+function positionCost(position: number, preferred: HandPosition): number {
+  switch (preferred) {
+    case 'middle':
+      return 0.1 * Math.max(0, Math.abs(position - 7) - 2);
+    case 'high':
+      return 0.1 * Math.max(0, 10 - position);
+    default:
+      return HEIGHT_COST * position;
+  }
+}
+
+function candidateOf(notes: Fingering[], preferred: HandPosition): Candidate {
   const fretted = notes.filter((n) => n.fret > 0).map((n) => n.fret);
-  if (fretted.length === 0) return { notes, low: undefined, high: undefined, cost: 0 };
+  // Away from the open position an open string is a reach back to the nut.
+  const openStrings = preferred === 'open' ? 0 : (notes.length - fretted.length) * positionCost(0, preferred);
+  if (fretted.length === 0) return { notes, low: undefined, high: undefined, cost: openStrings };
   const low = Math.min(...fretted);
   const high = Math.max(...fretted);
-  return { notes, low, high, cost: FRETTED_COST * fretted.length + HEIGHT_COST * (low + high) };
+  const open = preferred === 'open' ? FRETTED_COST * fretted.length : 0;
+  const stretch = high - low > REACH ? STRETCH_COST : 0;
+  return { notes, low, high, cost: open + openStrings + stretch + positionCost(low, preferred) * 0.5 };
+}
+
+/** Whether one hand can hold the chord: within a stretch, and a finger for each fretted note (a barre counts once). */
+function withinReach(c: Candidate): boolean {
+  if (c.low === undefined) return true;
+  if (c.high! - c.low > STRETCH) return false;
+  const fretted = c.notes.filter((n) => n.fret > 0);
+  const barred = fretted.filter((n) => n.fret === c.low).length;
+  return fretted.length - barred + (barred > 0 ? 1 : 0) <= FINGERS;
 }
 
 function fits(candidate: Candidate, position: number): boolean {
-  return candidate.low === undefined || (candidate.low >= position && candidate.high! <= position + REACH);
+  if (candidate.low === undefined) return true;
+  // A stretch is only held from its lowest fret.
+  if (candidate.high! - candidate.low === STRETCH) return candidate.low === position;
+  return candidate.low >= position && candidate.high! <= position + REACH;
 }
 
 function shiftCost(from: number, to: number): number {
   return from === to ? 0 : SHIFT_COST + SHIFT_PER_FRET * Math.abs(from - to);
 }
 
+/**
+ * The fingerings a guitarist can use for one chord: those within reach, and of them the ones that
+ * keep the lowest two strings at or under the 15th fret when any does. A chord nothing can hold is
+ * played at its narrowest spread.
+ */
+function playableCandidates(all: Candidate[]): Candidate[] {
+  const highOnLow = (c: Candidate) => c.notes.some((n) => n.string <= 2 && n.fret > LOW_STRING_FRET_LIMIT);
+  let pool = all.filter(withinReach);
+  if (pool.length === 0) {
+    const spread = (c: Candidate) => (c.low === undefined ? 0 : c.high! - c.low);
+    const narrowest = Math.min(...all.map(spread));
+    pool = all.filter((c) => spread(c) === narrowest);
+  }
+  const lowered = pool.filter((c) => !highOnLow(c));
+  return lowered.length > 0 ? lowered : pool;
+}
+
 /** Every way to put the pitches on distinct strings within the fret range. */
-function fingeringsOf(pitches: readonly number[], tuning: readonly number[]): Candidate[] {
+function fingeringsOf(
+  pitches: readonly number[],
+  tuning: readonly number[],
+  preferred: HandPosition = 'open',
+): Candidate[] {
   const found: Candidate[] = [];
   const chosen: Fingering[] = [];
   const used = new Set<number>();
   const place = (index: number): void => {
     if (found.length >= MAX_CANDIDATES) return;
     if (index === pitches.length) {
-      found.push(candidateOf([...chosen].sort((a, b) => a.string - b.string)));
+      found.push(
+        candidateOf(
+          [...chosen].sort((a, b) => a.string - b.string),
+          preferred,
+        ),
+      );
       return;
     }
     const pitch = pitches[index]!;
@@ -99,12 +162,11 @@ export function playablePitches(pitches: readonly number[], tuning: readonly num
 export function assignTab(
   beats: readonly (readonly number[])[],
   tuning: readonly number[] = STANDARD_TUNING,
+  preferred: HandPosition = 'open',
 ): Fingering[][] {
   const layers: Candidate[][] = beats.map((pitches) => {
     const playable = playablePitches(pitches, tuning);
-    // A chord no position holds (a stretch past the reach) is searched as its lowest-cost fingering
-    // at the position of its lowest fret.
-    return playable.length === 0 ? [] : fingeringsOf(playable, tuning);
+    return playable.length === 0 ? [] : playableCandidates(fingeringsOf(playable, tuning, preferred));
   });
   const result: Fingering[][] = beats.map(() => []);
   const sounding = layers.map((layer, i) => (layer.length > 0 ? i : -1)).filter((i) => i >= 0);
@@ -122,14 +184,15 @@ export function assignTab(
     for (const position of POSITIONS) {
       let best = Number.POSITIVE_INFINITY;
       let bestCandidate = -1;
-      const anyFits = layer.some((c) => fits(c, position));
+      // A chord wider than a stretch is held from its lowest fret.
       layer.forEach((c, ci) => {
-        const fitting = fits(c, position) || (!anyFits && c.low === position);
+        const fitting = fits(c, position) || (c.low === position && !withinReach(c));
         if (fitting && c.cost < best) {
           best = c.cost;
           bestCandidate = ci;
         }
       });
+      best += positionCost(position, preferred);
       let arrive = 0;
       let arriveFrom = -1;
       if (k > 0) {

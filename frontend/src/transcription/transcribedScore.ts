@@ -51,20 +51,23 @@ export function buildTranscribedScore(
   title: string,
   settings: KitSettings,
 ): Score {
-  const { bpm, bars, fingerings, tuning } = plan;
+  const { bars, fingerings, tuning, barTempi } = plan;
   const { numerator, denominator } = meterParts(plan.meter);
   const score = newGuitarScore(title.trim() || 'Transcription', tuning);
   score.notices = transcriptionNotice(source);
   const staff = score.tracks[0]!.staves[0]!;
   let beatIndex = 0;
   bars.forEach((bar, barIndex) => {
-    const masterBar = newMasterBar(numerator, denominator);
-    if (barIndex === 0) masterBar.tempoAutomations.push(newTempoAutomation(bpm));
+    const masterBar = newMasterBar(numerator, denominator, barIndex === 0 && plan.pickup);
+    // Each bar plays at the take's tempo there, so the synth follows the performance.
+    const tempo = barTempi[barIndex]!;
+    if (barIndex === 0 || tempo !== barTempi[barIndex - 1])
+      masterBar.tempoAutomations.push(newTempoAutomation(tempo));
     score.addMasterBar(masterBar);
     const modelBar = newBar();
     const voice = newVoice();
     for (const beat of bar.beats) {
-      const modelBeat = newBeat(durationOf(beat.value), beat.value.dotted);
+      const modelBeat = newBeat(durationOf(beat.value), beat.value.dotted, beat.value.triplet);
       const notes = fingerings[beatIndex++] ?? [];
       for (const f of notes) {
         const note = newNote(f.string, f.fret);

@@ -1,12 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { defaultSettings, exportMidi, parseScoreBytes, exportGp7, type Score } from '../notation/engine';
 import type { NoteEvent } from './noteEvents';
-import { estimateTempo, quantiseNotes, splitIntoNoteValues } from './quantise';
+import { quantiseNotes, splitIntoNoteValues } from './quantise';
+import { buildTempoMap } from './tempoMap';
 import { assignTab, playablePitches, STANDARD_TUNING, type Fingering } from './tabAssign';
 import { buildTranscribedScore, transcriptionNotice } from './transcribedScore';
 import { planTranscription } from './transcriptionPlan';
 import { progressText, secondsLeft } from './progressText';
-import { removeGhostNotes } from './noteCleanup';
+import { cleanNotes, mergeSplitNotes, removeGhostNotes, removeOctaveBelowGhosts } from './noteCleanup';
 import { derivation, transcriptionEntities } from './transcriptionProvenance';
 
 const ev = (startSeconds: number, durationSeconds: number, pitch: number): NoteEvent => ({
@@ -22,7 +23,7 @@ function describeBars(bars: ReturnType<typeof quantiseNotes>): string {
     .map((bar) =>
       bar.beats
         .map((b) => {
-          const v = `${b.value.value}${b.value.dotted ? '.' : ''}`;
+          const v = `${b.value.value}${b.value.dotted ? '.' : ''}${b.value.triplet ? 't' : ''}`;
           return b.pitches.length === 0 ? `${v}:r` : `${v}:${b.tied ? '~' : ''}${b.pitches.join('+')}`;
         })
         .join(' '),
@@ -68,29 +69,26 @@ describe('quantiseNotes', () => {
     ],
     ['no events leave one bar of rest', [], '4/4', '1:r'],
   ] as const)('%s', (_name, events, meter, expected) => {
-    expect(describeBars(quantiseNotes(events, 120, meter))).toBe(expected);
+    expect(describeBars(quantiseNotes(events, buildTempoMap(events, { bpm: 120, meter })))).toBe(expected);
   });
 
   it('fills every bar exactly at another tempo', () => {
     const events = Array.from({ length: 23 }, (_, i) => ev(i * 0.37 + 0.1, 0.3, 50 + (i % 12)));
-    for (const meter of ['4/4', '3/4', '6/8'] as const) {
-      const length = meter === '4/4' ? 16 : 12;
-      for (const bar of quantiseNotes(events, 87, meter)) {
-        expect(bar.beats.reduce((sum, b) => sum + b.value.sixteenths, 0)).toBe(length);
+    for (const meter of ['2/4', '4/4', '3/4', '6/8'] as const) {
+      for (const bpm of [87, null]) {
+        const bars = quantiseNotes(events, buildTempoMap(events, { bpm, meter }));
+        const full = { '2/4': 24, '4/4': 48, '3/4': 36, '6/8': 36 }[meter];
+        bars.forEach((bar, i) => {
+          if (i > 0) expect(bar.ticks).toBe(full);
+          expect(bar.beats.reduce((sum, b) => sum + b.value.ticks, 0)).toBe(bar.ticks);
+        });
       }
     }
   });
 
   it('splits lengths into the fewest note values', () => {
-    expect(splitIntoNoteValues(15).map((v) => v.sixteenths)).toEqual([12, 3]);
-    expect(splitIntoNoteValues(7).map((v) => v.sixteenths)).toEqual([6, 1]);
-  });
-
-  it('estimates the tempo from the onsets', () => {
-    const at = (bpm: number) => Array.from({ length: 12 }, (_, i) => ev((i * 60) / bpm, 0.2, 60));
-    expect(estimateTempo(at(100))).toBe(100);
-    expect(estimateTempo(at(75))).toBe(75);
-    expect(estimateTempo([ev(0, 1, 60)])).toBe(120);
+    expect(splitIntoNoteValues(45).map((v) => v.ticks)).toEqual([36, 9]);
+    expect(splitIntoNoteValues(21).map((v) => v.ticks)).toEqual([18, 3]);
   });
 });
 
@@ -143,6 +141,40 @@ describe('assignTab', () => {
       }
     }
     expect(shifts).toBe(1);
+  });
+
+  it('keeps every chord within one hand\u2019s reach and the low strings under the 15th fret', () => {
+    // Two-voice pairs a high part and a bass, the chords of a folk accompaniment, and a C4 after low notes.
+    const beats = [
+      [74, 71],
+      [81, 69],
+      [40],
+      [45],
+      [60],
+      [76, 64],
+      [79, 67],
+      [45, 57, 64, 69],
+      [43, 59, 62, 67],
+      [52, 60],
+    ];
+    const result = assignTab(beats);
+    result.forEach((notes, i) => {
+      expect(notes.map((n) => n.pitch).sort()).toEqual([...beats[i]!].sort());
+      const fretted = notes.filter((n) => n.fret > 0).map((n) => n.fret);
+      if (fretted.length > 0) expect(Math.max(...fretted) - Math.min(...fretted)).toBeLessThanOrEqual(4);
+      for (const n of notes) if (n.string <= 2) expect(n.fret).toBeLessThanOrEqual(15);
+    });
+    // Alone, the high pair sits in the lowest place that holds it.
+    expect(show(assignTab([[74, 71]]))).toEqual(['5/12 6/10']);
+  });
+
+  it.each([
+    ['open', (f: number) => f <= 4],
+    ['middle', (f: number) => f >= 4 && f <= 10],
+    ['high', (f: number) => f >= 9],
+  ] as const)('keeps a phrase in the %s positions when asked', (position, within) => {
+    const phrase = [[64], [67], [62], [60], [59]];
+    for (const [note] of assignTab(phrase, STANDARD_TUNING, position)) expect(within(note!.fret)).toBe(true);
   });
 
   it('keeps every note of a beat on its own string within 0..24', () => {
@@ -281,6 +313,52 @@ describe('removeGhostNotes', () => {
     ['notes apart in time are untouched', [n(0, 0.4, 45, 0.8), n(1, 0.1, 57, 0.3)], [45, 57]],
   ] as const)('%s', (_name, notes, expected) => {
     expect(removeGhostNotes(notes).map((x) => x.pitch)).toEqual(expected);
+  });
+});
+
+describe('octave-below ghosts and split notes', () => {
+  const n = (startSeconds: number, durationSeconds: number, pitch: number, amplitude: number): NoteEvent => ({
+    startSeconds,
+    durationSeconds,
+    pitch,
+    amplitude,
+  });
+  it.each([
+    ['a soft octave under a note struck with it goes', [n(0, 0.5, 43, 0.4), n(0.01, 0.6, 55, 0.7)], [55]],
+    [
+      'a bass played with its octave stays when it rings on',
+      [n(0, 1.2, 43, 0.5), n(0, 0.6, 55, 0.7)],
+      [43, 55],
+    ],
+    ['a loud bass under its octave stays', [n(0, 0.5, 43, 0.7), n(0, 0.5, 55, 0.7)], [43, 55]],
+    ['an octave under a later note stays', [n(0, 0.5, 43, 0.3), n(0.2, 0.5, 55, 0.7)], [43, 55]],
+    [
+      'a chord keeps its octave doubling',
+      [n(0, 0.5, 48, 0.4), n(0, 0.5, 55, 0.6), n(0, 0.6, 60, 0.7)],
+      [48, 55, 60],
+    ],
+  ] as const)('%s', (_name, notes, expected) => {
+    expect(removeOctaveBelowGhosts(notes).map((x) => x.pitch)).toEqual(expected);
+  });
+
+  it('joins a held note split at a frame boundary, not a note struck again', () => {
+    const merged = mergeSplitNotes([
+      n(0, 0.4, 60, 0.6),
+      n(0.41, 0.5, 60, 0.5),
+      n(1.2, 0.3, 60, 0.6),
+      n(1.5, 0.3, 60, 0.9),
+    ]);
+    expect(merged.map((x) => [x.startSeconds, +x.durationSeconds.toFixed(2)])).toEqual([
+      [0, 0.91],
+      [1.2, 0.3],
+      [1.5, 0.3],
+    ]);
+  });
+
+  it('runs only the rules asked for', () => {
+    const notes = [n(0, 0.5, 43, 0.4), n(0.01, 0.6, 55, 0.7)];
+    expect(cleanNotes(notes, []).length).toBe(2);
+    expect(cleanNotes(notes).length).toBe(1);
   });
 });
 

@@ -1,37 +1,78 @@
-// Note events to the plan of a score: tempo, quantised bars and each beat's strings and frets.
-// Pure and free of the notation kit, so the worker makes it and the page only builds the model.
+// Note events to the plan of a score: the take's tempo map, quantised bars and each beat's strings
+// and frets. Pure and free of the notation kit, so the worker makes it and the page only builds
+// the model.
 import type { NoteEvent, TranscriptionMeter } from './noteEvents';
-import { estimateTempo, quantiseNotes, type QuantisedBar } from './quantise';
-import { assignTab, STANDARD_TUNING, type Fingering } from './tabAssign';
+import { dropShortNotes, quantiseNotes, type QuantisedBar } from './quantise';
+import { assignTab, STANDARD_TUNING, type Fingering, type HandPosition } from './tabAssign';
+import { barStarts, buildTempoMap, tempoBetween, type TempoMap } from './tempoMap';
 
 export interface PlanOptions {
-  /** The tempo; null to estimate it from the onsets. */
+  /** Quarter notes per minute from the BPM field; null to follow the take. */
   bpm: number | null;
-  meter: TranscriptionMeter;
+  /** The performer's meter; null to choose it from the take. */
+  meter: TranscriptionMeter | null;
   /** Open-string pitches, lowest first. */
   tuning?: readonly number[];
+  /** Where on the neck fingerings are preferred. */
+  position?: HandPosition;
 }
 
 export interface TranscriptionPlan {
+  /** Tempo of the first bar, quarter notes per minute. */
   bpm: number;
   meter: TranscriptionMeter;
   tuning: readonly number[];
   bars: QuantisedBar[];
+  /** The take's beats and bars, to map a tick of the score to a time in the take. */
+  tempoMap: TempoMap;
+  /** Where each bar starts in the take, seconds. */
+  barStartSeconds: number[];
+  /** Each bar's tempo, quarter notes per minute, rounded. */
+  barTempi: number[];
+  /** The first bar is a pickup (shorter than the meter). */
+  pickup: boolean;
   /** One entry per beat of the bars in order; a tied beat repeats the fingering it continues. */
   fingerings: Fingering[][];
+  /** Notes written in the tab: struck notes, not their tied continuations. */
   noteCount: number;
 }
 
 export function planTranscription(events: readonly NoteEvent[], options: PlanOptions): TranscriptionPlan {
   const tuning = options.tuning ?? STANDARD_TUNING;
-  const bpm = Math.round(options.bpm ?? estimateTempo(events));
-  const bars = quantiseNotes(events, bpm, options.meter);
+  const map: TempoMap = buildTempoMap(events, { meter: options.meter, bpm: options.bpm });
+  const bars = quantiseNotes(dropShortNotes(events, map), map);
   const beats = bars.flatMap((bar) => bar.beats);
   // A tied beat holds its notes on the strings they started on, so only struck beats are searched.
   const fingerings = assignTab(
     beats.map((b) => (b.tied ? [] : b.pitches)),
     tuning,
+    options.position,
   );
-  for (let i = 1; i < beats.length; i++) if (beats[i]!.tied) fingerings[i] = fingerings[i - 1]!;
-  return { bpm, meter: options.meter, tuning, bars, fingerings, noteCount: events.length };
+  let noteCount = 0;
+  beats.forEach((beat, i) => {
+    if (beat.tied && i > 0) fingerings[i] = fingerings[i - 1]!;
+    else noteCount += fingerings[i]!.length;
+  });
+  const starts = barStarts(map, bars.length + 1);
+  const barTempi: number[] = [];
+  let beat = 0;
+  for (const bar of bars) {
+    const count = bar.ticks / map.beatTicks;
+    barTempi.push(
+      options.bpm !== null ? Math.round(options.bpm) : Math.round(tempoBetween(map, beat, beat + count)),
+    );
+    beat += count;
+  }
+  return {
+    bpm: barTempi[0]!,
+    meter: map.meter,
+    tuning,
+    bars,
+    tempoMap: map,
+    barStartSeconds: starts.slice(0, bars.length),
+    barTempi,
+    pickup: map.pickupBeats > 0,
+    fingerings,
+    noteCount,
+  };
 }

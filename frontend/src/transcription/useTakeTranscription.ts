@@ -2,10 +2,11 @@
 // that replaces the shown one when the notes arrive.
 import { useCallback, useState, type RefObject } from 'react';
 import type { BrowserTake, LastNativeTake } from '../capture';
-import type { ScoreSink, Score } from '../notation';
+import { attachScoreAudio, type ScoreSink, type Score } from '../notation';
 import type { TranscriptionMeter } from './noteEvents';
 import { buildTranscribedScore } from './transcribedScore';
 import type { TranscriptionPlan } from './transcriptionPlan';
+import type { HandPosition } from './tabAssign';
 import { useTranscription, type TranscribableTake } from './useTranscription';
 import type { TranscriptionControlsProps } from './TranscriptionControls';
 import type { TakeTranscription } from './transcriptionProvenance';
@@ -37,32 +38,44 @@ function transcribableTake(
 }
 
 export interface TakeTranscriptionControls extends TranscriptionControlsProps {
-  /** Transcribes the given take (any take of the work) with the chosen meter and tempo. */
+  /** Transcribes the given take (any take of the work) with the chosen meter, tempo and position. */
   transcribeTake: (take: TranscribableTake) => void;
 }
 
 export function useTakeTranscription(inputs: TakeTranscriptionInputs): TakeTranscriptionControls {
-  const [meter, setMeter] = useState<TranscriptionMeter>('4/4');
-  const [estimate, setEstimate] = useState(false);
+  const [meter, setMeter] = useState<TranscriptionMeter | null>(null);
+  const [followTake, setFollowTake] = useState(true);
+  const [position, setPosition] = useState<HandPosition>('open');
   const { workTitle, scoreSink, setStatus, onTranscribed } = inputs;
 
   const onPlan = useCallback(
     (plan: TranscriptionPlan, take: TranscribableTake) => {
-      const sink = scoreSink.current;
-      if (!sink) return;
       const fileName = take.kind === 'native' ? take.fileName : take.file.name;
-      const score = buildTranscribedScore(
-        plan,
-        { takeFileName: fileName, sha256: take.sha256 ?? '' },
-        workTitle,
-        sink.settings(),
-      );
-      sink.replaceScore(score, `Transcribed ${plan.noteCount} notes from ${fileName}`);
-      onTranscribed?.(score, {
-        takeFileName: fileName,
-        takeId: take.kind === 'native' ? take.takeId : null,
-        endTime: new Date(),
-      });
+      const show = (audio: Uint8Array | null) => {
+        const sink = scoreSink.current;
+        if (!sink) return;
+        const score = buildTranscribedScore(
+          plan,
+          { takeFileName: fileName, sha256: take.sha256 ?? '' },
+          workTitle,
+          sink.settings(),
+        );
+        // The take goes under its score, a sync point at each bar where the performance puts it.
+        if (audio) attachScoreAudio(score, audio, plan.barStartSeconds);
+        sink.replaceScore(score, `Transcribed ${plan.noteCount} notes from ${fileName}`);
+        onTranscribed?.(score, {
+          takeFileName: fileName,
+          takeId: take.kind === 'native' ? take.takeId : null,
+          endTime: new Date(),
+        });
+      };
+      // A browser take's bytes are at hand; a native take stays on disk, read by the shell.
+      if (take.kind === 'browser' && typeof take.file.arrayBuffer === 'function')
+        take.file.arrayBuffer().then(
+          (bytes) => show(new Uint8Array(bytes)),
+          () => show(null),
+        );
+      else show(null);
     },
     [scoreSink, workTitle, onTranscribed],
   );
@@ -71,7 +84,12 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): TakeTrans
   const transcribeTake = (chosen: TranscribableTake) => {
     const sink = scoreSink.current;
     if (!sink) return;
-    run.start(chosen, { bpm: estimate ? null : sink.tempoField(), meter, tuning: sink.tuning() });
+    run.start(chosen, {
+      bpm: followTake ? null : sink.tempoField(),
+      meter,
+      tuning: sink.tuning(),
+      position,
+    });
   };
 
   return {
@@ -80,9 +98,11 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): TakeTrans
     share: run.share,
     progress: run.progress,
     meter,
-    estimateTempo: estimate,
+    followTake,
+    position,
     onMeter: setMeter,
-    onEstimateTempo: setEstimate,
+    onFollowTake: setFollowTake,
+    onPosition: setPosition,
     onTranscribe: () => {
       if (take) transcribeTake(take);
     },

@@ -2,6 +2,7 @@
 // (Chromium's fake microphone plays a WAV file) becomes the shown score; Cancel leaves the score.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import * as alphaTab from '@coderline/alphatab';
@@ -103,6 +104,17 @@ test("a take of a phrase becomes the shown score with the phrase's notes", async
   assert.ok(
     [...found].filter((p) => !PHRASE_PITCHES.includes(p)).length <= 2,
     `extra pitches in ${[...found]}`,
+  );
+  // The .gp carries the take itself under the score, and a sync point at every bar, in time order.
+  const audio = score.backingTrack?.rawAudioFile;
+  assert.ok(audio && audio.length > 0, 'the .gp holds the take');
+  assert.equal(createHash('sha256').update(audio).digest('hex'), sha);
+  const offsets = score.masterBars.map(
+    (m) => m.syncPoints?.find((a) => a.syncPointValue?.barOccurence === 0)?.syncPointValue.millisecondOffset,
+  );
+  assert.ok(
+    offsets.every((t, i) => t !== undefined && (i === 0 || t > offsets[i - 1])),
+    `sync points ${offsets}`,
   );
   assert.deepEqual(session.pageErrors, []);
 });

@@ -45,7 +45,7 @@ export interface Accuracy {
  */
 export function noteAccuracy(
   reference: readonly ReferenceNote[],
-  found: readonly NoteEvent[],
+  found: readonly Pick<NoteEvent, 'startSeconds' | 'pitch'>[],
   toleranceSeconds = 0.05,
 ): Accuracy {
   const pairs: { r: number; f: number; d: number }[] = [];

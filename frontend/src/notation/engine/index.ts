@@ -42,5 +42,6 @@ export {
   newTempoAutomation,
   newVoice,
 } from './modelFactories';
+export { attachScoreAudio, scoreAudioOf, setBarSyncPoint, type ScoreAudio } from './backingTrack';
 export { articulationOf, newPercussionArticulation, type PercussionArticulation } from './percussion';
 export { NotationEngine, PLAYBACK_UNAVAILABLE, type Rect } from './notationEngine';

@@ -47,6 +47,8 @@ export const Clef = alphaTab.model.Clef;
 export const KeySignatureType = alphaTab.model.KeySignatureType;
 export const Ottavia = alphaTab.model.Ottavia;
 export type Ottavia = alphaTab.model.Ottavia;
+export const BackingTrack = alphaTab.model.BackingTrack;
+export const SyncPointData = alphaTab.model.SyncPointData;
 export const StaveProfile = alphaTab.StaveProfile;
 export type StaveProfile = alphaTab.StaveProfile;
 

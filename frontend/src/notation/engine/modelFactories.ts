@@ -41,10 +41,12 @@ export function newBar(): Bar {
   return new Bar();
 }
 
-export function newMasterBar(numerator: number, denominator: number): MasterBar {
+/** A master bar of a time signature; an anacrusis (pickup) bar is as long as its notes. */
+export function newMasterBar(numerator: number, denominator: number, anacrusis = false): MasterBar {
   const masterBar = new MasterBar();
   masterBar.timeSignatureNumerator = numerator;
   masterBar.timeSignatureDenominator = denominator;
+  masterBar.isAnacrusis = anacrusis;
   return masterBar;
 }
 
@@ -78,10 +80,15 @@ export function newGuitarScore(title: string, tuningLowToHigh: readonly number[]
 }
 
 /** A beat of one note value, dotted or not; an empty beat is a rest. */
-export function newBeat(duration: Duration, dotted: boolean): Beat {
+/** A beat of a duration, dotted or not; a triplet beat is three in the time of two. */
+export function newBeat(duration: Duration, dotted: boolean, triplet = false): Beat {
   const beat = new Beat();
   beat.duration = duration;
   beat.dots = dotted ? 1 : 0;
+  if (triplet) {
+    beat.tupletNumerator = 3;
+    beat.tupletDenominator = 2;
+  }
   return beat;
 }
 

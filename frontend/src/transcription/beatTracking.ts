@@ -1,0 +1,239 @@
+// Beats from the performance itself: an onset-strength curve from the notes' attacks, the beat
+// period by autocorrelation (globally, then locally so a drifting tempo is followed), and a
+// dynamic-programming search for the beat times that best fit both the attacks and that period.
+// Pure: the tempo map is built from the beats found here.
+import type { NoteEvent } from './noteEvents';
+
+/** Frames per second of the onset-strength curve. */
+export const STRENGTH_RATE = 100;
+
+// Tempo range searched (beats per minute) and the tempo that breaks ties between a tempo and its
+// double or half: performers count folk tunes at a walking pace.
+const MIN_BPM = 40;
+const MAX_BPM = 200;
+const PREFERRED_BPM = 100;
+const PRIOR_OCTAVES = 0.9;
+// Local periods come from windows this long, one every hop; they stay within this factor of the
+// global period so the tracker cannot jump to half or double time.
+const LOCAL_WINDOW_SECONDS = 8;
+const LOCAL_HOP_SECONDS = 1;
+const LOCAL_RANGE = 1.4;
+// How strongly the search holds a beat interval to the local period (log-ratio squared).
+const TIGHTNESS = 60;
+// Smoothing of the attack impulses: a beat may sit a little off its attack.
+const SMOOTH_FRAMES = 2;
+
+/** The attacks of the notes as a curve at STRENGTH_RATE: a chord's notes add up; smoothed a little. */
+export function onsetStrength(events: readonly NoteEvent[], rate = STRENGTH_RATE): Float64Array {
+  let last = 0;
+  for (const e of events) last = Math.max(last, e.startSeconds);
+  const raw = new Float64Array(Math.ceil((last + 1) * rate) + 1);
+  for (const e of events) {
+    const frame = Math.round(e.startSeconds * rate);
+    if (frame >= 0) raw[frame]! += Math.max(0.05, e.amplitude);
+  }
+  const out = new Float64Array(raw.length);
+  const kernel: number[] = [];
+  for (let k = -2 * SMOOTH_FRAMES; k <= 2 * SMOOTH_FRAMES; k++)
+    kernel.push(Math.exp(-(k * k) / (2 * SMOOTH_FRAMES * SMOOTH_FRAMES)));
+  for (let i = 0; i < raw.length; i++) {
+    if (raw[i] === 0) continue;
+    for (let k = 0; k < kernel.length; k++) {
+      const j = i + k - 2 * SMOOTH_FRAMES;
+      if (j >= 0 && j < out.length) out[j]! += raw[i]! * kernel[k]!;
+    }
+  }
+  return out;
+}
+
+function autocorrelation(strength: Float64Array, from: number, to: number, lag: number): number {
+  let sum = 0;
+  for (let i = Math.max(from, 0); i + lag < Math.min(to, strength.length); i++)
+    sum += strength[i]! * strength[i + lag]!;
+  return sum;
+}
+
+function tempoPrior(lagFrames: number, rate: number): number {
+  const octaves = Math.log2((60 * rate) / lagFrames / PREFERRED_BPM);
+  return Math.exp(-0.5 * (octaves / PRIOR_OCTAVES) ** 2);
+}
+
+// A drifting tempo spreads the autocorrelation's peak over neighbouring lags, more at longer lags:
+// each lag is scored by the mass of the autocorrelation within this share of it.
+const LAG_SPREAD = 0.06;
+
+/**
+ * The beat period in frames that best explains the attacks between two frames: the
+ * autocorrelation around the lag plus half of it around twice the lag (a beat repeats at the bar
+ * too), weighted towards a walking tempo. Lags outside [minLag, maxLag] are not considered.
+ */
+function bestLag(
+  strength: Float64Array,
+  from: number,
+  to: number,
+  minLag: number,
+  maxLag: number,
+  rate: number,
+): number | null {
+  const top = Math.ceil(2 * maxLag * (1 + LAG_SPREAD)) + 1;
+  const ac = new Float64Array(top + 1);
+  for (let lag = Math.floor(minLag * (1 - LAG_SPREAD)); lag <= top; lag++)
+    ac[lag] = autocorrelation(strength, from, to, lag);
+  const mass = (lag: number) => {
+    let sum = 0;
+    const lo = Math.floor(lag * (1 - LAG_SPREAD));
+    const hi = Math.ceil(lag * (1 + LAG_SPREAD));
+    for (let k = lo; k <= hi; k++) sum += ac[k] ?? 0;
+    return sum;
+  };
+  let best: number | null = null;
+  let bestScore = 0;
+  for (let lag = minLag; lag <= maxLag; lag++) {
+    // The exact lag breaks ties between neighbours sharing one spread peak.
+    const score = tempoPrior(lag, rate) * (mass(lag) + 0.5 * mass(2 * lag) + 0.25 * ac[lag]!);
+    if (score > bestScore) {
+      bestScore = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+/** The take's overall beat period in seconds, or null when the attacks show none. */
+export function estimateBeatPeriod(strength: Float64Array, rate = STRENGTH_RATE): number | null {
+  const lag = bestLag(
+    strength,
+    0,
+    strength.length,
+    Math.floor((60 * rate) / MAX_BPM),
+    Math.ceil((60 * rate) / MIN_BPM),
+    rate,
+  );
+  return lag === null ? null : lag / rate;
+}
+
+/** The beat period around each frame, in frames, near the global one. */
+function localPeriods(strength: Float64Array, globalLag: number, rate: number): Float64Array {
+  const periods = new Float64Array(strength.length).fill(globalLag);
+  const half = Math.round((LOCAL_WINDOW_SECONDS * rate) / 2);
+  const hop = Math.round(LOCAL_HOP_SECONDS * rate);
+  const minLag = Math.max(2, Math.floor(globalLag / LOCAL_RANGE));
+  const maxLag = Math.ceil(globalLag * LOCAL_RANGE);
+  const centres: number[] = [];
+  const values: number[] = [];
+  for (let c = 0; c < strength.length + hop; c += hop) {
+    const lag = bestLag(strength, c - half, c + half, minLag, maxLag, rate);
+    centres.push(c);
+    values.push(lag ?? globalLag);
+  }
+  // A median over three windows keeps one odd window from bending the beat.
+  const smoothed = values.map((_, i) => {
+    const around = values.slice(Math.max(0, i - 1), i + 2).sort((a, b) => a - b);
+    return around[Math.floor(around.length / 2)]!;
+  });
+  for (let i = 0; i < periods.length; i++) {
+    const k = Math.min(centres.length - 2, Math.floor(i / hop));
+    const t = (i - centres[k]!) / hop;
+    periods[i] = smoothed[k]! * (1 - t) + smoothed[k + 1]! * t;
+  }
+  return periods;
+}
+
+/**
+ * Beat times in seconds from the attacks: the path of beats through the onset-strength curve that
+ * maximises the strength at the beats less a cost for every interval that departs from the local
+ * period. `period` fixes the period (a tempo played to a click); otherwise it is measured and
+ * followed as it drifts. Beats run from the first attack to the last; none in silence before.
+ */
+export function trackBeats(
+  strength: Float64Array,
+  options: { period?: number; rate?: number } = {},
+): number[] {
+  const rate = options.rate ?? STRENGTH_RATE;
+  let first = strength.findIndex((v) => v > 1e-3);
+  if (first < 0) return [];
+  let last = strength.length - 1;
+  while (last > first && strength[last]! <= 1e-3) last--;
+  const globalSeconds = options.period ?? estimateBeatPeriod(strength, rate);
+  if (globalSeconds === null) return [first / rate];
+  const globalLag = globalSeconds * rate;
+  const periods =
+    options.period !== undefined
+      ? new Float64Array(strength.length).fill(globalLag)
+      : localPeriods(strength, Math.round(globalLag), rate);
+
+  // Strength normalised so the interval cost weighs the same on loud and soft takes.
+  let sum = 0;
+  let count = 0;
+  for (let i = first; i <= last; i++) {
+    sum += strength[i]!;
+    count++;
+  }
+  const norm = sum / Math.max(1, count) || 1;
+  first = Math.max(0, first - SMOOTH_FRAMES);
+  last = Math.min(strength.length - 1, last + SMOOTH_FRAMES);
+
+  const n = last - first + 1;
+  const score = new Float64Array(n);
+  const back = new Int32Array(n).fill(-1);
+  for (let i = 0; i < n; i++) {
+    const local = strength[first + i]! / norm;
+    const p = periods[first + i]!;
+    let best = 0;
+    let from = -1;
+    const lo = Math.max(0, Math.floor(i - 2 * p));
+    const hi = Math.min(i - 1, Math.ceil(i - p / 2));
+    for (let j = lo; j <= hi; j++) {
+      const v = score[j]! - TIGHTNESS * Math.log((i - j) / p) ** 2;
+      if (from < 0 || v > best) {
+        best = v;
+        from = j;
+      }
+    }
+    // A path may start anywhere: starting fresh costs nothing.
+    if (from >= 0 && best > 0) {
+      score[i] = local + best;
+      back[i] = from;
+    } else score[i] = local;
+  }
+  // The path ends at the best beat within one period of the last attack.
+  let end = n - 1;
+  const tail = Math.max(0, Math.floor(n - 1 - periods[last]!));
+  for (let i = tail; i < n; i++) if (score[i]! > score[end]!) end = i;
+  const beats: number[] = [];
+  for (let i = end; i >= 0; i = back[i]!) beats.push((first + i) / rate);
+  beats.reverse();
+  return beats;
+}
+
+/**
+ * Beats at a fixed period (a take played to a click): the grid whose phase puts the most attack
+ * strength on beats and their sixteenths, from the first attack to the last.
+ */
+export function gridBeats(strength: Float64Array, period: number, rate = STRENGTH_RATE): number[] {
+  const first = strength.findIndex((v) => v > 1e-3);
+  if (first < 0) return [];
+  let last = strength.length - 1;
+  while (last > first && strength[last]! <= 1e-3) last--;
+  const lag = period * rate;
+  const at = (frame: number) => strength[Math.round(frame)] ?? 0;
+  let bestPhase = 0;
+  let bestScore = -1;
+  for (let phase = 0; phase < lag; phase += 1) {
+    let score = 0;
+    for (let beat = first - lag + phase; beat <= last + lag; beat += lag) {
+      if (beat < 0) continue;
+      score += 2 * at(beat) + at(beat + lag / 2) + 0.5 * (at(beat + lag / 4) + at(beat + (3 * lag) / 4));
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      bestPhase = phase;
+    }
+  }
+  const beats: number[] = [];
+  // The first beat is the grid's last beat at or just after the first attack's start.
+  let beat = first - lag + bestPhase;
+  while (beat + lag <= first + lag * 0.2) beat += lag;
+  for (; beat <= last + SMOOTH_FRAMES; beat += lag) beats.push(beat / rate);
+  return beats;
+}
