@@ -1,8 +1,9 @@
 // The real shell next to Debian's Chromium in app mode, on the same built page, alternating runs.
 // Prints figures and asserts nothing:
 //   (a) process start → first drawn score (the score container's data-renders first set);
-//   (b) a fret edit in the second half of a 200-bar score → its redraw finished, a full re-render of
-//       that score in the same view (the same file imported again) and their ratio;
+//   (b) a fret edit in bar 1 and one in the second half of a 200-bar score → its redraw finished, a
+//       full re-render of that score in the same view (the same file imported again) and the ratio
+//       of the second-half edit to it;
 //   (c) proportional memory (PSS) of the whole process tree one second after the first drawing;
 //   and, as a rough start-up breakdown, the page's navigation start, DOMContentLoaded, the load
 //   event, the score container first in the page (the page's first render committed), and the
@@ -119,6 +120,12 @@ function probe(report, scoreText) {
     if (checkbox?.checked) checkbox.click();
     container().scrollIntoView({ block: 'start' });
     await timeRender(importScore);
+    // An imported score puts the cursor on its first beat.
+    const firstBarEdits = [];
+    for (let i = 0; i < WARM_UP_EDITS + EDITS; i++) {
+      const title = `String 1 Fret ${1 + (i % 12)} (${PITCHES[i % 12]})`;
+      firstBarEdits.push(await timeRender(() => document.querySelector(`[title="${title}"]`).click()));
+    }
     const depth = await selectBeatInSecondHalf();
     const edits = [];
     for (let i = 0; i < WARM_UP_EDITS + EDITS; i++) {
@@ -127,7 +134,12 @@ function probe(report, scoreText) {
     }
     const full = [];
     for (let i = 0; i < FULL_RENDERS; i++) full.push(await timeRender(importScore));
-    return { depth, edits: edits.slice(WARM_UP_EDITS), full };
+    return {
+      depth,
+      edits: edits.slice(WARM_UP_EDITS),
+      firstBarEdits: firstBarEdits.slice(WARM_UP_EDITS),
+      full,
+    };
   }
 
   // When the page's first render puts the score container into the document.
@@ -376,6 +388,7 @@ const median = (values) => {
 function summarise(run) {
   const since = (at) => (at ? at - run.startedAt : NaN);
   const edit = median(run.edits);
+  const firstBarEdit = median(run.firstBarEdits);
   const full = median(run.full);
   return {
     firstRender: since(run.firstRender),
@@ -386,6 +399,7 @@ function summarise(run) {
     kitWorkerCreated: since(run.kitWorkerCreated),
     kitWorkerAnswered: since(run.kitWorkerAnswered),
     edit,
+    firstBarEdit,
     full,
     editPerFull: edit / full,
     pssMb: run.pssKb / 1024,
@@ -395,6 +409,7 @@ function summarise(run) {
 
 const ROWS = [
   ['start → first drawn score (ms)', 'firstRender', 0],
+  ['fret edit in bar 1 → redraw, 200 bars (ms)', 'firstBarEdit', 0],
   ['fret edit → redraw, 200 bars (ms)', 'edit', 0],
   ['full re-render, same score (ms)', 'full', 0],
   ['edit / full re-render', 'editPerFull', 2],
@@ -471,7 +486,7 @@ try {
         `run ${run} ${name}: first drawn ${figures.firstRender.toFixed(0)} ms ` +
           `(navigation ${figures.navigationStart.toFixed(0)}, DOMContentLoaded ${figures.domContentLoaded.toFixed(0)}, ` +
           `load ${figures.loadEvent.toFixed(0)}, score container ${shown(figures.containerAt, 0)}, ` +
-          `kit worker ${shown(figures.kitWorkerCreated, 0)}–${shown(figures.kitWorkerAnswered, 0)}); edit ${figures.edit.toFixed(0)} ms, full ${figures.full.toFixed(0)} ms ` +
+          `kit worker ${shown(figures.kitWorkerCreated, 0)}–${shown(figures.kitWorkerAnswered, 0)}); edit in bar 1 ${figures.firstBarEdit.toFixed(0)} ms, edit ${figures.edit.toFixed(0)} ms, full ${figures.full.toFixed(0)} ms ` +
           `(ratio ${figures.editPerFull.toFixed(2)}, cursor at ${(figures.depth * 100).toFixed(0)}% of the score); ` +
           `PSS ${figures.pssMb.toFixed(0)} MB`,
       );

@@ -36,26 +36,18 @@ function kitAssetsPlugin(): Plugin {
   };
 }
 
-// Every module of the kit, its .min.mjs ones included, imports the unminified core. Pointing the
-// package and its core at the minified files halves the worker and worklet scripts, which the
-// build bundles without minifying, and trims the page's. The worker builds take their plugins
-// from `worker.plugins`, so the plugin is listed there as well.
+// Every module of the kit, its .min.mjs ones included, imports the unminified core, which is the
+// file the kit's patch (patches/) changes: the build bundles that core and minifies it itself.
+// Pointing the package at its minified entry trims the page's script. The worker builds take their
+// plugins from `worker.plugins`, so the plugin is listed there as well.
 function minifiedKitPlugin(): Plugin {
-  const minified = new Map([
-    ['@coderline/alphatab', join(alphaTabDist, 'alphaTab.min.mjs')],
-    ['./alphaTab.core.mjs', join(alphaTabDist, 'alphaTab.core.min.mjs')],
-  ]);
+  const minified = new Map([['@coderline/alphatab', join(alphaTabDist, 'alphaTab.min.mjs')]]);
   return {
     name: 'cantora-minified-kit',
     apply: 'build',
     enforce: 'pre',
-    resolveId(source, importer) {
-      const target = minified.get(source);
-      if (target === undefined) return null;
-      // The relative core import is only redirected from the kit's own files.
-      if (source.startsWith('.') && (importer === undefined || dirname(importer) !== alphaTabDist))
-        return null;
-      return target;
+    resolveId(source) {
+      return minified.get(source) ?? null;
     },
   };
 }

@@ -29,6 +29,10 @@ echo "== notation edit to redraw (Chromium, then the real shell)"
 (cd frontend && node bench/editor-redraw.mjs)
 CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node frontend/bench/editor-redraw.mjs --shell
 
+echo "== fret edit in bar 1 on 50, 200 and 800 bars; longest main-thread task per editor operation (Chromium, then the real shell)"
+(cd frontend && node bench/editor-tasks.mjs)
+CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node frontend/bench/editor-tasks.mjs --shell
+
 echo "== transcription speed and main-thread gaps (Chromium, then the real shell)"
 (cd frontend && node bench/transcription.mjs)
 CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node frontend/bench/transcription.mjs --shell

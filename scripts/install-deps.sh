@@ -43,8 +43,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cd "$here/frontend"
-# npm ci is skipped when the installed tree already matches the lock file.
-if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.cantora-lock; then
+# npm ci is skipped when the installed tree already matches the lock file and the patches to packages
+# (patches/, applied by npm ci's postinstall step).
+installed_state() { cat package-lock.json patches/*.patch; }
+if [ ! -f node_modules/.package-lock.json ] || ! installed_state | cmp -s - node_modules/.cantora-lock; then
   npm ci --no-audit --no-fund
-  cp package-lock.json node_modules/.cantora-lock
+  installed_state >node_modules/.cantora-lock
 fi

@@ -30,7 +30,8 @@ inline constexpr std::string_view contentSecurityPolicy = "default-src 'none'; "
                                                           "base-uri 'none'; "
                                                           "form-action 'none'";
 
-// Content-Security-Policy and X-Content-Type-Options: nosniff, in that order.
+// Content-Security-Policy, X-Content-Type-Options: nosniff, and cross-origin isolation
+// (Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp), in that order.
 std::span<const ResponseHeader> securityHeaders() noexcept;
 
 } // namespace cantora::origin

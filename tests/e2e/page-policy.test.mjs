@@ -41,7 +41,7 @@ describe('the page under the content security policy', () => {
     await pulse?.stop();
   });
 
-  test('every answer carries the policy and nosniff, and a type that matches its content', async () => {
+  test('every answer carries the policy, nosniff and cross-origin isolation, and a type that matches its content', async () => {
     const answers = await app.executeAsync(async () => {
       const paths = [
         '/',
@@ -63,11 +63,13 @@ describe('the page under the content security policy', () => {
           response.headers.get('Content-Type'),
           response.headers.get('Content-Security-Policy'),
           response.headers.get('X-Content-Type-Options'),
+          response.headers.get('Cross-Origin-Opener-Policy'),
+          response.headers.get('Cross-Origin-Embedder-Policy'),
         ];
       }
       return answered;
     });
-    const served = (type) => [200, type, POLICY, 'nosniff'];
+    const served = (type) => [200, type, POLICY, 'nosniff', 'same-origin', 'require-corp'];
     assert.deepEqual(answers, {
       '/': served('text/html'),
       '/index.html': served('text/html'),

@@ -27,13 +27,17 @@ std::map<std::string, std::vector<std::string>> directives(std::string_view poli
     return parsed;
 }
 
-TEST(ResponseHeaders, EveryAnswerCarriesThePolicyAndNosniff) {
+TEST(ResponseHeaders, EveryAnswerCarriesThePolicyNosniffAndCrossOriginIsolation) {
     const auto headers = securityHeaders();
-    ASSERT_EQ(headers.size(), 2u);
+    ASSERT_EQ(headers.size(), 4u);
     EXPECT_EQ(headers[0].name, "Content-Security-Policy");
     EXPECT_EQ(headers[0].value, contentSecurityPolicy);
     EXPECT_EQ(headers[1].name, "X-Content-Type-Options");
     EXPECT_EQ(headers[1].value, "nosniff");
+    EXPECT_EQ(headers[2].name, "Cross-Origin-Opener-Policy");
+    EXPECT_EQ(headers[2].value, "same-origin");
+    EXPECT_EQ(headers[3].name, "Cross-Origin-Embedder-Policy");
+    EXPECT_EQ(headers[3].value, "require-corp");
 }
 
 TEST(ResponseHeaders, PolicyAllowsOnlyWhatThePageUses) {

@@ -14,9 +14,9 @@ import {
   type BoundsLookup,
   type KitSettings,
   type Note,
-  type RenderHints,
   type Score,
 } from './kit';
+import { editRenderHints } from './editRenderHints';
 import { playbackOnlyScroll, scrollingAncestor } from './playbackScroll';
 import { guardSynthOutput, type SynthOutput } from './playerGuard';
 
@@ -186,16 +186,13 @@ export class NotationEngine {
   }
 
   /**
-   * Publishes an in-place edit: finishes the score, redraws the track from the first changed bar,
+   * Publishes an in-place edit: finishes the score, redraws the track around the first changed bar,
    * marks the player's MIDI stale (rebuilt before the next play, or when idle), then sounds the
    * edited note.
    */
   commit(score: Score, trackIndex: number, options: CommitOptions = {}): void {
     finishScore(score, this.settings);
-    const hints: RenderHints = { reuseViewport: true };
-    if (options.firstChangedMasterBar !== undefined)
-      hints.firstChangedMasterBar = options.firstChangedMasterBar;
-    this.api.renderScore(score, [trackIndex], hints);
+    this.api.renderScore(score, [trackIndex], editRenderHints(options.firstChangedMasterBar));
     this.midiStale = true;
     const note = options.note;
     if (note) this.withPlayer(() => this.api.playNote(note));

@@ -1,0 +1,244 @@
+// The kit's incremental layout (patches/): after an edit, the drawing and the hit-testing bounds
+// must be exactly those of a full layout of the edited score, while systems far from the edit are
+// reused rather than laid out again. Real kit, drawing SVG in Node.
+import { readFileSync, readdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import * as alphaTab from '@coderline/alphatab';
+import { describe, expect, it } from 'vitest';
+import type { EditCursor } from '../cursor';
+import {
+  deleteCursorBar,
+  insertBarBefore,
+  setDuration,
+  setFret,
+  setTempo,
+  toggleEffect,
+  type EditResult,
+} from '../edits';
+import { editRenderHints } from './editRenderHints';
+import { Duration, finishScore, parseTex, type Score } from './kit';
+
+const WIDTH = 1280;
+
+// Bars of different widths, so that an edit can move bars between systems.
+const BAR_KINDS = [
+  '0.6.8 0.3.8 0.2.8 0.1.8 2.4.8 0.3.8 0.2.8 0.1.8 |',
+  '3.6.4 2.5.4 0.4.4 2.3.4 |',
+  '(0.6 2.5 2.4).2 (3.3 3.2).2 |',
+  '5.1.16 7.1.16 8.1.16 7.1.16 5.1.16 7.1.16 8.1.16 7.1.16 5.2.8 7.2.8 8.2.8 7.2.8 |',
+  '0.5.1 |',
+];
+
+function longScoreTex(bars: number): string {
+  const body = Array.from({ length: bars }, (_, i) => BAR_KINDS[(i * 7 + (i >> 2)) % BAR_KINDS.length]);
+  return ['\\title "Long"', '\\tempo 90', '\\ts 4 4', '.', ...body].join('\n');
+}
+
+function kitSettings(): alphaTab.Settings {
+  const settings = new alphaTab.Settings();
+  settings.core.engine = 'svg';
+  settings.core.useWorkers = false;
+  settings.core.enableLazyLoading = true;
+  settings.core.includeNoteBounds = true;
+  settings.display.staveProfile = alphaTab.StaveProfile.ScoreTab;
+  return settings;
+}
+
+interface Drawn {
+  height: number;
+  partials: string[];
+  bounds: string;
+}
+
+/** A renderer as the page has one, keeping the partials of its latest layout. */
+class HeadlessRenderer {
+  readonly kit: alphaTab.rendering.ScoreRenderer;
+  private partials: alphaTab.rendering.RenderFinishedEventArgs[] = [];
+  private drawn = '';
+
+  constructor(settings: alphaTab.Settings) {
+    this.kit = new alphaTab.rendering.ScoreRenderer(settings);
+    this.kit.width = WIDTH;
+    this.kit.preRender.on(() => (this.partials = []));
+    this.kit.partialLayoutFinished.on((args) => this.partials.push(args));
+    this.kit.partialRenderFinished.on((args) => (this.drawn = String(args.renderResult)));
+  }
+
+  render(score: Score, hints?: alphaTab.rendering.RenderHints): void {
+    this.kit.renderScore(score, [0], hints);
+  }
+
+  /** Every partial drawn at its place, the layout's height and the bounds lookup. */
+  draw(): Drawn {
+    const partials = this.partials.map((p) => {
+      this.kit.renderResult(p.id);
+      return `${p.x},${p.y},${p.width},${p.height}\n${this.drawn}`;
+    });
+    const lookup = this.kit.boundsLookup!.toJson();
+    const bounds = JSON.stringify(lookup, (_key, value: unknown): unknown =>
+      value instanceof Map ? Object.fromEntries(value) : value,
+    );
+    return { height: this.layout().height, partials, bounds };
+  }
+
+  /** The layout's staff systems. */
+  systems(): unknown[] {
+    return this.layout()._systems.slice();
+  }
+
+  // The kit keeps its layout private.
+  private layout(): { height: number; _systems: unknown[] } {
+    return (this.kit as unknown as { layout: { height: number; _systems: unknown[] } }).layout;
+  }
+}
+
+function drawnByFullLayout(score: Score): Drawn {
+  const renderer = new HeadlessRenderer(kitSettings());
+  renderer.render(score);
+  return renderer.draw();
+}
+
+const beatOf = (score: Score, bar: number, beat = 0) =>
+  score.tracks[0]!.staves[0]!.bars[bar]!.voices[0]!.beats[beat]!;
+
+const at = (bar: number, beat = 0): EditCursor => ({ track: 0, bar, beat, string: 1 });
+
+/** The edited master bar as the editor hands it to the engine's commit. */
+function edited(result: EditResult | null): number {
+  expect(result, 'the edit changed nothing').not.toBeNull();
+  return result!.firstChangedMasterBar!;
+}
+
+// Each edit changes the score in place and answers the master bar it edited, as the editor's do;
+// the editor's own operations where it has them.
+const EDITS: Array<[string, (score: Score, bar: number) => number]> = [
+  ['fret', (score, bar) => edited(setFret(score, at(bar), 1, 12, false))],
+  ['duration', (score, bar) => edited(setDuration(score, at(bar), Duration.Whole))],
+  [
+    'durations of a whole bar (it grows, bars move between systems)',
+    (score, bar) => {
+      for (const beat of score.tracks[0]!.staves[0]!.bars[bar]!.voices[0]!.beats)
+        beat.duration = Duration.Sixteenth;
+      return bar;
+    },
+  ],
+  ['insert bar', (score, bar) => edited(insertBarBefore(score, at(bar)))],
+  ['delete bar', (score, bar) => edited(deleteCursorBar(score, at(bar)))],
+  [
+    'tie into the first beat of the bar (from the bar before, or its own first beat in bar 1)',
+    (score, bar) => {
+      const beats = (b: number) => score.tracks[0]!.staves[0]!.bars[b]!.voices[0]!.beats.length;
+      const origin = bar > 0 ? at(bar - 1, beats(bar - 1) - 1) : at(bar, 0);
+      const target = bar > 0 ? at(bar) : at(bar, 1);
+      setFret(score, origin, 1, 5, false);
+      const changed = edited(setFret(score, target, 1, 5, false));
+      const note = beatOf(score, target.bar, target.beat).notes.find((n) => n.fret === 5)!;
+      note.isTieDestination = true;
+      return changed;
+    },
+  ],
+  ['technique: palm mute', (score, bar) => edited(toggleEffect(score, at(bar), 'palmMute'))],
+  ['technique: vibrato', (score, bar) => edited(toggleEffect(score, at(bar), 'vibrato'))],
+  ['tempo', (score, bar) => edited(setTempo(score, at(bar), 60))],
+];
+
+const BARS = 72;
+const PLACES: Array<[string, (bars: number) => number]> = [
+  ['start', () => 0],
+  ['middle', (bars) => Math.floor(bars / 2)],
+  ['end', (bars) => bars - 1],
+];
+
+describe('incremental layout after an edit', () => {
+  for (const [place, barAt] of PLACES) {
+    it(`draws exactly what a full layout draws, edits at the ${place} of a long score`, () => {
+      const settings = kitSettings();
+      const score = parseTex(longScoreTex(BARS), settings);
+      const renderer = new HeadlessRenderer(settings);
+      renderer.render(score);
+      // The edits follow one another on the same renderer, as an editing session's do.
+      for (const [edit, apply] of EDITS) {
+        const edited = apply(score, Math.min(barAt(score.masterBars.length), score.masterBars.length - 1));
+        finishScore(score, settings);
+        renderer.render(score, editRenderHints(edited));
+        const incremental = renderer.draw();
+        const full = drawnByFullLayout(score);
+        expect(incremental.partials.length, edit).toBe(full.partials.length);
+        incremental.partials.forEach((partial, i) =>
+          expect(partial, `${edit}: partial ${i}`).toBe(full.partials[i]),
+        );
+        expect(incremental.height, edit).toBe(full.height);
+        expect(incremental.bounds, edit).toBe(full.bounds);
+      }
+    }, 300_000);
+  }
+
+  it('lays out only around the edit and reuses the systems after it', () => {
+    const settings = kitSettings();
+    const score = parseTex(longScoreTex(BARS), settings);
+    const renderer = new HeadlessRenderer(settings);
+    renderer.render(score);
+    const before = renderer.systems();
+    beatOf(score, 1).notes[0]!.fret = 9;
+    finishScore(score, settings);
+    renderer.render(score, editRenderHints(1));
+    const after = renderer.systems();
+    expect(after.length).toBe(before.length);
+    const reused = after.filter((system, i) => system === before[i]).length;
+    // The edited system and the one after it are laid out again, the rest reused.
+    expect(reused).toBeGreaterThanOrEqual(before.length - 3);
+    expect(after[after.length - 1]).toBe(before[before.length - 1]);
+
+    // Without the last changed bar the kit lays out everything from the edit on, as it did.
+    renderer.render(score, { reuseViewport: true, firstChangedMasterBar: 1 });
+    expect(renderer.systems().filter((system, i) => system === after[i]).length).toBeLessThanOrEqual(1);
+  });
+
+  it('resizes afterwards as it resizes a full layout', () => {
+    const settings = kitSettings();
+    const score = parseTex(longScoreTex(BARS), settings);
+    const renderer = new HeadlessRenderer(settings);
+    renderer.render(score);
+    beatOf(score, 3).notes[0]!.fret = 7;
+    finishScore(score, settings);
+    renderer.render(score, editRenderHints(3));
+    renderer.kit.width = 900;
+    renderer.kit.resizeRender();
+    const full = new HeadlessRenderer(kitSettings());
+    full.render(score);
+    full.kit.width = 900;
+    full.kit.resizeRender();
+    expect(renderer.draw().partials).toEqual(full.draw().partials);
+  });
+});
+
+// The patch is written against one release of the kit. If the installed kit is another release,
+// or the patch did not apply, these fail before any drawing goes wrong.
+describe('the kit patch', () => {
+  const require = createRequire(import.meta.url);
+  const kitRoot = join(dirname(require.resolve('@coderline/alphatab')), '..');
+  const patchesDir = join(__dirname, '..', '..', '..', 'patches');
+  const patchFile = readdirSync(patchesDir).find((name) => name.startsWith('@coderline+alphatab+'));
+
+  it('names the installed release of the kit', () => {
+    const installed = (JSON.parse(readFileSync(join(kitRoot, 'package.json'), 'utf8')) as { version: string })
+      .version;
+    expect(patchFile).toBe(`@coderline+alphatab+${installed}.patch`);
+  });
+
+  it('is applied: every line it adds is in the installed kit', () => {
+    const patch = readFileSync(join(patchesDir, patchFile!), 'utf8');
+    const files = patch.split(/^diff --git a\/node_modules\/@coderline\/alphatab\//m).slice(1);
+    expect(files.length).toBeGreaterThan(0);
+    for (const file of files) {
+      const name = file.slice(0, file.indexOf(' '));
+      const installed = readFileSync(join(kitRoot, name), 'utf8');
+      const added = file
+        .split('\n')
+        .filter((line) => line.startsWith('+') && !line.startsWith('+++'))
+        .map((line) => line.slice(1));
+      for (const line of added) expect(installed.includes(line), `${name}: ${line}`).toBe(true);
+    }
+  });
+});
