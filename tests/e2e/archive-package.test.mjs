@@ -99,9 +99,15 @@ describe("the archive package in the desktop shell", () => {
     const original = await readFile(path.join(work.path, takeName));
 
     await clickButton("Attach .gp + .mid to Submission");
-    await app.click('input[type="checkbox"]:not(:checked)');
-    await app.click('input[type="checkbox"]:not(:checked)');
+    await app.click('[aria-labelledby="provenance-heading"] > label input[type="checkbox"]:not(:checked)');
+    await app.click('[aria-labelledby="provenance-heading"] > label input[type="checkbox"]:not(:checked)');
     await clickButton("Export Archive Package");
+    // The checklist of what goes in comes first.
+    await app.waitFor(
+      `return document.querySelector('[aria-label="Package checklist"]') !== null;`,
+      { what: "the package checklist" },
+    );
+    await clickButton("Export Package");
     await waitForStatus(
       /^(Exported archive package|Archive package not exported)/,
       "the package",

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { launchApp, repoRoot, sleep } from './support.mjs';
+import { createWork, launchApp, repoRoot, sleep } from './support.mjs';
 
 const alphaTab = await import(
   pathToFileURL(path.join(repoRoot, 'frontend/node_modules/@coderline/alphatab/dist/alphaTab.mjs')).href
@@ -18,6 +18,13 @@ before(async () => {
   await app.waitFor(() => document.querySelector('[data-testid=highlight-box]') !== null, {
     what: 'the first template drawn',
   });
+  // The page opens its work at start and lists it above the score: points on the score are read
+  // once the page has stopped moving.
+  await createWork(app);
+  await app.waitFor(() => document.querySelector('[aria-label="Works list"] li') !== null, {
+    what: 'the open work listed',
+  });
+  await sleep(1500);
 });
 after(async () => {
   await app?.dispose();

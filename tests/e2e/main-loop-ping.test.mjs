@@ -12,6 +12,7 @@ import { describe, test } from "node:test";
 import { runCommand } from "./run-command.mjs";
 import {
   buildDir,
+  createWork,
   launchApp,
   silentServer,
   sleep,
@@ -184,6 +185,10 @@ describe("the window answers its window manager while the native side works", ()
       const idle = await ping(windowId, 3);
       const recovered = await app.invoke("recovered_takes");
       assert.equal(recovered.ok, true, JSON.stringify(recovered));
+      // A package holds takes of the open work only: the take moves into the page's work first.
+      const work = await createWork(app);
+      const moved = await app.invoke("move_temp_takes", { workId: work.workId });
+      assert.equal(moved.ok, true, JSON.stringify(moved));
       const before = await statusPolls(app);
 
       await startWork(app, "export_archive_package", {
@@ -192,7 +197,7 @@ describe("the window answers its window manager while the native side works", ()
         sourceOrganization: null,
         crateMetadata: CRATE,
         files: [],
-        takes: recovered.value.map((t) => t.takeId),
+        takes: moved.value.map((t) => t.takeId),
       });
       const finished = async () => (await workOutcome(app)) !== null;
       const [busy, labels] = await Promise.all([

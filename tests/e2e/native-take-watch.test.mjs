@@ -36,7 +36,9 @@ function panelState() {
     meters: [...document.querySelectorAll('[role="meter"]')].map((m) =>
       Number(m.getAttribute("aria-valuenow")),
     ),
-    problem: document.querySelector('[role="alert"]')?.textContent ?? null,
+    problem:
+      document.querySelector('[aria-labelledby="capture-caption"] [role="alert"]')
+        ?.textContent ?? null,
     recovered: [
       ...document.querySelectorAll('[aria-label="Recovered takes"] li'),
     ].map((li) => li.textContent),

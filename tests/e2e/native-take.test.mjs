@@ -76,11 +76,14 @@ describe("native takes in the real shell", () => {
         ],
       });
 
+      // With no work open a take has nowhere to go.
+      const work = await createWork(app);
+      assert.deepEqual(await app.invoke("close_work", {}), { ok: true, value: {} });
       assert.deepEqual(
         await app.invoke("start_native_recording", { deviceName: null }),
         { ok: false, error: "Open or create a work first." },
       );
-      const work = await createWork(app, "Chakrulo");
+      assert.equal((await app.invoke("open_work", { workId: work.workId })).ok, true);
       const started = await app.invoke("start_native_recording", {
         deviceName: "E2E Desk",
       });

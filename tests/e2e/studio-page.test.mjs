@@ -152,8 +152,8 @@ describe("the Studio page in the desktop shell", () => {
   });
 
   test("exports the manifest into the download folder", async () => {
-    await app.click('input[type="checkbox"]:not(:checked)');
-    await app.click('input[type="checkbox"]:not(:checked)');
+    await app.click('[aria-labelledby="provenance-heading"] > label input[type="checkbox"]:not(:checked)');
+    await app.click('[aria-labelledby="provenance-heading"] > label input[type="checkbox"]:not(:checked)');
     await clickButton("Export RO-Crate 1.2 Manifest (.json)");
     await waitForState(
       (s) => s.status === "Exported RO-Crate 1.2 archival provenance manifest.",

@@ -660,11 +660,21 @@ export function worksRootOf(app, home = path.join(app.dir, 'home')) {
   return path.join(home, 'Music', 'Cantora Studio');
 }
 
-/** Creates and opens a work through the page's bridge; answers the open-work answer. */
-export async function createWork(app, title = 'E2E Work') {
-  const created = await app.invoke('create_work', { title });
-  if (!created.ok) throw new Error(`create_work failed: ${created.error}`);
-  return created.value;
+/**
+ * The work the page opened at start (on a first start it makes one of the page as it stands), once the
+ * shell has it open: {workId, path}. Tests record into it, so the page and the shell agree on the open
+ * work; a work made behind the page's back would leave the page saving into one it no longer has open.
+ */
+export async function createWork(app, { timeoutMs = 30000 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const listed = await app.invoke('list_works');
+    const lastWorkId = listed.ok ? listed.value.lastWorkId : null;
+    if (lastWorkId) return { workId: lastWorkId, path: path.join(listed.value.root, lastWorkId) };
+    if (Date.now() > deadline)
+      throw new Error(`the page opened no work: ${listed.ok ? 'none listed' : listed.error}`);
+    await sleep(200);
+  }
 }
 
 export async function takeSizes(file) {

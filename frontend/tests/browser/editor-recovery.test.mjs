@@ -127,7 +127,9 @@ test('when the work cannot be saved the page says so, and the journal brings the
     await offer().textContent(),
     /^Restore unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d\?RestoreDiscard$/,
   );
-  // Until the performer answers, the work shows as its files hold it.
+  // Until the performer answers, the work shows as its files hold it (once it has opened).
+  for (let i = 0; i < 50 && (await field('Work title').inputValue()) !== 'Song of the Pass'; i++)
+    await page.waitForTimeout(200);
   assert.equal(await field('Work title').inputValue(), 'Song of the Pass');
   await button('Restore').click();
   await offer().waitFor({ state: 'detached' });
