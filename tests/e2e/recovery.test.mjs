@@ -1,6 +1,6 @@
-// Unsaved work in the real shell: the page's storage lives in the application's data folder and
-// outlives the window. Edit the score and fill the form, close the window as a window manager
-// does, start again: the page offers the work and Restore brings it back; Ctrl+Z works there too.
+// Work left in the real shell: the open work's folder (and the page's crash journal) outlive the
+// window. Edit the score and fill the form, close the window as a window manager does, start again:
+// the work opens as it was left, with nothing to restore.
 //
 // WebDriver sessions keep no browsing data, so both starts run the application directly; input goes
 // through the X server, and a test-build page script reports what the page shows on standard output.
@@ -137,7 +137,7 @@ function closeAsWindowManager(window) {
   });
 }
 
-test('work left in a closed window is offered at the next start and Restore brings back score and form', async () => {
+test('work left in a closed window opens at the next start as it was left: score, form and cursor', async () => {
   const dir = await tempDir();
   try {
     // First start: write a 7 on the lowest string of the first beat and name the work.
@@ -145,10 +145,12 @@ test('work left in a closed window is offered at the next start and Restore brin
     const window1 = await windowOf(first.run.child.pid);
     const fresh = await first.until((r) => r.target && r.frets !== '' && r.offer === null, 'the drawn score');
     assert.equal(fresh.undo, 'Nothing to undo');
+    // The page opens its work beside the score at start; aim once the page has stopped moving.
+    await sleep(2500);
     // A click that lands while the kit is still laying out the score may miss; aim again then.
     let titled = null;
     for (let attempt = 0; attempt < 3 && !titled; attempt++) {
-      const aim = attempt === 0 ? fresh : await first.until((r) => r.target, 'a fret to click');
+      const aim = await first.until((r) => r.target, 'a fret to click');
       await clickAt(window1, aim.target);
       await keys(window1, 'Escape', '7');
       titled = await first
@@ -172,27 +174,18 @@ test('work left in a closed window is offered at the next start and Restore brin
     const ended = await first.run.exit;
     assert.deepEqual({ code: ended.code, signal: ended.signal }, { code: 0, signal: null });
 
-    // Second start: the page starts as always and offers the saved work.
+    // Second start: the work opens as its folder holds it. When the window closed before the work's
+    // last save was written, the crash journal offers the rest, and Restore brings it back.
     const second = start(dir);
     const window2 = await windowOf(second.run.child.pid);
-    const offered = await second.until((r) => r.offer !== null && r.target, 'the offer');
-    assert.match(offered.offer, /^Restore unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d\?$/);
-    assert.equal(offered.title, 'Untitled Heritage Session');
-    await clickAt(window2, offered.target);
-    const restored = await second.until(
-      (r) => r.offer === null && r.title === 'Song of the Pass' && r.frets === editedFrets,
-      'the restored work',
-    );
-    assert.equal(restored.readout, saved.readout);
-    assert.equal(restored.frets, editedFrets);
-    assert.equal(restored.undo, 'Undo Restore unsaved work');
-
-    // Ctrl+Z in the window takes the restore back (the start score again), Ctrl+Shift+Z redoes it.
-    await keys(window2, 'ctrl+z');
-    const undone = await second.until((r) => r.undo === 'Nothing to undo' && r.frets !== '', 'the undo');
-    assert.equal(undone.frets, fresh.frets);
-    await keys(window2, 'ctrl+shift+z');
-    await second.until((r) => r.frets === editedFrets, 'the redo');
+    const asLeft = (r) => r.offer === null && r.title === 'Song of the Pass' && r.frets === editedFrets;
+    const first2 = await second.until((r) => asLeft(r) || (r.offer !== null && r.target), 'the work or the offer');
+    if (!asLeft(first2)) {
+      assert.match(first2.offer, /^Restore unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d\?$/);
+      await clickAt(window2, first2.target);
+    }
+    const reopened = await second.until(asLeft, 'the work as it was left');
+    assert.equal(reopened.readout, saved.readout);
 
     await closeAsWindowManager(window2);
     assert.equal((await second.run.exit).code, 0);
