@@ -139,9 +139,11 @@ function closeAsWindowManager(window) {
 
 test('work left in a closed window opens at the next start as it was left: score, form and cursor', async () => {
   const dir = await tempDir();
+  const started = [];
   try {
     // First start: write a 7 on the lowest string of the first beat and name the work.
     const first = start(dir);
+    started.push(first);
     const window1 = await windowOf(first.run.child.pid);
     const fresh = await first.until((r) => r.target && r.frets !== '' && r.offer === null, 'the drawn score');
     assert.equal(fresh.undo, 'Nothing to undo');
@@ -177,12 +179,21 @@ test('work left in a closed window opens at the next start as it was left: score
     // Second start: the work opens as its folder holds it. When the window closed before the work's
     // last save was written, the crash journal offers the rest, and Restore brings it back.
     const second = start(dir);
+    started.push(second);
     const window2 = await windowOf(second.run.child.pid);
     const asLeft = (r) => r.offer === null && r.title === 'Song of the Pass' && r.frets === editedFrets;
     const first2 = await second.until((r) => asLeft(r) || (r.offer !== null && r.target), 'the work or the offer');
     if (!asLeft(first2)) {
       assert.match(first2.offer, /^Restore unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d\?$/);
-      await clickAt(window2, first2.target);
+      // A click while the page is still laying out may miss Restore; aim again then.
+      for (let attempt = 0; attempt < 4; attempt++) {
+        await sleep(1000);
+        const offered = await second.until((r) => r.offer !== null && r.target, 'the offer');
+        const seen = second.reports().length;
+        await clickAt(window2, offered.target);
+        await sleep(3000);
+        if (second.reports().slice(seen).some((r) => r.offer === null)) break;
+      }
     }
     const reopened = await second.until(asLeft, 'the work as it was left');
     assert.equal(reopened.readout, saved.readout);
@@ -190,6 +201,8 @@ test('work left in a closed window opens at the next start as it was left: score
     await closeAsWindowManager(window2);
     assert.equal((await second.run.exit).code, 0);
   } finally {
+    // A failed check must not leave a window running: the test process would wait for it for ever.
+    for (const app of started) if (app.run.child.exitCode === null) app.run.child.kill('SIGKILL');
     await rm(dir, {
       recursive: true,
       force: true,
