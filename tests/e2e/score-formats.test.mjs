@@ -7,7 +7,7 @@ import path from "node:path";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 
-import { launchApp, repoRoot } from "./support.mjs";
+import { createWork, launchApp, repoRoot, sleep } from "./support.mjs";
 
 const run = promisify(execFile);
 const SCHEMA = path.join(repoRoot, "frontend/tests/musicxml-schema/musicxml.xsd");
@@ -18,6 +18,9 @@ describe("score files in archival formats from the desktop shell", () => {
   before(async () => {
     app = await launchApp();
     await app.waitForFirstTemplateDrawn();
+    // The page opens its work at start and lists it above the editor: click once it has settled.
+    await createWork(app);
+    await sleep(1500);
   });
 
   after(async () => {
