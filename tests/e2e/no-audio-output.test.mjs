@@ -9,6 +9,7 @@ import {
   createWork,
   launchApp,
   silentServer,
+  sleep,
   startPulseServer,
   tempDir,
 } from "./support.mjs";
@@ -79,7 +80,10 @@ describe("the page without an audio output", () => {
           );
 
         // The page reacts to the user: a click on Play Score either starts the player or says
-        // plainly that nothing can sound.
+        // plainly that nothing can sound. The page opens its work beside the editor at start, so
+        // the click waits until the page has stopped moving.
+        await createWork(app);
+        await sleep(1500);
         await app.click(await app.findByText("Play Score", "button"));
         const reaction = await app.waitFor(
           () => {
