@@ -310,7 +310,10 @@ export function StudioPage() {
         {recovery.offer && (
           <RecoveryOffer
             savedAt={new Date(recovery.offer.savedAt)}
-            onRestore={recovery.restore}
+            onRestore={() => {
+              recovery.restore();
+              works.markChanged();
+            }}
             onDiscard={recovery.discard}
           />
         )}

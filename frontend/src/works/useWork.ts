@@ -91,6 +91,8 @@ export interface Works {
   onEditorChange: () => void;
   /** True when the open work's files hold everything shown (no change waits to be saved). */
   allSaved: () => boolean;
+  /** A change the performer made on purpose (a restore): saved even right after the work opened. */
+  markChanged: () => void;
 }
 
 function base64ToBytes(base64: string): Uint8Array {
@@ -212,13 +214,18 @@ export function useWork(inputs: WorkInputs): Works {
   }, [store, editorWork, scoreSink, refreshList]);
 
   const settledAt = useRef(0);
-  const scheduleSave = useCallback(() => {
-    if (!openRef.current || applying.current) return;
-    if (performance.now() < settledAt.current) return;
-    changes.current++;
-    if (timer.current !== null) return;
-    timer.current = setTimeout(() => void saveNow(), WORK_SAVE_DELAY_MS);
-  }, [saveNow]);
+  // Changes within SETTLE_MS of showing a work are the editor redrawing what it opened, unless
+  // the performer made them on purpose (`deliberate`: a restore from the journal, say).
+  const scheduleSave = useCallback(
+    (deliberate = false) => {
+      if (!openRef.current || applying.current) return;
+      if (!deliberate && performance.now() < settledAt.current) return;
+      changes.current++;
+      if (timer.current !== null) return;
+      timer.current = setTimeout(() => void saveNow(), WORK_SAVE_DELAY_MS);
+    },
+    [saveNow],
+  );
 
   /** Shows an opened work in the page: its form, its score and cursor, its takes. */
   const show = useCallback(
@@ -444,5 +451,6 @@ export function useWork(inputs: WorkInputs): Works {
     addPageTake,
     onEditorChange,
     allSaved: () => openRef.current !== null && savedChanges.current === changes.current,
+    markChanged: () => scheduleSave(true),
   };
 }

@@ -131,11 +131,14 @@ test('when the work cannot be saved the page says so, and the journal brings the
   for (let i = 0; i < 50 && (await field('Work title').inputValue()) !== 'Song of the Pass'; i++)
     await page.waitForTimeout(200);
   assert.equal(await field('Work title').inputValue(), 'Song of the Pass');
+  const restoredAt = await page.evaluate(() => performance.now());
   await button('Restore').click();
   await offer().waitFor({ state: 'detached' });
   await waitForFirstFret('9');
   assert.deepEqual({ texts: await texts(), ...(await pageWork()) }, edited);
   assert.equal(await button('Undo').getAttribute('title'), 'Undo Restore unsaved work');
+  // Restored right after the work opened, the change still reaches the work's own files.
+  await waitForWorkSaveAfter(restoredAt);
 });
 
 test('Discard forgets the journal: the next start offers nothing', async () => {
