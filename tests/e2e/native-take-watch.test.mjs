@@ -180,10 +180,12 @@ describe("watching and keeping native takes in the real shell", () => {
         lost.problem,
         "Input lost: The requested device is no longer available. For example, it has been unplugged. — the take so far is kept",
       );
-      // The timer stopped with the input.
+      // The timer stopped with the input (a status read already under way may still move it once).
+      await sleep(1000);
+      const stopped = (await app.execute(panelState)).record;
       await sleep(2500);
       const later = await app.execute(panelState);
-      assert.equal(later.record, lost.record);
+      assert.equal(later.record, stopped);
       await clickButton("Stop Capture");
       const done = await waitForState(
         (s) => s.status?.startsWith("Saved native WAV") && s,

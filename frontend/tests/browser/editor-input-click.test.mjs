@@ -68,6 +68,8 @@ test('a click between or below the staff systems closes the popover and leaves t
   // Four more bars push the score onto a second staff system.
   for (let i = 0; i < 4; i++) await page.getByRole('button', { name: '+ Bar' }).click();
   await page.getByText(/^Bar 8\/8/).waitFor();
+  // Clicking "+ Bar" may scroll the page; the kit draws a system only once it is in view.
+  await editor.container.scrollIntoViewIfNeeded();
   await waitForTabNumbers(page, 25);
   await waitForSteadyTab(page);
   const columns = await tabColumns(page);
