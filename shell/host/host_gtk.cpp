@@ -14,14 +14,15 @@
 #include "shell/app_config.hpp"
 #include "shell/host/asset_scheme_gtk.hpp"
 #include "shell/host/bridge_transport_gtk.hpp"
+#include "shell/host/close_flush_gtk.hpp"
 #include "shell/host/context_menu_gtk.hpp"
 #include "shell/host/crash_reload_gtk.hpp"
 #include "shell/host/downloads_gtk.hpp"
 #include "shell/host/gobject_ptr.hpp"
 #include "shell/host/gpu_check.hpp"
 #include "shell/host/navigation_gtk.hpp"
-#include "shell/host/permissions_gtk.hpp"
 #include "shell/host/page_pdf_gtk.hpp"
+#include "shell/host/permissions_gtk.hpp"
 #include "shell/host/termination_signals.hpp"
 #include "shell/host/test_hooks_gtk.hpp"
 
@@ -39,6 +40,7 @@ struct Host {
     GMainLoop* loop = nullptr;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    CloseFlush* closing = nullptr;
 };
 
 void onWindowDestroyed(GtkWidget*, gpointer data) {
@@ -49,7 +51,9 @@ void onWindowDestroyed(GtkWidget*, gpointer data) {
 
 void onViewClose(WebKitWebView*, gpointer data) {
     auto* host = static_cast<Host*>(data);
-    if (host->window != nullptr)
+    if (host->closing != nullptr)
+        host->closing->request();
+    else if (host->window != nullptr)
         gtk_window_destroy(host->window);
 }
 
@@ -163,6 +167,8 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     gtk_window_set_child(host.window, viewWidget);
     g_signal_connect(windowWidget, "destroy", G_CALLBACK(onWindowDestroyed), &host);
     reloadAfterCrashes(host.window, host.view, content.get());
+    CloseFlush closing{host.window, host.view};
+    host.closing = &closing;
 
     const TerminationSignals signals{[&host] { onViewClose(nullptr, &host); }};
 
@@ -176,6 +182,7 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     gtk_widget_grab_focus(viewWidget);
 
     g_main_loop_run(host.loop);
+    host.closing = nullptr;
 
     if (services.pdfPrinter)
         services.pdfPrinter->print = nullptr;

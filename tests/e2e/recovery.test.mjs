@@ -166,37 +166,24 @@ test('work left in a closed window opens at the next start as it was left: score
     await keys(window1, 'ctrl+a');
     await xdotool('type', '--delay', '30', 'Song of the Pass');
     const typed = await first.until((r) => r.title === 'Song of the Pass', 'the title typed');
-    // Autosave writes within about two seconds of the last key typed into the form.
-    const saved = await first.until(
-      (r) => r.title === typed.title && r.savedAt > r.inputAt && r.inputAt > 0,
-      'an autosave after the last change',
-      10000,
-    );
+    // Closed at once, before the two seconds after which a change is saved anyway.
     await closeAsWindowManager(window1);
     const ended = await first.run.exit;
     assert.deepEqual({ code: ended.code, signal: ended.signal }, { code: 0, signal: null });
 
-    // Second start: the work opens as its folder holds it. When the window closed before the work's
-    // last save was written, the crash journal offers the rest, and Restore brings it back.
+    // Second start: closing the window let the page write its last change, so the work opens as its
+    // folder holds it, and the journal has nothing to offer.
     const second = start(dir);
     started.push(second);
     const window2 = await windowOf(second.run.child.pid);
     const asLeft = (r) => r.offer === null && r.title === 'Song of the Pass' && r.frets === editedFrets;
-    const first2 = await second.until((r) => asLeft(r) || (r.offer !== null && r.target), 'the work or the offer');
-    if (!asLeft(first2)) {
-      assert.match(first2.offer, /^Restore unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d\?$/);
-      // A click while the page is still laying out may miss Restore; aim again then.
-      for (let attempt = 0; attempt < 4; attempt++) {
-        await sleep(1000);
-        const offered = await second.until((r) => r.offer !== null && r.target, 'the offer');
-        const seen = second.reports().length;
-        await clickAt(window2, offered.target);
-        await sleep(3000);
-        if (second.reports().slice(seen).some((r) => r.offer === null)) break;
-      }
-    }
     const reopened = await second.until(asLeft, 'the work as it was left');
-    assert.equal(reopened.readout, saved.readout);
+    await sleep(1500);
+    assert.deepEqual(
+      second.reports().filter((r) => r.offer !== null),
+      [],
+    );
+    assert.equal(reopened.readout, typed.readout);
 
     await closeAsWindowManager(window2);
     assert.equal((await second.run.exit).code, 0);

@@ -2,6 +2,7 @@
 // two seconds, in one go however many changes came meanwhile, and in idle time rather than
 // inside the key press or click that made the change.
 import { useCallback, useEffect, useRef } from 'react';
+import { beforeClose } from '../bridge/beforeClose';
 import { forgetWork, storeWork } from './workStore';
 import type { SavedWork } from './savedWork';
 
@@ -38,13 +39,15 @@ export function useAutosave({ enabled, revisions, collect, isStart }: AutosaveOp
     const work = latest.current.collect();
     const write = work && !latest.current.isStart(work) ? storeWork(work) : forgetWork();
     performance.measure('autosave', 'autosave-start');
-    void write.then(() => performance.mark('autosaved'));
+    return write.then(() => {
+      performance.mark('autosaved');
+    });
   }, []);
 
   useEffect(
     () => {
       if (!enabled || timer.current !== null) return;
-      timer.current = setTimeout(() => whenIdle(save), AUTOSAVE_DELAY_MS);
+      timer.current = setTimeout(() => whenIdle(() => void save()), AUTOSAVE_DELAY_MS);
     },
     // The revisions are what triggers a save; the timer reads the work itself when it runs.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's list of revisions is the dependency list
@@ -53,12 +56,13 @@ export function useAutosave({ enabled, revisions, collect, isStart }: AutosaveOp
 
   // Leaving the page (closing the window) writes a pending change at once.
   useEffect(() => {
-    const flush = () => {
-      if (timer.current !== null) save();
-    };
-    window.addEventListener('pagehide', flush);
+    const flush = () => (timer.current !== null ? save() : undefined);
+    const onPageHide = () => void flush();
+    window.addEventListener('pagehide', onPageHide);
+    const forget = beforeClose(flush);
     return () => {
-      window.removeEventListener('pagehide', flush);
+      window.removeEventListener('pagehide', onPageHide);
+      forget();
       if (timer.current !== null) clearTimeout(timer.current);
       timer.current = null;
     };

@@ -19,7 +19,7 @@ export interface Recovery {
   /** Give to the editor: it calls this after each change. */
   onWorkChange: () => void;
   /** Forgets the journal: its work is now in the work's own files. */
-  settled: () => void;
+  settled: () => Promise<void>;
 }
 
 export function useRecovery(
@@ -94,8 +94,8 @@ export function useRecovery(
 
   const onWorkChange = useCallback(() => setEditorRevision((r) => r + 1), []);
   // Never while an offer waits: the offered work is kept until the performer answers.
-  const settled = useCallback(() => {
-    if (autosaveOn) void forgetWork();
+  const settled = useCallback(async () => {
+    if (autosaveOn) await forgetWork();
   }, [autosaveOn]);
 
   return { offer, restore, discard, editorWork, onWorkChange, settled };

@@ -11,6 +11,7 @@ import {
   type RefObject,
   type SetStateAction,
 } from 'react';
+import { beforeClose } from '../bridge/beforeClose';
 import type { EditorWorkHandle, ScoreSink } from '../notation';
 import { INITIAL_PROVENANCE, type CrateFile, type ProvenanceFields } from '../provenance';
 import { errorText, hashFile } from '../capture';
@@ -60,7 +61,7 @@ export interface WorkInputs {
   /** Told when another work becomes the open one: the page drops what belonged to the previous. */
   onSwitched: () => void;
   /** Told when the open work's files hold everything shown. */
-  onSaved?: () => void;
+  onSaved?: () => Promise<unknown> | void;
 }
 
 export interface Works {
@@ -196,11 +197,13 @@ export function useWork(inputs: WorkInputs): Works {
     queue.current = queue.current
       .then(write)
       .then(
-        () => {
+        async () => {
           setFailure(null);
           savedChanges.current = Math.max(savedChanges.current, held);
-          if (savedChanges.current === changes.current) onSaved.current?.();
           performance.mark('work-saved');
+          // Awaited, so a window closing right after the save also finds the journal emptied.
+          if (savedChanges.current === changes.current)
+            await Promise.resolve(onSaved.current?.()).catch(() => undefined);
         },
         (error: unknown) => setFailure(workSaveFailedMessage(errorText(error))),
       )
@@ -254,7 +257,7 @@ export function useWork(inputs: WorkInputs): Works {
       settledAt.current = performance.now() + SETTLE_MS;
       savedChanges.current = changes.current;
       applying.current = false;
-      onSaved.current?.();
+      void onSaved.current?.();
     },
     [editorWork, setFields, onSwitched],
   );
@@ -329,13 +332,16 @@ export function useWork(inputs: WorkInputs): Works {
     scheduleSave();
   }, [fields, scheduleSave]);
 
-  // Leaving the page writes what is pending at once.
+  // Leaving the page or closing the window writes what is pending at once (and waits for a save under way).
   useEffect(() => {
-    const flush = () => {
-      if (timer.current !== null) void saveNow();
+    const flush = () => (timer.current !== null ? saveNow() : queue.current);
+    const onPageHide = () => void flush();
+    window.addEventListener('pagehide', onPageHide);
+    const forget = beforeClose(flush);
+    return () => {
+      window.removeEventListener('pagehide', onPageHide);
+      forget();
     };
-    window.addEventListener('pagehide', flush);
-    return () => window.removeEventListener('pagehide', flush);
   }, [saveNow]);
   useEffect(
     () => () => {
