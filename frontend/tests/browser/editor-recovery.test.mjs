@@ -167,3 +167,31 @@ test('Discard forgets the journal: the next start offers nothing', async () => {
   await page.waitForTimeout(1000);
   assert.equal(await offer().count(), 0);
 });
+
+test('a second window never offers the live work of the first; once the first has gone, it does', async () => {
+  // The first window's work cannot be saved (a full disk): its change lives in its journal only.
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      if (this.name === 'works') throw new DOMException('The disk is full.', 'QuotaExceededError');
+      return put.apply(this, args);
+    };
+  });
+  await field('Work title').fill('Song of the Plain');
+  await waitForSaveAfter(await page.evaluate(() => performance.now()));
+
+  const second = await session.context.newPage();
+  const secondOffer = () => second.getByRole('alertdialog', { name: 'Unsaved work' });
+  await second.goto(session.url);
+  await second.getByTestId('highlight-box').waitFor();
+  await second.waitForTimeout(3000);
+  assert.equal(await secondOffer().count(), 0);
+
+  // The first window goes; the second then offers what it left, within a few heartbeats.
+  await page.close({ runBeforeUnload: true });
+  await second.reload();
+  await secondOffer().waitFor({ timeout: 30000 });
+  await second.getByRole('button', { name: 'Restore', exact: true }).click();
+  await secondOffer().waitFor({ state: 'detached' });
+  assert.equal(await second.getByRole('textbox', { name: 'Work title' }).inputValue(), 'Song of the Plain');
+});
