@@ -19,6 +19,8 @@ export interface AutosaveOptions {
   collect: () => SavedWork | null;
   /** True when the work equals the page's start: then the saved record is removed instead. */
   isStart: (work: SavedWork) => boolean;
+  /** Told after each write: why the journal could not be written, or null. */
+  onWritten?: (problem: string | null) => void;
 }
 
 function whenIdle(run: () => void): void {
@@ -26,10 +28,10 @@ function whenIdle(run: () => void): void {
   else setTimeout(run, 0);
 }
 
-export function useAutosave({ enabled, revisions, collect, isStart }: AutosaveOptions): void {
+export function useAutosave({ enabled, revisions, collect, isStart, onWritten }: AutosaveOptions): void {
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const latest = useRef({ collect, isStart });
-  latest.current = { collect, isStart };
+  const latest = useRef({ collect, isStart, onWritten });
+  latest.current = { collect, isStart, onWritten };
 
   const save = useCallback(() => {
     if (timer.current !== null) clearTimeout(timer.current);
@@ -37,10 +39,11 @@ export function useAutosave({ enabled, revisions, collect, isStart }: AutosaveOp
     // Marks and a measure let tests wait for a save and benchmarks read its cost.
     performance.mark('autosave-start');
     const work = latest.current.collect();
-    const write = work && !latest.current.isStart(work) ? storeWork(work) : forgetWork();
+    const write = work && !latest.current.isStart(work) ? storeWork(work) : forgetWork().then(() => null);
     performance.measure('autosave', 'autosave-start');
-    return write.then(() => {
+    return write.then((problem) => {
       performance.mark('autosaved');
+      latest.current.onWritten?.(problem);
     });
   }, []);
 

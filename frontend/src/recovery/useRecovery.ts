@@ -11,6 +11,9 @@ import { beforeClose } from '../bridge/beforeClose';
 import { HEARTBEAT_MS, HEARTBEAT_STALE_MS, journalKey } from './journalOwners';
 import { forgetWork, heartbeat, journalOwner, loadOfferedJournal } from './workStore';
 
+export const journalFailedMessage = (error: string) =>
+  `Unsaved changes cannot be kept for recovery after a crash: ${error}. The work itself is still saved to its folder.`;
+
 export interface Recovery {
   /** Saved work on offer, or null. */
   offer: SavedWork | null;
@@ -20,6 +23,8 @@ export interface Recovery {
   editorWork: React.RefObject<EditorWorkHandle | null>;
   /** Give to the editor: it calls this after each change. */
   onWorkChange: () => void;
+  /** Why the crash journal cannot be written (a broken or full browser storage), or null. */
+  journalProblem: string | null;
   /** Forgets the journal: its work is now in the work's own files. */
   settled: () => Promise<void>;
 }
@@ -34,6 +39,7 @@ export function useRecovery(
   const [offer, setOffer] = useState<SavedWork | null>(null);
   const [autosaveOn, setAutosaveOn] = useState(false);
   const [editorRevision, setEditorRevision] = useState(0);
+  const [journalProblem, setJournalProblem] = useState<string | null>(null);
   const fieldsRef = useRef(fields);
   fieldsRef.current = fields;
   const start = useRef<StartState | null>(null);
@@ -112,6 +118,7 @@ export function useRecovery(
       return editor ? { savedAt: Date.now(), editor, provenance: fieldsRef.current } : null;
     },
     isStart: (work) => savedElsewhere() || isStart(work),
+    onWritten: (problem) => setJournalProblem(problem === null ? null : journalFailedMessage(problem)),
   });
 
   const restore = useCallback(() => {
@@ -137,5 +144,5 @@ export function useRecovery(
     if (autosaveOn) await forgetWork();
   }, [autosaveOn]);
 
-  return { offer, restore, discard, editorWork, onWorkChange, settled };
+  return { offer, restore, discard, editorWork, onWorkChange, journalProblem, settled };
 }

@@ -90,12 +90,13 @@ export async function loadOfferedJournal(): Promise<StoredEntry | null> {
   }
 }
 
-export async function storeWork(work: unknown): Promise<boolean> {
+/** Writes this window's journal; answers why it could not, or null once written. */
+export async function storeWork(work: unknown): Promise<string | null> {
   try {
     await run('readwrite', (store) => store.put(work, journalKey(journalOwner())));
-    return true;
-  } catch {
-    return false;
+    return null;
+  } catch (error) {
+    return error instanceof Error && error.message !== '' ? error.message : String(error);
   }
 }
 

@@ -307,6 +307,11 @@ export function StudioPage() {
           }
         />
 
+        {recovery.journalProblem !== null && (
+          <p role="alert" className="text-xs text-red-700">
+            {recovery.journalProblem}
+          </p>
+        )}
         {recovery.offer && (
           <RecoveryOffer
             savedAt={new Date(recovery.offer.savedAt)}

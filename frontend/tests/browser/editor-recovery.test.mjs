@@ -194,4 +194,26 @@ test('a second window never offers the live work of the first; once the first ha
   await second.getByRole('button', { name: 'Restore', exact: true }).click();
   await secondOffer().waitFor({ state: 'detached' });
   assert.equal(await second.getByRole('textbox', { name: 'Work title' }).inputValue(), 'Song of the Plain');
+
+  // A journal that cannot be written (a broken browser storage) is reported; the work is still saved.
+  await second.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      if (this.name === 'recovery')
+        throw new DOMException('Unable to open database file on disk', 'UnknownError');
+      return put.apply(this, args);
+    };
+  });
+  const since = await second.evaluate(() => performance.now());
+  await second.getByRole('textbox', { name: 'Work title' }).fill('Song of the Hills');
+  await second
+    .getByText(
+      'Unsaved changes cannot be kept for recovery after a crash: Unable to open database file on disk. The work itself is still saved to its folder.',
+    )
+    .waitFor({ timeout: 10000 });
+  await second.waitForFunction(
+    (t) => performance.getEntriesByName('work-saved').some((mark) => mark.startTime > t),
+    since,
+    { timeout: 10000 },
+  );
 });
