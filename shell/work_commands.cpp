@@ -2,9 +2,9 @@
 
 #include "archive/archive_command.hpp"
 #include "archive/staged_uploads.hpp"
-#include "common/base64.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/take_recorder.hpp"
+#include "common/base64.hpp"
 #include "shell/app_config.hpp"
 #include "shell/host/download_folder_glib.hpp"
 #include "shell/host/file_chooser_gtk.hpp"
@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <random>
 
 namespace cantora::shell {
 
@@ -100,7 +103,8 @@ CommandOutcome openAnswer(WorksContext& ctx, StudioState& state, std::string_vie
                 {"title", opened->title},
                 {"path", opened->folder.string()},
                 {"record", opened->record ? *opened->record : Json(nullptr)},
-                {"score", opened->score ? Json(base64_encode(opened->score->data(), opened->score->size())) : Json(nullptr)},
+                {"score", opened->score ? Json(base64_encode(opened->score->data(), opened->score->size()))
+                                        : Json(nullptr)},
                 {"state", opened->state},
                 {"takes", takesJson(ctx, state)},
                 {"earlierTempTakes", earlier},
@@ -205,7 +209,50 @@ CommandOutcome exportPackage(WorksContext& ctx, StudioState& state, WorkReports&
     return outcome;
 }
 
-CommandOutcome importRecording(WorksContext& ctx, StudioState& state, Args args) {
+// Recordings the performer chose in the file chooser, each under a one-time token: the page names the
+// token when it asks for the import, never a path, so no page script can make the shell read a file
+// the performer did not choose.
+class ChosenRecordings {
+  public:
+    std::string add(std::filesystem::path path) {
+        std::random_device random;
+        std::string token;
+        for (int i = 0; i < 4; ++i) {
+            char part[9];
+            std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+            token += part;
+        }
+        const std::scoped_lock lock{mutex_};
+        chosen_[token] = std::move(path);
+        return token;
+    }
+    std::optional<std::filesystem::path> take(const std::string& token) {
+        const std::scoped_lock lock{mutex_};
+        const auto found = chosen_.find(token);
+        if (found == chosen_.end())
+            return std::nullopt;
+        auto path = std::move(found->second);
+        chosen_.erase(found);
+        return path;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, std::filesystem::path> chosen_;
+};
+
+// On the main loop: the file chooser is a window of its own (it runs its own loop, so the window
+// keeps answering meanwhile). The copy and its fingerprint follow on a worker, in import_recording.
+CommandOutcome chooseRecording(WorksContext& ctx, ChosenRecordings& chosen, Args args) {
+    if (auto object = workArgs(ctx, args, "choose_recording_file"); !object)
+        return std::unexpected(object.error());
+    const auto source = chooseRecordingFile();
+    if (!source)
+        return Json{{"cancelled", true}};
+    return Json{{"choice", chosen.add(*source)}, {"name", source->filename().string()}};
+}
+
+CommandOutcome importRecording(WorksContext& ctx, StudioState& state, ChosenRecordings& chosen, Args args) {
     auto object = workArgs(ctx, args, "import_recording");
     if (!object)
         return std::unexpected(object.error());
@@ -215,10 +262,10 @@ CommandOutcome importRecording(WorksContext& ctx, StudioState& state, Args args)
     if (object->contains("path") && (*object)["path"].is_string())
         source = (*object)["path"].get<std::string>();
 #endif
+    if (!source && object->contains("choice") && (*object)["choice"].is_string())
+        source = chosen.take((*object)["choice"].get<std::string>());
     if (!source)
-        source = chooseRecordingFile();
-    if (!source)
-        return Json{{"cancelled", true}};
+        return std::unexpected(std::string{"No recording was chosen to import."});
     auto take = works::importRecording(*source, ctx.session.folder());
     if (!take)
         return std::unexpected(take.error());
@@ -381,7 +428,11 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
             return std::unexpected(marked.error());
         return Json::object();
     });
-    registry.add("import_recording", Lane::Main, [ctx, &state](Args args) { return importRecording(*ctx, state, args); });
+    auto chosen = std::make_shared<ChosenRecordings>();
+    registry.add("choose_recording_file", Lane::Main,
+                 [ctx, chosen](Args args) { return chooseRecording(*ctx, *chosen, args); });
+    registry.add("import_recording", Lane::Own,
+                 [ctx, &state, chosen](Args args) { return importRecording(*ctx, state, *chosen, args); });
     registry.add("open_work_folder", Lane::Own, [ctx](Args args) -> CommandOutcome {
         auto workId = args.optional_string("workId");
         if (!workId)
@@ -427,7 +478,8 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
     registry.add("start_native_recording", Lane::Serial, [ctx, audioHost, &state](Args args) {
         return startRecording(*ctx, *audioHost, state, args);
     });
-    registry.add("stop_native_recording", Lane::Serial, [ctx, &state, &reports](Args) { return stopRecording(*ctx, state, reports); });
+    registry.add("stop_native_recording", Lane::Serial,
+                 [ctx, &state, &reports](Args) { return stopRecording(*ctx, state, reports); });
     registry.add(std::string(archive::kExportArchivePackageCommand), Lane::Own,
                  [ctx, &state, &reports, uploads](Args args) {
                      return exportPackage(*ctx, state, reports, *uploads, args);

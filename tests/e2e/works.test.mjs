@@ -170,6 +170,26 @@ describe("works in the real shell", () => {
       assert.equal(moved[0].sha256, sha256(earlier));
       assert.deepEqual(await readdir(temp), []);
 
+      // An import copies on a worker; the page names only a file the performer chose in the chooser.
+      assert.deepEqual(
+        await app.invoke("import_recording", {
+          workId: work.workId,
+          choice: "0123456789abcdef",
+        }),
+        { ok: false, error: "No recording was chosen to import." },
+      );
+      const field = path.join(home, "field-recording.wav");
+      await writeFile(field, earlier);
+      const imported = ok(
+        await app.invoke("import_recording", {
+          workId: work.workId,
+          path: field,
+        }),
+      );
+      assert.equal(imported.fileName, "field-recording.wav");
+      assert.equal(imported.origin, "imported");
+      assert.equal(imported.sha256, sha256(earlier));
+
       ok(
         await app.invoke("save_work_score", {
           workId: work.workId,
@@ -195,7 +215,7 @@ describe("works in the real shell", () => {
         listed.works
           .filter((w) => w.workId === TITLE)
           .map((w) => [w.workId, w.title, w.takes]),
-        [[TITLE, TITLE, 2]],
+        [[TITLE, TITLE, 3]],
       );
       const opened = ok(await app.invoke("open_work", { workId: TITLE }));
       assert.equal(opened.score, "R1Agc2NvcmU=");
@@ -217,6 +237,7 @@ describe("works in the real shell", () => {
         [
           [recorded, "verified"],
           ["cantora-take-1797209852.wav", "verified"],
+          ["field-recording.wav", "verified"],
         ],
       );
       // The record lists both takes with their fingerprints.

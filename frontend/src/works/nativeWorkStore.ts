@@ -33,8 +33,12 @@ export const nativeWorkStore: WorkStore = {
     await invoke('dismiss_temp_takes', { workId });
   },
   importRecording: async (workId) => {
-    const answer = await invoke<WorkTake | { cancelled: true }>('import_recording', { workId });
-    return 'cancelled' in answer ? null : answer;
+    // The chooser runs on the shell's main loop; the copy and its fingerprint then run on a worker.
+    const chosen = await invoke<{ choice: string } | { cancelled: true }>('choose_recording_file', {
+      workId,
+    });
+    if ('cancelled' in chosen) return null;
+    return invoke<WorkTake>('import_recording', { workId, choice: chosen.choice });
   },
   openFolder: async (workId) => {
     await invoke('open_work_folder', { workId });
