@@ -263,6 +263,7 @@ export function StudioPage() {
           root={works.root}
           list={works.list}
           open={works.open}
+          title={fields.workTitle}
           problems={works.problems}
           failure={works.failure}
           busy={works.busy}
@@ -270,6 +271,7 @@ export function StudioPage() {
           onOpen={works.openWork}
           onDelete={works.deleteWork}
           onOpenFolder={works.openFolder}
+          onRenameFolder={works.renameFolder}
         />
 
         <div className="grid grid-cols-1 gap-4 rounded-xl border border-rule bg-paper p-5 sm:grid-cols-2">

@@ -3,12 +3,15 @@
 import { useState } from 'react';
 import { localDateTime, workListTitle, type WorkSummary } from './workModel';
 import type { OpenWorkInfo } from './useWork';
+import { folderFitsTitle } from './workFolderName';
 
 export interface WorksPanelProps {
   isNative: boolean;
   root: string;
   list: readonly WorkSummary[];
   open: OpenWorkInfo | null;
+  /** The title in the form as it stands (the folder keeps its name until a rename is asked for). */
+  title: string;
   problems: readonly string[];
   failure: string | null;
   busy: boolean;
@@ -16,6 +19,7 @@ export interface WorksPanelProps {
   onOpen: (workId: string) => void;
   onDelete: (workId: string) => void;
   onOpenFolder: () => void;
+  onRenameFolder: () => void;
 }
 
 const pill = 'control-hover rounded-full border border-rule px-3 py-1 text-xs disabled:opacity-50';
@@ -26,6 +30,8 @@ export function WorksPanel(props: WorksPanelProps) {
   const { list, open, problems, failure, busy, isNative } = props;
   const [deleting, setDeleting] = useState<WorkSummary | null>(null);
   const deleteLabel = isNative ? 'Move to Trash' : 'Delete Work';
+  const folder = open ? (open.path.split('/').at(-1) ?? '') : '';
+  const renameOffered = isNative && open !== null && folder !== '' && !folderFitsTitle(folder, props.title);
   return (
     <section aria-labelledby="works-heading" className="rounded-xl border border-rule bg-paper p-5">
       <div className="flex flex-wrap items-center justify-between gap-3">
@@ -46,6 +52,11 @@ export function WorksPanel(props: WorksPanelProps) {
           {isNative && (
             <button type="button" className={pill} disabled={busy || !open} onClick={props.onOpenFolder}>
               Open Work Folder
+            </button>
+          )}
+          {renameOffered && (
+            <button type="button" className={pill} disabled={busy} onClick={props.onRenameFolder}>
+              Rename Folder
             </button>
           )}
         </div>

@@ -40,6 +40,7 @@ export const nativeWorkStore: WorkStore = {
     if ('cancelled' in chosen) return null;
     return invoke<WorkTake>('import_recording', { workId, choice: chosen.choice });
   },
+  renameFolder: (workId) => invoke<OpenedWork>('rename_work_folder', { workId }),
   openFolder: async (workId) => {
     await invoke('open_work_folder', { workId });
   },

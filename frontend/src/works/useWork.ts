@@ -80,6 +80,8 @@ export interface Works {
   openWork: (workId: string) => void;
   deleteWork: (workId: string) => void;
   openFolder: () => void;
+  /** Renames the open work's folder after its title (the form's title is saved first). */
+  renameFolder: () => void;
   setKept: (takeId: string, kept: boolean) => void;
   moveTempTakes: () => void;
   dismissTempTakes: () => void;
@@ -418,6 +420,14 @@ export function useWork(inputs: WorkInputs): Works {
     openFolder: () => {
       const work = openRef.current;
       if (work) act((s) => s.openFolder(work.workId));
+    },
+    renameFolder: () => {
+      const work = openRef.current;
+      if (!work) return;
+      act(async (s) => {
+        if (!s.renameFolder) return;
+        apply(await s.renameFolder(work.workId), false);
+      });
     },
     setKept: (takeId, kept) => {
       const work = openRef.current;

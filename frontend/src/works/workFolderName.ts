@@ -38,3 +38,9 @@ export function workFolderName(title: string, taken: ReadonlySet<string>): strin
     if (!taken.has(numbered)) return numbered;
   }
 }
+
+/** True when the folder is named after the title already (numbered when the name was taken). */
+export function folderFitsTitle(folder: string, title: string): boolean {
+  const name = safeName(title) || UNTITLED_WORK;
+  return folder === name || (folder.startsWith(name) && /^ \(\d+\)$/u.test(folder.slice(name.length)));
+}

@@ -19,6 +19,8 @@ export interface WorkStore {
   /** Natively the shell asks for the file; the preview is given the file the page chose. */
   importRecording(workId: string, file?: File): Promise<WorkTake | null>;
   openFolder(workId: string): Promise<void>;
+  /** Renames the work's folder after its saved title (the shell only: preview works have no folder). */
+  renameFolder?(workId: string): Promise<OpenedWork>;
   trash(workId: string): Promise<void>;
   /** Where the page's audio element plays a take from. */
   takeAudioUrl(take: WorkTake): Promise<string>;
