@@ -127,6 +127,7 @@ describe("the archive package in the desktop shell", () => {
       "ro-crate-metadata.json",
       "untitled-heritage-session.gp",
       "untitled-heritage-session.mid",
+      "untitled-heritage-session.musicxml",
     ]);
     for (const manifest of ["manifest-sha256.txt", "tagmanifest-sha256.txt"])
       await run("sha256sum", ["--strict", "-c", manifest], { cwd: bag });
@@ -160,5 +161,18 @@ describe("the archive package in the desktop shell", () => {
     const { stdout } = await run("sha256sum", [path.join(work.path, takeName)]);
     assert.equal(take.sha256, stdout.split(" ")[0]);
     assert.equal(take.contentSize, String(original.length));
+    // The edited score is the master of the notation; its .mid and .musicxml are made from it.
+    const roles = JSON.parse(text)
+      ["@graph"].filter((entity) => entity.scoreRole !== undefined)
+      .map((entity) => [
+        entity["@id"],
+        entity.scoreRole,
+        entity["prov:wasDerivedFrom"]?.["@id"] ?? null,
+      ]);
+    assert.deepEqual(roles, [
+      ["untitled-heritage-session.gp", "master", null],
+      ["untitled-heritage-session.mid", "derivative", "untitled-heritage-session.gp"],
+      ["untitled-heritage-session.musicxml", "derivative", "untitled-heritage-session.gp"],
+    ]);
   });
 });

@@ -53,6 +53,8 @@ export interface ScoreSink {
   gpFile: () => File | null;
   /** The shown score as a MIDI file, built now; null before the first score. */
   midiFile: () => File | null;
+  /** The shown score as an uncompressed MusicXML file, built now; null before the first score. */
+  musicXmlFile: () => File | null;
 }
 
 /** The readout's words for the cursor's bar when it is off its time signature, else null. */
@@ -82,6 +84,7 @@ export function NotationEditor(props: NotationEditorProps) {
       tuning: () => [...currentSelection().tuning].reverse(),
       gpFile: files.gpFile,
       midiFile: files.midiFile,
+      musicXmlFile: files.musicXmlFile,
     };
     return () => {
       scoreSink.current = null;

@@ -30,6 +30,8 @@ export interface ScoreFileActions {
   gpFile: () => File | null;
   /** The shown score as a MIDI file, built now; null before the first score. */
   midiFile: () => File | null;
+  /** The shown score as an uncompressed MusicXML file, built now; null before the first score. */
+  musicXmlFile: () => File | null;
 }
 
 export function useScoreFiles(
@@ -55,6 +57,7 @@ export function useScoreFiles(
     () => buildMidiFile(exporter(), currentScore(), stem()),
     [exporter, currentScore, stem],
   );
+  const musicXmlFile = useCallback(() => buildMusicXmlFile(currentScore(), stem()), [currentScore, stem]);
 
   return useMemo<ScoreFileActions>(() => {
     return {
@@ -71,8 +74,9 @@ export function useScoreFiles(
       },
       gpFile,
       midiFile,
+      musicXmlFile,
       downloadMusicXml: () => {
-        const file = buildMusicXmlFile(currentScore(), stem());
+        const file = musicXmlFile();
         if (file) downloadFile(file);
       },
       print: () => {
@@ -101,5 +105,16 @@ export function useScoreFiles(
         setStatus('Attached .gp and .mid files to submission.');
       },
     };
-  }, [currentScore, kitSettings, latestState, setStatus, showScore, gpFile, midiFile, stem, onAttachSources]);
+  }, [
+    currentScore,
+    kitSettings,
+    latestState,
+    setStatus,
+    showScore,
+    gpFile,
+    midiFile,
+    musicXmlFile,
+    stem,
+    onAttachSources,
+  ]);
 }

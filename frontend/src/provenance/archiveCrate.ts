@@ -66,6 +66,14 @@ export interface ArchiveCrateInput extends Pick<
   transcription?: TranscriptionRecord | null;
   /** The archival record of a traditional piece (recordTerms.ts), when stated. */
   record?: ArchivalRecord | null;
+  /** The score files' roles, when the package holds a score. */
+  scoreRoles?: ScoreRoles | null;
+}
+
+/** The edited score is the master of the notation; the other score files are made from it. */
+export interface ScoreRoles {
+  master: string;
+  derivatives: readonly string[];
 }
 
 type Entity = Record<string, unknown>;
@@ -103,7 +111,10 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
   const context: Record<string, string> = Object.fromEntries(
     CUSTOM_TERMS.map((term) => [term, `${VOCABULARY_IRI}${term}`]),
   );
-  if (transcription !== null) context[PROV_PREFIX] = PROV_IRI;
+  const roles = input.scoreRoles ?? null;
+  if (transcription !== null || (roles !== null && roles.derivatives.length > 0))
+    context[PROV_PREFIX] = PROV_IRI;
+  if (roles !== null) context.scoreRole = `${VOCABULARY_IRI}scoreRole`;
   const record = input.record ? recordTerms(input.record) : null;
   if (record !== null) for (const term of RECORD_TERMS) context[term] = `${VOCABULARY_IRI}${term}`;
 
@@ -152,11 +163,18 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
       about: { '@id': './' },
     },
     root,
-    ...input.files.map((file) =>
-      transcription !== null && file.name === transcription.scoreFileName
-        ? { ...fileEntity(file), ...derivation(transcription) }
-        : fileEntity(file),
-    ),
+    ...input.files.map((file) => {
+      const entity =
+        transcription !== null && file.name === transcription.scoreFileName
+          ? { ...fileEntity(file), ...derivation(transcription) }
+          : fileEntity(file);
+      if (roles?.master === file.name) entity.scoreRole = 'master';
+      else if (roles?.derivatives.includes(file.name)) {
+        entity.scoreRole = 'derivative';
+        entity[`${PROV_PREFIX}:wasDerivedFrom`] = { '@id': roles.master };
+      }
+      return entity;
+    }),
     { '@id': input.license, '@type': 'CreativeWork', name: licenceName(input.license) },
   ];
   if (performer !== null) graph.push({ '@id': PERFORMER_ID, '@type': 'Person', name: performer });

@@ -5,7 +5,7 @@
 import { zipSync, type Zippable } from 'fflate';
 import { invoke } from '../bridge/bridge';
 import { hashFile, titleSlug } from '../capture';
-import { buildArchiveCrate, serialiseArchiveCrate, type CrateFile } from './archiveCrate';
+import { buildArchiveCrate, serialiseArchiveCrate, type CrateFile, type ScoreRoles } from './archiveCrate';
 import { buildBag } from './bagit';
 import { MANIFEST_FILE_NAME, workName } from './manifest';
 import type { ProvenanceFields } from './provenanceFields';
@@ -33,6 +33,8 @@ export interface ArchiveSources {
   exportedAt: Date;
   /** How the attached score was made, when it is a transcription that goes into the package with its take. */
   transcription?: TranscriptionRecord | null;
+  /** The score files' roles: the master of the notation and the files made from it. */
+  scoreRoles?: ScoreRoles | null;
 }
 
 /**
@@ -81,6 +83,7 @@ async function crateText(sources: ArchiveSources, files: readonly File[]): Promi
       files: described,
       exportedAt: sources.exportedAt,
       transcription: sources.transcription ?? null,
+      scoreRoles: sources.scoreRoles ?? null,
     }),
   );
 }

@@ -627,6 +627,10 @@ describe('archive package export', { timeout: 20_000 }, () => {
       tuning: () => [...STANDARD_TUNING],
       gpFile: () => new File(['GP bytes'], 'chakrulo.gp', { type: 'application/octet-stream' }),
       midiFile: () => new File(['MThd'], 'chakrulo.mid', { type: 'audio/midi' }),
+      musicXmlFile: () =>
+        new File(['<score-partwise/>'], 'chakrulo.musicxml', {
+          type: 'application/vnd.recordare.musicxml+xml',
+        }),
     };
     editorProps.at(-1)!.scoreSink!.current = sink;
     return sink;
@@ -677,6 +681,7 @@ describe('archive package export', { timeout: 20_000 }, () => {
       '☑ cantora-take-1765000000.wav · 29.0 MB',
       '☑ chakrulo.gp · 8 bytes',
       '☑ chakrulo.mid · 4 bytes',
+      '☑ chakrulo.musicxml · 17 bytes',
       '☑ ro-crate-metadata.json',
     ]);
     expect(status()).toBe(`Exported archive package to ${FOLDER}.`);
@@ -699,13 +704,28 @@ describe('archive package export', { timeout: 20_000 }, () => {
     expect(files.map((f) => [f.name, Buffer.from(f.base64, 'base64').toString()])).toEqual([
       ['chakrulo.gp', 'GP bytes'],
       ['chakrulo.mid', 'MThd'],
+      ['chakrulo.musicxml', '<score-partwise/>'],
     ]);
     // The page describes its own files; the shell adds the native takes from its copies.
     const metadata = JSON.parse(args.crateMetadata as string) as { '@graph': Record<string, unknown>[] };
     const graph = metadata['@graph'];
-    expect(graph[1]!.hasPart).toEqual([{ '@id': 'chakrulo.gp' }, { '@id': 'chakrulo.mid' }]);
+    expect(graph[1]!.hasPart).toEqual([
+      { '@id': 'chakrulo.gp' },
+      { '@id': 'chakrulo.mid' },
+      { '@id': 'chakrulo.musicxml' },
+    ]);
     const gp = graph.find((entity) => entity['@id'] === 'chakrulo.gp')!;
     expect([gp.contentSize, gp.sha256]).toEqual(['8', createHash('sha256').update('GP bytes').digest('hex')]);
+    // The edited score is the master of the notation; the files made from it say so.
+    expect(
+      graph
+        .filter((entity) => entity.scoreRole !== undefined)
+        .map((entity) => [entity['@id'], entity.scoreRole, entity['prov:wasDerivedFrom']]),
+    ).toEqual([
+      ['chakrulo.gp', 'master', undefined],
+      ['chakrulo.mid', 'derivative', { '@id': 'chakrulo.gp' }],
+      ['chakrulo.musicxml', 'derivative', { '@id': 'chakrulo.gp' }],
+    ]);
     expect(graph.find((entity) => entity['@id'] === '#performer')).toEqual({
       '@id': '#performer',
       '@type': 'Person',
@@ -734,7 +754,7 @@ describe('archive package export', { timeout: 20_000 }, () => {
     const sink = installScoreSink(made);
     const before = await crate();
     expect(entity(before['@graph'], '#transcription')).toBeUndefined();
-    expect(before['@context'][1]).not.toHaveProperty('prov');
+    expect(entity(before['@graph'], 'chakrulo.gp')).not.toHaveProperty('prov:wasDerivedFrom');
 
     // Any take of the work may be transcribed, not only the last one.
     fireEvent.click(screen.getByRole('button', { name: 'Transcribe cantora-take-1765000000.wav' }));

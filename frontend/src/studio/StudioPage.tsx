@@ -27,6 +27,7 @@ import {
   PackageChecklist,
   TakesList,
   WorksPanel,
+  packageScoreRoles,
   planPackage,
   plannedTranscription,
   scoreHasNotes,
@@ -193,7 +194,8 @@ export function StudioPage() {
     const sink = scoreSink.current;
     const gp = sink && scoreHasNotes(sink.currentScore()) ? sink.gpFile() : null;
     const midi = gp ? (sink?.midiFile() ?? null) : null;
-    const planned = planPackage(works.takes, gp && midi ? { gp, midi } : null);
+    const musicXml = gp ? (sink?.musicXmlFile() ?? null) : null;
+    const planned = planPackage(works.takes, gp && midi ? { gp, midi, musicXml } : null);
     if ('refusal' in planned) {
       setPackagePlan(null);
       setStatusMessage(archiveFailedMessage(planned.refusal));
@@ -217,7 +219,8 @@ export function StudioPage() {
       if (missing) throw new Error(`Take missing: ${missing.fileName}`);
       const sources: ArchiveSources = {
         fields,
-        files: [...takeFiles, plan.gpFile, plan.midiFile],
+        files: [...takeFiles, plan.gpFile, plan.midiFile, plan.musicXmlFile],
+        scoreRoles: packageScoreRoles(plan),
         nativeTakeIds: isNative ? plan.takes.map((take) => take.takeId) : [],
         exportedAt: new Date(),
         transcription: plannedTranscription(transcriptionOfScore, plan),

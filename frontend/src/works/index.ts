@@ -3,5 +3,11 @@ export { useWork, type Works } from './useWork';
 export { WorksPanel } from './WorksPanel';
 export { TakesList } from './TakesList';
 export { PackageChecklist } from './PackageChecklist';
-export { planPackage, plannedTranscription, scoreHasNotes, type PackagePlan } from './workPackage';
+export {
+  packageScoreRoles,
+  planPackage,
+  plannedTranscription,
+  scoreHasNotes,
+  type PackagePlan,
+} from './workPackage';
 export type { WorkTake } from './workModel';

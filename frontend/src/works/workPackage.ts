@@ -1,5 +1,5 @@
-// What the archive package of the open work holds: exactly its kept takes, its score as .gp and .mid
-// as they stand at export, and its record. Refused when there is nothing to hold or a take is not the
+// What the archive package of the open work holds: exactly its kept takes, its score as .gp, .mid and
+// .musicxml as they stand at export, and its record. Refused when there is nothing to hold or a take is not the
 // one recorded.
 import type { Score } from '../notation';
 import type { TakeTranscription, TranscriptionRecord } from '../transcription';
@@ -17,6 +17,7 @@ export interface PackagePlan {
   takes: WorkTake[];
   gpFile: File | null;
   midiFile: File | null;
+  musicXmlFile: File | null;
   items: PackageItem[];
 }
 
@@ -36,7 +37,7 @@ export function scoreHasNotes(score: Score | null): boolean {
 /** The package of the open work, or the text that refuses it. */
 export function planPackage(
   takes: readonly WorkTake[],
-  score: { gp: File; midi: File } | null,
+  score: { gp: File; midi: File; musicXml: File | null } | null,
 ): { plan: PackagePlan } | { refusal: string } {
   const kept = takes.filter((take) => take.kept);
   const refusals = kept.map(takeRefusal).filter((text): text is string => text !== null);
@@ -44,12 +45,25 @@ export function planPackage(
   if (kept.length === 0 && !score) return { refusal: NOTHING_TO_PACKAGE_MESSAGE };
   const items: PackageItem[] = kept.map((take) => ({ name: take.fileName, bytes: take.bytes }));
   if (score)
-    items.push(
-      { name: score.gp.name, bytes: score.gp.size },
-      { name: score.midi.name, bytes: score.midi.size },
-    );
+    for (const file of [score.gp, score.midi, score.musicXml])
+      if (file) items.push({ name: file.name, bytes: file.size });
   items.push({ name: 'ro-crate-metadata.json', bytes: null });
-  return { plan: { takes: kept, gpFile: score?.gp ?? null, midiFile: score?.midi ?? null, items } };
+  return {
+    plan: {
+      takes: kept,
+      gpFile: score?.gp ?? null,
+      midiFile: score?.midi ?? null,
+      musicXmlFile: score?.musicXml ?? null,
+      items,
+    },
+  };
+}
+
+/** The score files' roles: the edited score (.gp) is the master, the files made from it derivatives. */
+export function packageScoreRoles(plan: PackagePlan): { master: string; derivatives: string[] } | null {
+  if (!plan.gpFile) return null;
+  const derivatives = [plan.midiFile, plan.musicXmlFile].filter((file): file is File => file !== null);
+  return { master: plan.gpFile.name, derivatives: derivatives.map((file) => file.name) };
 }
 
 /**

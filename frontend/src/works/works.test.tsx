@@ -6,7 +6,7 @@ import { TakesList } from './TakesList';
 import { WorksPanel } from './WorksPanel';
 import { folderFitsTitle, safeName, workFolderName } from './workFolderName';
 import { asWorkState, durationText, rateText, type WorkTake } from './workModel';
-import { planPackage, NOTHING_TO_PACKAGE_MESSAGE } from './workPackage';
+import { packageScoreRoles, planPackage, NOTHING_TO_PACKAGE_MESSAGE } from './workPackage';
 import { buildWorkRecord } from './workRecord';
 
 afterEach(cleanup);
@@ -72,17 +72,24 @@ it('shows durations and rates as the takes list does', () => {
 describe('package of the open work', () => {
   const gp = new File(['GP'], 'w.gp');
   const midi = new File(['MThd'], 'w.mid');
-  it('holds the kept takes and the score, listed with sizes', () => {
+  const musicXml = new File(['<score/>'], 'w.musicxml');
+  it('holds the kept takes and the score, listed with sizes, the .gp as the master of the others', () => {
     const planned = planPackage([take(), take({ takeId: 't2', fileName: 'r.wav', kept: false })], {
       gp,
       midi,
+      musicXml,
     });
     expect('plan' in planned && planned.plan.items).toEqual([
       { name: 'cantora-take-1797209852.wav', bytes: 26671644 },
       { name: 'w.gp', bytes: 2 },
       { name: 'w.mid', bytes: 4 },
+      { name: 'w.musicxml', bytes: 8 },
       { name: 'ro-crate-metadata.json', bytes: null },
     ]);
+    expect('plan' in planned && packageScoreRoles(planned.plan)).toEqual({
+      master: 'w.gp',
+      derivatives: ['w.mid', 'w.musicxml'],
+    });
   });
   it.each([
     ['nothing', [], null, NOTHING_TO_PACKAGE_MESSAGE],
@@ -90,13 +97,13 @@ describe('package of the open work', () => {
     [
       'a changed take',
       [take({ fixity: 'changed' })],
-      { gp, midi },
+      { gp, midi, musicXml: null },
       'Take changed since it was recorded: cantora-take-1797209852.wav',
     ],
     [
       'a missing take',
       [take({ fixity: 'missing' })],
-      { gp, midi },
+      { gp, midi, musicXml: null },
       'Take missing: cantora-take-1797209852.wav',
     ],
   ])('refuses %s', (_name, takes, score, text) => {

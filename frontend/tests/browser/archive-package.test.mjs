@@ -53,9 +53,9 @@ test('the package downloads as a .zip that unpacks to a valid bag of the take an
   const lines = await checklist.getByRole('listitem').allTextContents();
   assert.deepEqual(
     lines.map((line) => line.replace(/ · .*$/, '')),
-    ['☑ chakrulo.webm', '☑ chakrulo.gp', '☑ chakrulo.mid', '☑ ro-crate-metadata.json'],
+    ['☑ chakrulo.webm', '☑ chakrulo.gp', '☑ chakrulo.mid', '☑ chakrulo.musicxml', '☑ ro-crate-metadata.json'],
   );
-  for (const line of lines.slice(0, 3)) assert.match(line, / · [\d.]+ (bytes|KB|MB)$/);
+  for (const line of lines.slice(0, 4)) assert.match(line, / · [\d.]+ (bytes|KB|MB)$/);
   const [download] = await Promise.all([
     page.waitForEvent('download'),
     page.getByRole('button', { name: 'Export Package' }).click(),
@@ -76,6 +76,7 @@ test('the package downloads as a .zip that unpacks to a valid bag of the take an
   assert.deepEqual(readdirSync(join(bag, 'data')).sort(), [
     'chakrulo.gp',
     'chakrulo.mid',
+    'chakrulo.musicxml',
     'chakrulo.webm',
     'ro-crate-metadata.json',
   ]);
@@ -84,7 +85,7 @@ test('the package downloads as a .zip that unpacks to a valid bag of the take an
     const report = execFileSync('sha256sum', ['--strict', '-c', manifest], { cwd: bag, encoding: 'utf8' });
     assert.equal(
       report.split('\n').filter((line) => line.endsWith(': OK')).length,
-      manifest.startsWith('tag') ? 3 : 4,
+      manifest.startsWith('tag') ? 3 : 5,
     );
   }
   assert.deepEqual(readFileSync(join(bag, 'data', 'chakrulo.webm')), takeBytes);
@@ -96,7 +97,7 @@ test('the package downloads as a .zip that unpacks to a valid bag of the take an
   assert.match(info, /^Bagging-Date: \d{4}-\d{2}-\d{2}\nBag-Size: [\d.]+ (bytes|KB|MB)\n/);
   assert.ok(
     info.endsWith(
-      `Payload-Oxum: ${payloadBytes}.4\nExternal-Description: Chakrulo\nSource-Organization: Nino Sulaberidze\n`,
+      `Payload-Oxum: ${payloadBytes}.5\nExternal-Description: Chakrulo\nSource-Organization: Nino Sulaberidze\n`,
     ),
   );
   assert.equal(
@@ -107,12 +108,17 @@ test('the package downloads as a .zip that unpacks to a valid bag of the take an
   const crate = JSON.parse(readFileSync(join(bag, 'data', 'ro-crate-metadata.json'), 'utf8'));
   const files = crate['@graph'].filter((entity) => entity['@type'] === 'File');
   assert.deepEqual(
-    files.map((file) => [file['@id'], file.encodingFormat, Number(file.contentSize)]),
-    ['chakrulo.webm', 'chakrulo.gp', 'chakrulo.mid'].map((name, i) => [
+    files.map((file) => [file['@id'], file.encodingFormat, Number(file.contentSize), file.scoreRole]),
+    ['chakrulo.webm', 'chakrulo.gp', 'chakrulo.mid', 'chakrulo.musicxml'].map((name, i) => [
       name,
-      ['audio/webm', 'application/octet-stream', 'audio/midi'][i],
+      ['audio/webm', 'application/octet-stream', 'audio/midi', 'application/vnd.recordare.musicxml+xml'][i],
       readFileSync(join(bag, 'data', name)).length,
+      [undefined, 'master', 'derivative', 'derivative'][i],
     ]),
+  );
+  assert.match(
+    readFileSync(join(bag, 'data', 'chakrulo.musicxml'), 'utf8'),
+    /<score-partwise version="4\.0"/,
   );
   assert.deepEqual(session.pageErrors, []);
 });

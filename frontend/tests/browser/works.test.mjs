@@ -116,7 +116,7 @@ test("the first work's package holds its own take byte for byte and nothing of t
     .allTextContents();
   assert.deepEqual(
     lines.map((line) => line.replace(/ · .*$/, '')),
-    ['☑ chakrulo.webm', '☑ chakrulo.gp', '☑ chakrulo.mid', '☑ ro-crate-metadata.json'],
+    ['☑ chakrulo.webm', '☑ chakrulo.gp', '☑ chakrulo.mid', '☑ chakrulo.musicxml', '☑ ro-crate-metadata.json'],
   );
   const [download] = await Promise.all([page.waitForEvent('download'), button('Export Package').click()]);
   assert.equal(download.suggestedFilename(), 'chakrulo-archive.zip');
@@ -125,6 +125,7 @@ test("the first work's package holds its own take byte for byte and nothing of t
   assert.deepEqual(readdirSync(data).sort(), [
     'chakrulo.gp',
     'chakrulo.mid',
+    'chakrulo.musicxml',
     'chakrulo.webm',
     'ro-crate-metadata.json',
   ]);
