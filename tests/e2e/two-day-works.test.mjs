@@ -103,14 +103,19 @@ async function recordTake(app, hz) {
         .length > 0,
     { what: "the audio inputs" },
   );
-  await clickButton(app, "Record Studio Take");
-  await app.waitFor(
-    () =>
-      [...document.querySelectorAll("button")].some((b) =>
-        b.textContent.startsWith("Stop Capture"),
-      ),
-    { what: "the take started" },
-  );
+  // A click that lands while the page is still moving may miss; click again while it reads so.
+  const recording = () =>
+    [...document.querySelectorAll("button")].some((b) =>
+      b.textContent.startsWith("Stop Capture"),
+    );
+  for (let attempt = 0; attempt < 3; attempt++) {
+    if (await app.execute(recording)) break;
+    await clickButton(app, "Record Studio Take");
+    await app
+      .waitFor(recording, { what: "the take started", timeoutMs: 5000 })
+      .catch(() => null);
+  }
+  await app.waitFor(recording, { what: "the take started" });
   await feedPipe(path.join(pulse.dir, "desk.fifo"), sineBytes(hz));
   await app.waitFor(
     () =>
@@ -182,10 +187,25 @@ test("two works made on day 1 are found on day 2: the first opens as left and pa
   );
 
   // The form: both confirmations, the tradition, and the title last.
-  for (let i = 0; i < 2; i++)
+  const checkedBoxes = () =>
+    document.querySelectorAll(
+      '[aria-labelledby="provenance-heading"] > label input[type="checkbox"]:checked',
+    ).length;
+  // A click that lands while the page is still moving may miss; click the next unchecked one again.
+  for (let attempt = 0; attempt < 6; attempt++) {
+    const checked = await app.execute(checkedBoxes);
+    if (checked === 2) break;
     await app.click(
       '[aria-labelledby="provenance-heading"] > label input[type="checkbox"]:not(:checked)',
     );
+    await app
+      .waitFor(`return (${checkedBoxes})() > ${checked};`, {
+        what: "a confirmation checked",
+        timeoutMs: 3000,
+      })
+      .catch(() => null);
+  }
+  assert.equal(await app.execute(checkedBoxes), 2);
   await typeInto(app, 'input[aria-label^="Cultural origin"]', FIRST_ORIGIN);
   await typeInto(app, 'input[aria-label="Work title"]', FIRST_TITLE);
 
