@@ -1,6 +1,7 @@
 // Work left in the real shell: the open work's folder (and the page's crash journal) outlive the
 // window. Edit the score and fill the form, close the window as a window manager does, start again:
-// the work opens as it was left, with nothing to restore.
+// the work opens as it was left, with nothing to restore. And a change only the journal holds (a
+// tied note deleted, the process killed before the work's own save) comes back with Restore.
 //
 // WebDriver sessions keep no browsing data, so both starts run the application directly; input goes
 // through the X server, and a test-build page script reports what the page shows on standard output.
@@ -67,8 +68,8 @@ const PAGE_SCRIPT = `(() => {
   }, 300);
 })();`;
 
-/** The application started directly with its data under `dir` and the reporting page script. */
-function start(dir) {
+/** The application started directly with its data under `dir` and a reporting page script. */
+function start(dir, script = PAGE_SCRIPT) {
   const run = runDirect(appBinary, {
     env: {
       ...process.env,
@@ -76,7 +77,7 @@ function start(dir) {
       XDG_DATA_HOME: path.join(dir, 'data'),
       XDG_CACHE_HOME: path.join(dir, 'cache'),
       XDG_CONFIG_HOME: path.join(dir, 'config'),
-      CANTORA_TEST_PAGE_SCRIPT: PAGE_SCRIPT,
+      CANTORA_TEST_PAGE_SCRIPT: script,
     },
     cwd: dir,
   });
@@ -189,6 +190,217 @@ test('work left in a closed window opens at the next start as it was left: score
     assert.equal((await second.run.exit).code, 0);
   } finally {
     // A failed check must not leave a window running: the test process would wait for it for ever.
+    for (const app of started) if (app.run.child.exitCode === null) app.run.child.kill('SIGKILL');
+    await rm(dir, {
+      recursive: true,
+      force: true,
+      maxRetries: 10,
+      retryDelay: 200,
+    });
+  }
+});
+
+const TIE_TITLE = 'Song of the Pass';
+
+// Reports the page as one JSON line every 300 ms and at once when the journal is ready: the offer, the
+// form's title, the readout, the drawn numbers (a tie's continuation drawn as "(n)"), the Undo tooltip,
+// alerts and the last work save and journal save. Where to click (scrolled into view): Restore while
+// offered, else the Work title field until it holds the title, then the lowest note of the first
+// beat. Once a Delete key has been pressed, it reports `closing` as soon as the journal holds what
+// followed the key, before the work's own save (about two seconds after the change) can land.
+const TIE_SCRIPT = `(() => {
+  const q = (s) => document.querySelector(s);
+  const numbers = () => [...document.querySelectorAll('[data-testid=score-container] text')]
+    .filter((t) => /^\\(?\\d+\\)?$/.test(t.textContent));
+  const centre = (el) => {
+    if (!el) return null;
+    let b = el.getBoundingClientRect();
+    if (b.top < 0 || b.bottom > innerHeight) { el.scrollIntoView({ block: 'center' }); b = el.getBoundingClientRect(); }
+    return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+  };
+  const lowestFirstNote = () => {
+    const texts = numbers();
+    if (texts.length === 0) { q('[data-testid=score-container]')?.scrollIntoView({ block: 'center' }); return null; }
+    const boxes = texts.map((t) => t.getBoundingClientRect());
+    const left = Math.min(...boxes.map((b) => b.left));
+    const b = boxes.filter((b) => b.left - left < 4).reduce((low, b) => (b.top > low.top ? b : low));
+    if (b.top < 0 || b.bottom > innerHeight) { q('[data-testid=score-container]').scrollIntoView({ block: 'center' }); return null; }
+    return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+  };
+  const lastMark = (name) => performance.getEntriesByName(name).at(-1)?.startTime ?? -1;
+  let keyAt = -1;
+  let deleteAt = -1;
+  let restoreAt = -1;
+  let closing = false;
+  document.addEventListener('keydown', (event) => {
+    keyAt = performance.now();
+    if (event.key === 'Delete') deleteAt = keyAt;
+  }, true);
+  document.addEventListener('click', (event) => {
+    if (event.target.closest?.('[role=alertdialog] button')?.textContent === 'Restore') restoreAt = performance.now();
+  }, true);
+  const report = () => {
+    const offer = q('[role=alertdialog]');
+    const undo = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Undo');
+    const title = q('input[aria-label="Work title"]');
+    console.log(${JSON.stringify(MARK)} + JSON.stringify({
+      offer: offer ? offer.querySelector('p').textContent : null,
+      title: title ? title.value : null,
+      readout: q('[data-testid=cursor-readout]')?.textContent ?? null,
+      status: q('[data-testid=editor-status]')?.textContent ?? null,
+      numbers: numbers().map((t) => t.textContent).join(' '),
+      undo: undo ? undo.title : null,
+      alerts: [...document.querySelectorAll('[role=alert]')].map((a) => a.textContent).join(' | '),
+      now: performance.now(),
+      workSaveStartAt: lastMark('work-save-start'),
+      workSavedAt: lastMark('work-saved'),
+      journalStartAt: lastMark('autosave-start'),
+      journalAt: lastMark('autosaved'),
+      keyAt,
+      restoreAt,
+      closing,
+      target: offer
+        ? centre([...offer.querySelectorAll('button')].find((b) => b.textContent === 'Restore'))
+        : title && title.value !== ${JSON.stringify(TIE_TITLE)}
+          ? centre(title)
+          : q('[data-testid=highlight-box]') ? lowestFirstNote() : null,
+    }));
+  };
+  setInterval(report, 300);
+  new PerformanceObserver((list) => {
+    if (closing || deleteAt < 0) return;
+    // A journal save that read the page after the key, and has been written.
+    if (lastMark('autosave-start') < deleteAt) return;
+    if (!list.getEntries().some((e) => e.name === 'autosaved' && e.startTime > lastMark('autosave-start'))) return;
+    closing = true;
+    // A read after the journal's write is ordered after that write's commit.
+    const open = indexedDB.open('cantora-studio');
+    open.onsuccess = () => {
+      const get = open.result.transaction('recovery', 'readonly').objectStore('recovery').get('work');
+      get.onsuccess = get.onerror = () => report();
+    };
+  }).observe({ type: 'mark' });
+})();`;
+
+test('a tied note deleted and left only in the journal comes back with Restore, its tie gone from the next bar', async () => {
+  const dir = await tempDir();
+  const started = [];
+  try {
+    const first = start(dir, TIE_SCRIPT);
+    started.push(first);
+    const window1 = await windowOf(first.run.child.pid);
+    const fresh = await first.until(
+      (r) => r.target && r.numbers.split(' ').length === 25 && r.offer === null,
+      'the drawn score',
+    );
+    // The étude's 25 notes, one per beat, in the order they are drawn; the numbers without `index`.
+    const without = (index) => fresh.numbers.split(' ').toSpliced(index, 1).join(' ');
+    // The page opens its work beside the score at start; aim once the page has stopped moving.
+    await sleep(2500);
+    // Name the work, and let the work's own save take it in.
+    // A select-all that lands before the click has focused the field leaves the old title in front;
+    // select and type again then.
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const named = await first.until((r) => r.target, 'the Work title field');
+      await clickAt(window1, named.target);
+      await keys(window1, 'ctrl+a');
+      await xdotool('type', '--delay', '30', TIE_TITLE);
+      const typed = await first
+        .until((r) => r.title === TIE_TITLE, 'the title typed', 3000)
+        .catch(() => null);
+      if (typed) break;
+    }
+    await first.until((r) => r.title === TIE_TITLE && r.workSavedAt > r.keyAt, 'the title saved to the work');
+
+    // The cursor onto the top string's last note of bar 1 (an open E), tied to the next open E on
+    // that string, in bar 2.
+    let placed = null;
+    for (let attempt = 0; attempt < 3 && !placed; attempt++) {
+      const aim = await first.until((r) => r.target, 'a note to click');
+      await clickAt(window1, aim.target);
+      await keys(window1, 'Escape', 'Up', 'Up', 'Up', 'Up', 'Up', ...Array(7).fill('Right'));
+      placed = await first
+        .until((r) => r.readout === 'Bar 1/4 \u00b7 Beat 8/8 \u00b7 String 1 (E4)', 'the cursor placed', 5000)
+        .catch(() => null);
+    }
+    assert.ok(placed, 'the cursor reached the last beat of bar 1 on the top string: ' + JSON.stringify(first.reports().at(-1)));
+    await keys(window1, 'l');
+    // Tied, the open E of bar 2, beat 4 (the 12th note) is not drawn as a note of its own.
+    await first.until(
+      (r) => r.undo === 'Undo Tie' && r.status === 'Tie: on, into bar 2' && r.numbers === without(11),
+      'the tie into bar 2 drawn',
+    );
+    // The tie is in the work's files and the journal before the note is deleted, and neither has a save
+    // waiting (each starts within two seconds of a change: the work's after 2 s, the journal's after 1 s
+    // and up to 0.7 s more for idle time).
+    await first.until(
+      (r) =>
+        r.undo === 'Undo Tie' &&
+        r.workSavedAt > r.keyAt &&
+        r.journalAt > r.keyAt &&
+        r.now - Math.max(r.keyAt, r.workSaveStartAt) > 2500 &&
+        r.now - Math.max(r.keyAt, r.journalStartAt) > 2000,
+      'the tie saved, with no save waiting',
+    );
+
+    // Delete the tied note; once the journal holds the change, the process dies (a crash, a power cut):
+    // closing the window would let the page save the work itself.
+    await keys(window1, 'Delete');
+    const left = await first.until((r) => r.closing, 'the journal save after the Delete', 20000);
+    first.run.child.kill('SIGKILL');
+    assert.ok(
+      left.workSaveStartAt < left.keyAt,
+      `the work saved the deletion first: ${JSON.stringify(left)}`,
+    );
+    // The note (the 8th) is gone, and what continued it is drawn as a plain note again, not "(0)".
+    assert.equal(left.numbers, without(7));
+    assert.equal((await first.run.exit).signal, 'SIGKILL');
+
+    // Second start: the journal offers the change; Restore brings the score back as it was left.
+    const second = start(dir, TIE_SCRIPT);
+    started.push(second);
+    const window2 = await windowOf(second.run.child.pid);
+    const offered = await second.until((r) => r.offer !== null && r.target, 'the offer to restore');
+    assert.match(offered.offer, /^Restore unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d\?$/);
+    // A click while the page is still laying out may miss Restore; aim again then.
+    for (let attempt = 0; attempt < 4; attempt++) {
+      await sleep(1000);
+      const offer = await second.until((r) => r.offer !== null && r.target, 'the offer');
+      const seen = second.reports().length;
+      await clickAt(window2, offer.target);
+      await sleep(3000);
+      if (
+        second
+          .reports()
+          .slice(seen)
+          .some((r) => r.offer === null)
+      )
+        break;
+    }
+    const asLeft = (r) => r.offer === null && r.title === TIE_TITLE && r.numbers === left.numbers;
+    const restored = await second.until(asLeft, 'the score and form as they were left');
+    assert.equal(restored.alerts, '');
+    assert.doesNotMatch(restored.status, /could not|error/i);
+    // The restored score is the work's own from then on.
+    await second.until((r) => r.restoreAt > 0 && r.workSavedAt > r.restoreAt, 'the restored work saved');
+    await closeAsWindowManager(window2);
+    assert.equal((await second.run.exit).code, 0);
+
+    // Third start: the work opens as left, and the offer does not come back.
+    const third = start(dir, TIE_SCRIPT);
+    started.push(third);
+    const window3 = await windowOf(third.run.child.pid);
+    await third.until(asLeft, 'the work as it was left');
+    const seen = third.reports().length;
+    await third.until(() => third.reports().length >= seen + 8, 'a few more reports');
+    assert.deepEqual(
+      third.reports().filter((r) => r.offer !== null),
+      [],
+    );
+    assert.equal(third.reports().at(-1).alerts, '');
+    await closeAsWindowManager(window3);
+    assert.equal((await third.run.exit).code, 0);
+  } finally {
     for (const app of started) if (app.run.child.exitCode === null) app.run.child.kill('SIGKILL');
     await rm(dir, {
       recursive: true,

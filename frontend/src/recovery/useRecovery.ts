@@ -7,9 +7,7 @@ import type { EditorWorkHandle } from '../notation';
 import { INITIAL_PROVENANCE, type ProvenanceFields } from '../provenance';
 import { asSavedWork, isStartWork, withoutIds, type SavedWork, type StartState } from './savedWork';
 import { useAutosave } from './useAutosave';
-import { beforeClose } from '../bridge/beforeClose';
-import { HEARTBEAT_MS, HEARTBEAT_STALE_MS, journalKey } from './journalOwners';
-import { forgetWork, heartbeat, journalOwner, loadOfferedJournal } from './workStore';
+import { forgetWork, loadStoredWork } from './workStore';
 
 export const journalFailedMessage = (error: string) =>
   `Unsaved changes cannot be kept for recovery after a crash: ${error}. The work itself is still saved to its folder.`;
@@ -64,51 +62,18 @@ export function useRecovery(
     [startState],
   );
 
-  // The journal on offer, by its key in the store.
-  const offeredKey = useRef<string | null>(null);
-
   useEffect(() => {
     let live = true;
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    const started = Date.now();
-    const look = async () => {
-      const entry = await loadOfferedJournal();
+    void loadStoredWork().then((stored) => {
       if (!live) return;
-      const work = entry ? asSavedWork(entry.value, INITIAL_PROVENANCE) : null;
-      if (entry && work && !isStart(work)) {
-        offeredKey.current = entry.key;
-        setOffer(work);
-        // Only this window's own journal (before a reload) would be overwritten by saving now.
-        setAutosaveOn(entry.key !== journalKey(journalOwner()));
-        return;
-      }
-      if (entry && entry.key !== journalKey(journalOwner())) void forgetWork(entry.key);
-      setAutosaveOn(true);
-      // A window that crashed moments ago still looks alive until its heartbeat goes stale: look again.
-      if (Date.now() - started < HEARTBEAT_STALE_MS + HEARTBEAT_MS)
-        timer = setTimeout(() => void look(), HEARTBEAT_MS);
-    };
-    void look();
+      const work = asSavedWork(stored, INITIAL_PROVENANCE);
+      if (work && !isStart(work)) setOffer(work);
+      else setAutosaveOn(true);
+    });
     return () => {
       live = false;
-      if (timer !== null) clearTimeout(timer);
     };
   }, [isStart]);
-
-  // While this window lives, its heartbeat keeps other windows from offering its journal.
-  useEffect(() => {
-    void heartbeat();
-    const timer = setInterval(() => void heartbeat(), HEARTBEAT_MS);
-    const closed = () => heartbeat(false);
-    const onPageHide = () => void closed();
-    window.addEventListener('pagehide', onPageHide);
-    const forget = beforeClose(closed);
-    return () => {
-      clearInterval(timer);
-      window.removeEventListener('pagehide', onPageHide);
-      forget();
-    };
-  }, []);
 
   useAutosave({
     enabled: autosaveOn,
@@ -124,16 +89,12 @@ export function useRecovery(
   const restore = useCallback(() => {
     if (!offer) return;
     if (editorWork.current?.restore(offer.editor)) setFields(offer.provenance);
-    // The restored work is this window's now; its own journal takes over.
-    if (offeredKey.current !== null) void forgetWork(offeredKey.current);
-    offeredKey.current = null;
     setOffer(null);
     setAutosaveOn(true);
   }, [offer, setFields]);
 
   const discard = useCallback(() => {
-    if (offeredKey.current !== null) void forgetWork(offeredKey.current);
-    offeredKey.current = null;
+    void forgetWork();
     setOffer(null);
     setAutosaveOn(true);
   }, []);

@@ -199,13 +199,11 @@ export function useWork(inputs: WorkInputs): Works {
     queue.current = queue.current
       .then(write)
       .then(
-        async () => {
+        () => {
           setFailure(null);
           savedChanges.current = Math.max(savedChanges.current, held);
           performance.mark('work-saved');
-          // Awaited, so a window closing right after the save also finds the journal emptied.
-          if (savedChanges.current === changes.current)
-            await Promise.resolve(onSaved.current?.()).catch(() => undefined);
+          if (savedChanges.current === changes.current) void onSaved.current?.();
         },
         (error: unknown) => setFailure(workSaveFailedMessage(errorText(error))),
       )
@@ -336,7 +334,11 @@ export function useWork(inputs: WorkInputs): Works {
 
   // Leaving the page or closing the window writes what is pending at once (and waits for a save under way).
   useEffect(() => {
-    const flush = () => (timer.current !== null ? saveNow() : queue.current);
+    const flush = async () => {
+      await (timer.current !== null ? saveNow() : queue.current);
+      // Before the window goes, the journal is emptied once the work holds everything.
+      if (openRef.current !== null && savedChanges.current === changes.current) await onSaved.current?.();
+    };
     const onPageHide = () => void flush();
     window.addEventListener('pagehide', onPageHide);
     const forget = beforeClose(flush);
