@@ -39,6 +39,8 @@ interface StoredWork {
 interface StoredTake extends Omit<WorkTake, 'fixity'> {
   workId: string;
   blob: Blob | null;
+  /** Takes the work held before this one: orders takes added within the same millisecond. */
+  order?: number;
 }
 
 /** What the page learns of an audio file by decoding it (the web view's own decoders). */
@@ -86,7 +88,7 @@ function openDatabase(factory: IDBFactory): Promise<IDBDatabase> {
   return request(req);
 }
 
-const withoutBlob = ({ blob: _blob, workId: _workId, ...take }: StoredTake) => take;
+const withoutBlob = ({ blob: _blob, workId: _workId, order: _order, ...take }: StoredTake) => take;
 
 function keptAs(unreadable: Record<string, string>, stem: string): string {
   for (let n = 1; ; n++) {
@@ -163,7 +165,7 @@ export function createPreviewWorkStore(
   async function storedTakes(workId: string): Promise<StoredTake[]> {
     const tx = (await db()).transaction(TAKES, 'readonly');
     const all = (await request(tx.objectStore(TAKES).index('workId').getAll(workId))) as StoredTake[];
-    return all.sort((a, b) => a.recordedAt.localeCompare(b.recordedAt));
+    return all.sort((a, b) => a.recordedAt.localeCompare(b.recordedAt) || (a.order ?? 0) - (b.order ?? 0));
   }
 
   function check(take: StoredTake): void {
@@ -234,7 +236,8 @@ export function createPreviewWorkStore(
   ): Promise<WorkTake> {
     await getWork(workId);
     const sha256 = await hashFile(file);
-    const taken = new Set((await storedTakes(workId)).map((take) => take.fileName));
+    const earlier = await storedTakes(workId);
+    const taken = new Set(earlier.map((take) => take.fileName));
     let fileName = file.name || 'take';
     for (let n = 1; taken.has(fileName); n++) fileName = numberedFileName(file.name, n);
     const take: StoredTake = {
@@ -251,6 +254,7 @@ export function createPreviewWorkStore(
       origin,
       mediaType: file.type || 'application/octet-stream',
       blob: file,
+      order: earlier.length,
     };
     const tx = (await db()).transaction(TAKES, 'readwrite');
     tx.objectStore(TAKES).put(take);
