@@ -13,6 +13,7 @@ import {
   launchApp,
   repoRoot,
   startPulseServer,
+  startTake,
   tempDir,
 } from "./support.mjs";
 
@@ -85,7 +86,7 @@ describe("the archive package in the desktop shell", () => {
       `return document.querySelector('select[aria-label="Audio input"]')?.options.length > 0;`,
       { what: "the audio inputs" },
     );
-    await clickButton("Record Studio Take");
+    await startTake(app);
     await app.waitFor(
       // The timer counts recorded frames, which a virtual source delivers in bursts: any second will do.
       `return [...document.querySelectorAll("button")].some((b) => /^Stop Capture \\(00:0[1-9]\\)$/.test(b.textContent));`,

@@ -13,6 +13,7 @@ import {
   homeEnv,
   launchApp,
   sleep,
+  startTake,
   startPulseServer,
   takeSizes,
   tempDir,
@@ -120,7 +121,7 @@ describe("watching and keeping native takes in the real shell", () => {
 
   test("the meter moves and the timer counts the recorded audio during a take", async () => {
     await withApp(async ({ app, state, waitForState, clickButton }) => {
-      await clickButton("Record Studio Take");
+      await startTake(app);
       await waitForState((s) => s.meters.length === 1, "the meter");
       // The sine source delivers in bursts: the level comes and goes with them.
       const seen = new Set();
@@ -166,7 +167,7 @@ describe("watching and keeping native takes in the real shell", () => {
         setter.call(select, "Desk Line");
         select.dispatchEvent(new Event("change", { bubbles: true }));
       });
-      await clickButton("Record Studio Take");
+      await startTake(app);
       await waitForState(
         (s) => /^Stop Capture \(00:0[1-9]\)$/.test(s.record),
         "a recorded second",
@@ -206,7 +207,7 @@ describe("watching and keeping native takes in the real shell", () => {
 
   test("a reload during a take shows it running, and Stop answers the file's digest", async () => {
     await withApp(async ({ app, waitForState, clickButton }) => {
-      await clickButton("Record Studio Take");
+      await startTake(app);
       await waitForState(
         (s) => /^Stop Capture \(00:0[1-9]\)$/.test(s.record),
         "a recorded second",
@@ -237,7 +238,7 @@ describe("watching and keeping native takes in the real shell", () => {
     let second;
     try {
       first = await start(takes, home);
-      await first.clickButton("Record Studio Take");
+      await startTake(first.app);
       await first.waitForState(
         (s) => /^Stop Capture \(00:0[3-9]\)$/.test(s.record),
         "three recorded seconds",

@@ -11,6 +11,7 @@ import {
   silentServer,
   sleep,
   startPulseServer,
+  startTake,
   tempDir,
 } from "./support.mjs";
 
@@ -119,7 +120,7 @@ describe("the page without an audio output", () => {
             [...document.querySelectorAll("button")].find((b) =>
               /^(Record Studio Take|Stop Capture)/.test(b.textContent),
             )?.textContent ?? null;
-          await app.click(await app.findByText("Record Studio Take", "button"));
+          await startTake(app);
           await app.waitFor(
             `return (${recordButton})() === 'Stop Capture (00:01)';`,
             {

@@ -12,6 +12,7 @@ import {
   launchApp,
   sleep,
   startPulseServer,
+  startTake,
   tempDir,
 } from "./support.mjs";
 
@@ -116,7 +117,7 @@ describe("the Studio page in the desktop shell", () => {
   });
 
   test("records a native take from the chosen input and shows the file digest", async () => {
-    await clickButton("Record Studio Take");
+    await startTake(app);
     await waitForState(
       (s) => s.record === "Stop Capture (00:01)",
       "one second of recording",
@@ -184,7 +185,7 @@ describe("the Studio page in the desktop shell", () => {
         .split("\n")
         .filter(Boolean);
 
-    await clickButton("Record Studio Take");
+    await startTake(app);
     const recording = await waitForState(
       (s) => s.record.startsWith("Stop Capture") && s,
       "the browser take",

@@ -378,11 +378,37 @@ export class App {
     }, elementArg(element));
   }
 
-  /** A real pointer click in the middle of an element (an id from findElement or a CSS selector). */
+  /**
+   * A real pointer click in the middle of an element (an id from findElement or a CSS selector),
+   * once the element has stopped moving: a page still laying out (a work opening, a score drawing)
+   * would otherwise take the click somewhere else.
+   */
   async click(element) {
     const id = await this.resolve(element);
-    const { x, y } = await this.centreOf(id);
-    await this.clickAt(x, y);
+    let at = await this.centreOf(id);
+    for (let i = 0; i < 20; i++) {
+      await sleep(100);
+      const now = await this.centreOf(id);
+      const still = Math.abs(now.x - at.x) < 1 && Math.abs(now.y - at.y) < 1;
+      at = now;
+      if (still) break;
+    }
+    await this.clickAt(at.x, at.y);
+  }
+
+  /**
+   * Clicks what `find` answers (an element id, found afresh each time) until the `done` script holds,
+   * at most three times: a click can still miss a page that moves between aiming and pressing.
+   * `done` must turn true on the first click that lands, so a second never undoes the first.
+   */
+  async clickUntil(find, done, { what = String(done), waitMs = 5000 } = {}) {
+    for (let attempt = 0; attempt < 3; attempt++) {
+      if (await this.execute(done)) return;
+      await this.click(await find());
+      const landed = await this.waitFor(done, { what, timeoutMs: waitMs }).catch(() => null);
+      if (landed) return;
+    }
+    await this.waitFor(done, { what, timeoutMs: waitMs });
   }
 
   /** Clicks an element, then types text into it as key presses. */
@@ -675,6 +701,18 @@ export async function createWork(app, { timeoutMs = 30000 } = {}) {
       throw new Error(`the page opened no work: ${listed.ok ? 'none listed' : listed.error}`);
     await sleep(200);
   }
+}
+
+/**
+ * Presses the page's record button until a take runs. A click that misses (the page still moving)
+ * is made again; presses while a take starts are ignored by the page, so none stops the take.
+ */
+export function startTake(app) {
+  return app.clickUntil(
+    () => app.findByText('Record Studio Take', 'button'),
+    () => [...document.querySelectorAll('button')].some((b) => b.textContent.startsWith('Stop Capture')),
+    { what: 'the take started' },
+  );
 }
 
 export async function takeSizes(file) {

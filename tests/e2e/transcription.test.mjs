@@ -16,6 +16,7 @@ import {
   launchApp,
   sleep,
   startPulseServer,
+  startTake,
   tempDir,
 } from "./support.mjs";
 
@@ -69,7 +70,7 @@ describe("transcription in the real shell", () => {
   /** Records about four seconds of the phrase from the pipe source as a native take. */
   async function recordPhrase() {
     await sleep(2500);
-    await clickButton("Record Studio Take");
+    await startTake(app);
     const fed = feedPipe(
       path.join(pulse.dir, "desk.fifo"),
       renderMidi(texMidi(PHRASE), 48000),

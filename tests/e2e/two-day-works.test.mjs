@@ -17,6 +17,7 @@ import {
   homeEnv,
   launchApp,
   startPulseServer,
+  startTake,
   tempDir,
 } from "./support.mjs";
 
@@ -103,19 +104,7 @@ async function recordTake(app, hz) {
         .length > 0,
     { what: "the audio inputs" },
   );
-  // A click that lands while the page is still moving may miss; click again while it reads so.
-  const recording = () =>
-    [...document.querySelectorAll("button")].some((b) =>
-      b.textContent.startsWith("Stop Capture"),
-    );
-  for (let attempt = 0; attempt < 3; attempt++) {
-    if (await app.execute(recording)) break;
-    await clickButton(app, "Record Studio Take");
-    await app
-      .waitFor(recording, { what: "the take started", timeoutMs: 5000 })
-      .catch(() => null);
-  }
-  await app.waitFor(recording, { what: "the take started" });
+  await startTake(app);
   await feedPipe(path.join(pulse.dir, "desk.fifo"), sineBytes(hz));
   await app.waitFor(
     () =>
