@@ -68,6 +68,7 @@ export class EditHistory {
   private readonly limit: number;
   private done: HistoryStep[] = [];
   private undone: HistoryStep[] = [];
+  private edits = 0;
 
   constructor(limit = HISTORY_LIMIT) {
     this.limit = limit;
@@ -75,6 +76,7 @@ export class EditHistory {
 
   /** Adds a step; the steps that were undone can no longer be redone. */
   record(step: HistoryStep): void {
+    this.edits++;
     this.done.push(step);
     if (this.done.length > this.limit) this.done.splice(0, this.done.length - this.limit);
     this.undone = [];
@@ -88,6 +90,7 @@ export class EditHistory {
   amendLast(step: HistoryStep): boolean {
     const last = this.done[this.done.length - 1];
     if (!last || this.undone.length > 0) return false;
+    this.edits++;
     last.label = step.label;
     last.cursorAfter = step.cursorAfter;
     return true;
@@ -97,6 +100,7 @@ export class EditHistory {
   undo(): HistoryStep | null {
     const step = this.done.pop();
     if (!step) return null;
+    this.edits++;
     this.undone.push(step);
     return step;
   }
@@ -105,6 +109,7 @@ export class EditHistory {
   redo(): HistoryStep | null {
     const step = this.undone.pop();
     if (!step) return null;
+    this.edits++;
     this.done.push(step);
     return step;
   }
@@ -120,6 +125,11 @@ export class EditHistory {
 
   get redoLabel(): string | null {
     return this.undone[this.undone.length - 1]?.label ?? null;
+  }
+
+  /** Counts every step recorded, amended, undone or redone: it never goes back, even on clear. */
+  get editCount(): number {
+    return this.edits;
   }
 
   get undoCount(): number {

@@ -150,6 +150,10 @@ export interface EditorWorkHandle {
   current: () => EditorWork | null;
   /** The serialisation of the first score shown (the page's start), or null before it. */
   startScore: () => string | null;
+  /** The cursor and view as they stand, without serialising the score. */
+  view: () => Pick<EditorWork, 'cursor' | 'profile'>;
+  /** Grows with every edit, undo and redo of the score; it never goes back. */
+  editCount: () => number;
   /** Shows saved work: its score (an undoable replacement), cursor and view; false when it cannot be read. */
   restore: (work: EditorWork) => boolean;
   /**
@@ -503,6 +507,8 @@ export function useNotationEditor(): NotationEditorController {
         return { score: scoreToJson(score), cursor: cursorOf(now), profile: now.activeProfile };
       },
       startScore: () => startScoreJson.current,
+      view: () => ({ cursor: cursorOf(stateRef.current), profile: stateRef.current.activeProfile }),
+      editCount: () => historyRef.current.editCount,
       restore: (saved) => {
         const engine = engineRef.current;
         if (!engine) return false;

@@ -80,6 +80,7 @@ export function StudioPage() {
     scoreSink,
     onSwitched: onWorkSwitched,
     onSaved: recovery.settled,
+    onLateChange: recovery.onWorkChange,
   });
   workAllSaved.current = works.allSaved;
   const { onWorkChange: onJournalChange } = recovery;

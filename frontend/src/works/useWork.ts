@@ -62,6 +62,8 @@ export interface WorkInputs {
   onSwitched: () => void;
   /** Told when the open work's files hold everything shown. */
   onSaved?: () => Promise<unknown> | void;
+  /** Told when a change made while a work was being shown turns out to be the performer's. */
+  onLateChange?: () => void;
 }
 
 export interface Works {
@@ -115,10 +117,42 @@ async function pageTakeFacts(file: File) {
   }
 }
 
+/** What a work showed when it was opened: later changes are measured against it. */
+interface OpenedBaseline {
+  fields: string;
+  edits: number;
+  view: string;
+}
+
+type View = Pick<WorkState, 'cursor' | 'profile'>;
+const viewKey = ({ cursor, profile }: View) =>
+  [cursor.track, cursor.bar, cursor.beat, cursor.string, Number(profile)].join('/');
+
+function baselineOf(fields: ProvenanceFields, editor: EditorWorkHandle | null, view?: View): OpenedBaseline {
+  const shown = view ?? editor?.view();
+  return {
+    fields: JSON.stringify(fields),
+    edits: editor?.editCount() ?? 0,
+    view: shown ? viewKey(shown) : '',
+  };
+}
+
+/** Whether the form, the score or the view differ from the work as it was opened. */
+function changedSince(
+  opened: OpenedBaseline,
+  fields: ProvenanceFields,
+  editor: EditorWorkHandle | null,
+): boolean {
+  const now = baselineOf(fields, editor);
+  return now.fields !== opened.fields || now.edits !== opened.edits || now.view !== opened.view;
+}
+
 export function useWork(inputs: WorkInputs): Works {
   const { isNative, fields, setFields, editorWork, scoreSink, onSwitched } = inputs;
   const onSaved = useRef(inputs.onSaved);
   onSaved.current = inputs.onSaved;
+  const onLateChange = useRef(inputs.onLateChange);
+  onLateChange.current = inputs.onLateChange;
   /** Changes made, and how many of them the last finished save held. */
   const changes = useRef(0);
   const savedChanges = useRef(0);
@@ -217,12 +251,19 @@ export function useWork(inputs: WorkInputs): Works {
   }, [store, editorWork, scoreSink, refreshList]);
 
   const settledAt = useRef(0);
-  // Changes within SETTLE_MS of showing a work are the editor redrawing what it opened, unless
-  // the performer made them on purpose (`deliberate`: a restore from the journal, say).
+  /** A change came within SETTLE_MS of showing a work: whether it was the performer's is checked then. */
+  const unsettled = useRef(false);
+  const settleCheck = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Changes within SETTLE_MS of showing a work are mostly the editor redrawing what it opened; they
+  // are weighed once the window ends (`settle`), unless the performer made them on purpose
+  // (`deliberate`: a restore from the journal, say).
   const scheduleSave = useCallback(
     (deliberate = false) => {
       if (!openRef.current || applying.current) return;
-      if (!deliberate && performance.now() < settledAt.current) return;
+      if (!deliberate && performance.now() < settledAt.current) {
+        unsettled.current = true;
+        return;
+      }
       changes.current++;
       if (timer.current !== null) return;
       timer.current = setTimeout(() => void saveNow(), WORK_SAVE_DELAY_MS);
@@ -255,11 +296,33 @@ export function useWork(inputs: WorkInputs): Works {
       setProblems(found);
       onSwitched();
       settledAt.current = performance.now() + SETTLE_MS;
+      unsettled.current = false;
       savedChanges.current = changes.current;
       applying.current = false;
       void onSaved.current?.();
+      // A performer quick enough to change something while the work was still being drawn has it
+      // saved: what the page shows is compared with what was opened once the window ends.
+      // The form, edit count and view the work opens with; a created work keeps the page (and the
+      // editor's view) as it stands.
+      const editor = editorWork.current;
+      const opened = showScore
+        ? baselineOf(
+            state?.fields ?? { ...INITIAL_PROVENANCE, workTitle: work.title },
+            editor,
+            state ? { cursor: state.cursor, profile: state.profile } : undefined,
+          )
+        : baselineOf(fieldsRef.current, editor);
+      if (settleCheck.current !== null) clearTimeout(settleCheck.current);
+      settleCheck.current = setTimeout(() => {
+        settleCheck.current = null;
+        if (!unsettled.current || openRef.current !== info) return;
+        unsettled.current = false;
+        if (!changedSince(opened, fieldsRef.current, editorWork.current)) return;
+        scheduleSave(true);
+        onLateChange.current?.();
+      }, SETTLE_MS);
     },
-    [editorWork, setFields, onSwitched],
+    [editorWork, setFields, onSwitched, scheduleSave],
   );
 
   const apply = useCallback(
@@ -350,6 +413,7 @@ export function useWork(inputs: WorkInputs): Works {
   useEffect(
     () => () => {
       if (timer.current !== null) clearTimeout(timer.current);
+      if (settleCheck.current !== null) clearTimeout(settleCheck.current);
     },
     [],
   );
