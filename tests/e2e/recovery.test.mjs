@@ -130,6 +130,13 @@ async function keys(window, ...strokes) {
   for (const stroke of strokes) await xdotool('key', stroke);
 }
 
+/** Ends every window a test started (a failed check must not leave one running: the test process
+ * would wait for it for ever) and removes its data. */
+async function endAll(started, dir) {
+  for (const app of started) if (app.run.child.exitCode === null) app.run.child.kill('SIGKILL');
+  await rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
 function closeAsWindowManager(window) {
   return new Promise((resolve, reject) => {
     const child = spawn(wmClose, [window], { stdio: 'inherit' });
@@ -189,14 +196,7 @@ test('work left in a closed window opens at the next start as it was left: score
     await closeAsWindowManager(window2);
     assert.equal((await second.run.exit).code, 0);
   } finally {
-    // A failed check must not leave a window running: the test process would wait for it for ever.
-    for (const app of started) if (app.run.child.exitCode === null) app.run.child.kill('SIGKILL');
-    await rm(dir, {
-      recursive: true,
-      force: true,
-      maxRetries: 10,
-      retryDelay: 200,
-    });
+    await endAll(started, dir);
   }
 });
 
@@ -401,12 +401,113 @@ test('a tied note deleted and left only in the journal comes back with Restore, 
     await closeAsWindowManager(window3);
     assert.equal((await third.run.exit).code, 0);
   } finally {
-    for (const app of started) if (app.run.child.exitCode === null) app.run.child.kill('SIGKILL');
-    await rm(dir, {
-      recursive: true,
-      force: true,
-      maxRetries: 10,
-      retryDelay: 200,
-    });
+    await endAll(started, dir);
+  }
+});
+
+// Reports the page every 300 ms: the offer, the form's title and where it is, the alerts, and the keys
+// the crash journal holds. With `blockSaves`, the work's own saves are held back (their requests never
+// reach the shell), so a change stays in the journal only, as while a save is slow.
+const twoWindowsScript = (blockSaves) => `(() => {
+  if (${blockSaves})
+    window.addEventListener('cantora-bridge-request', (event) => {
+      if (/"command":"save_work_/.test(event.detail)) event.stopImmediatePropagation();
+    }, true);
+  const q = (s) => document.querySelector(s);
+  const centre = (el) => {
+    if (!el) return null;
+    el.scrollIntoView({ block: 'center' });
+    const b = el.getBoundingClientRect();
+    return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+  };
+  const report = (keys) => {
+    const offer = q('[role=alertdialog]');
+    const title = q('input[aria-label="Work title"]');
+    console.log(${JSON.stringify(MARK)} + JSON.stringify({
+      keys,
+      offer: offer ? offer.querySelector('p').textContent : null,
+      restore: offer ? centre([...offer.querySelectorAll('button')].find((b) => b.textContent === 'Restore')) : null,
+      title: title ? title.value : null,
+      target: !offer && q('[data-testid=highlight-box]') ? centre(title) : null,
+      alerts: [...document.querySelectorAll('[role=alert]')].map((a) => a.textContent).join(' | '),
+    }));
+  };
+  setInterval(() => {
+    // Opened as the page opens it, so a first start's database is made the same way.
+    const open = indexedDB.open('cantora-studio', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('recovery');
+    open.onerror = () => report(null);
+    open.onsuccess = () => {
+      const keys = open.result.transaction('recovery', 'readonly').objectStore('recovery').getAllKeys();
+      keys.onsuccess = () => { report(keys.result); open.result.close(); };
+      keys.onerror = () => { report(null); open.result.close(); };
+    };
+  }, 300);
+})();`;
+
+test('a second window leaves the first window\'s journal alone: no offer, no delete, and the change comes back after a crash', async () => {
+  const dir = await tempDir();
+  const started = [];
+  try {
+    // First window: a title typed while the work's own saves are held back lives in the journal only.
+    const first = start(dir, twoWindowsScript(true));
+    started.push(first);
+    const window1 = await windowOf(first.run.child.pid);
+    await first.until((r) => r.target && r.offer === null, 'the work shown');
+    // The page opens its work beside the score at start; aim once the page has stopped moving.
+    await sleep(2500);
+    let journalled = null;
+    for (let attempt = 0; attempt < 3 && !journalled; attempt++) {
+      const aim = await first.until((r) => r.target, 'the title field');
+      await clickAt(window1, aim.target);
+      await keys(window1, 'ctrl+a');
+      await xdotool('type', '--delay', '30', 'Song of the Ridge');
+      journalled = await first
+        .until(
+          (r) => r.title === 'Song of the Ridge' && r.keys?.some((k) => k.startsWith('work:')),
+          'the title in the journal',
+          8000,
+        )
+        .catch(() => null);
+    }
+    assert.ok(journalled, 'the title reached the journal');
+    const [key] = journalled.keys.filter((k) => k.startsWith('work:'));
+
+    // Second window on the same works: its last work is open in the first, so it is not offered the
+    // first window's change, and leaves it where it is.
+    const second = start(dir, twoWindowsScript(false));
+    started.push(second);
+    const window2 = await windowOf(second.run.child.pid);
+    const told = await second.until((r) => /open in another window/.test(r.alerts), 'the other window told');
+    const seen = second.reports().length;
+    await second.until(() => second.reports().length >= seen + 10, 'a few more reports');
+    assert.deepEqual(
+      second.reports().filter((r) => r.offer !== null),
+      [],
+    );
+    assert.ok(second.reports().at(-1).keys.includes(key), JSON.stringify(second.reports().at(-1)));
+    assert.notEqual(told.title, 'Song of the Ridge');
+    await closeAsWindowManager(window2);
+    assert.equal((await second.run.exit).code, 0);
+
+    // The first window ends without a word (a crash): its work offers the change at the next start.
+    first.run.child.kill('SIGKILL');
+    await first.run.exit;
+    const third = start(dir, twoWindowsScript(false));
+    started.push(third);
+    const window3 = await windowOf(third.run.child.pid);
+    const restored = (r) => r.offer === null && r.title === 'Song of the Ridge';
+    // Aim again when a click lands while the page is still moving.
+    for (let attempt = 0; attempt < 3 && !third.reports().some(restored); attempt++) {
+      const offered = await third.until((r) => r.restore, 'the offer');
+      await sleep(1000);
+      await clickAt(window3, third.reports().at(-1).restore ?? offered.restore);
+      await third.until(restored, 'the change restored', 5000).catch(() => null);
+    }
+    await third.until(restored, 'the change restored');
+    await closeAsWindowManager(window3);
+    assert.equal((await third.run.exit).code, 0);
+  } finally {
+    await endAll(started, dir);
   }
 });

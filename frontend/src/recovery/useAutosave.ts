@@ -11,8 +11,10 @@ const AUTOSAVE_DELAY_MS = 1000;
 const IDLE_WAIT_MS = 700;
 
 export interface AutosaveOptions {
-  /** False while nothing may be written (saved work is still on offer). */
+  /** False while nothing may be written (saved work is still on offer, or not yet looked for). */
   enabled: boolean;
+  /** The journal record written to. */
+  journalKey: string;
   /** Values that change whenever the work changes (each compared by identity). */
   revisions: readonly unknown[];
   /** The work as it stands, or null when there is none yet. */
@@ -28,18 +30,23 @@ function whenIdle(run: () => void): void {
   else setTimeout(run, 0);
 }
 
-export function useAutosave({ enabled, revisions, collect, isStart, onWritten }: AutosaveOptions): void {
+export function useAutosave(options: AutosaveOptions): void {
+  const { enabled, revisions } = options;
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const latest = useRef({ collect, isStart, onWritten });
-  latest.current = { collect, isStart, onWritten };
+  const latest = useRef(options);
+  latest.current = options;
 
   const save = useCallback(() => {
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = null;
+    // A save planned before another work opened, or before an offer came, writes nothing.
+    const { enabled: on, journalKey: key } = latest.current;
+    if (!on) return Promise.resolve();
     // Marks and a measure let tests wait for a save and benchmarks read its cost.
     performance.mark('autosave-start');
     const work = latest.current.collect();
-    const write = work && !latest.current.isStart(work) ? storeWork(work) : forgetWork().then(() => null);
+    const write =
+      work && !latest.current.isStart(work) ? storeWork(key, work) : forgetWork(key).then(() => null);
     performance.measure('autosave', 'autosave-start');
     return write.then((problem) => {
       performance.mark('autosaved');

@@ -1,6 +1,6 @@
-// The page's side of autosave and recovery: checks once for saved work and offers it, restores or
-// discards it, and keeps autosave running (never while an offer waits, so the offered work is not
-// overwritten by the fresh page).
+// The page's side of autosave and recovery: checks the open work's journal when the work opens and
+// offers what it holds, restores or discards it, and keeps autosave running (never while an offer
+// waits, so the offered work is not overwritten by the fresh page).
 import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { initialEditorState } from '../notation';
 import type { EditorWorkHandle } from '../notation';
@@ -10,7 +10,7 @@ import { useAutosave } from './useAutosave';
 import { forgetWork, loadStoredWork } from './workStore';
 
 export const journalFailedMessage = (error: string) =>
-  `Unsaved changes cannot be kept for recovery after a crash: ${error}. The work itself is still saved to its folder.`;
+  `Unsaved changes cannot be kept for recovery after a crash: ${error.replace(/\.$/, '')}. The work itself is still saved to its folder.`;
 
 export interface Recovery {
   /** Saved work on offer, or null. */
@@ -30,6 +30,8 @@ export interface Recovery {
 export function useRecovery(
   fields: ProvenanceFields,
   setFields: Dispatch<SetStateAction<ProvenanceFields>>,
+  /** The open work's journal record, or null until the page knows which work it shows. */
+  journalKey: string | null,
   /** True while everything shown is already in the open work's files: the journal then keeps nothing. */
   savedElsewhere: () => boolean = () => false,
 ): Recovery {
@@ -62,9 +64,13 @@ export function useRecovery(
     [startState],
   );
 
+  // Each work's journal is looked at when the work opens; nothing is written before that answer.
   useEffect(() => {
+    setOffer(null);
+    setAutosaveOn(false);
+    if (journalKey === null) return;
     let live = true;
-    void loadStoredWork().then((stored) => {
+    void loadStoredWork(journalKey).then((stored) => {
       if (!live) return;
       const work = asSavedWork(stored, INITIAL_PROVENANCE);
       if (work && !isStart(work)) setOffer(work);
@@ -73,10 +79,11 @@ export function useRecovery(
     return () => {
       live = false;
     };
-  }, [isStart]);
+  }, [journalKey, isStart]);
 
   useAutosave({
-    enabled: autosaveOn,
+    enabled: autosaveOn && journalKey !== null,
+    journalKey: journalKey ?? '',
     revisions: [editorRevision, fields],
     collect: () => {
       const editor = editorWork.current?.current();
@@ -94,16 +101,16 @@ export function useRecovery(
   }, [offer, setFields]);
 
   const discard = useCallback(() => {
-    void forgetWork();
+    if (journalKey !== null) void forgetWork(journalKey);
     setOffer(null);
     setAutosaveOn(true);
-  }, []);
+  }, [journalKey]);
 
   const onWorkChange = useCallback(() => setEditorRevision((r) => r + 1), []);
   // Never while an offer waits: the offered work is kept until the performer answers.
   const settled = useCallback(async () => {
-    if (autosaveOn) await forgetWork();
-  }, [autosaveOn]);
+    if (autosaveOn && journalKey !== null) await forgetWork(journalKey);
+  }, [autosaveOn, journalKey]);
 
   return { offer, restore, discard, editorWork, onWorkChange, journalProblem, settled };
 }

@@ -19,7 +19,7 @@ import {
 import { RuntimeChips } from './RuntimeChips';
 import { useTakeTranscription, TranscriptionControls, type TakeTranscription } from '../transcription';
 import type { Score, ScoreSink } from '../notation';
-import { RecoveryOffer, useRecovery } from '../recovery';
+import { journalKey, RecoveryOffer, useRecovery } from '../recovery';
 import { WorkProgressBars } from '../progress';
 import { preselectedInputName, type AudioInput, type CpuAiRuntimes } from '../bridge/nativeTypes';
 import { ARTIST_CABINET_URL } from '../config/webHost';
@@ -61,7 +61,9 @@ export function StudioPage() {
 
   // The journal keeps only what the open work's files do not hold yet.
   const workAllSaved = useRef<() => boolean>(() => false);
-  const recovery = useRecovery(fields, setFields, () => workAllSaved.current());
+  // The journal of the open work: known once the works have answered (set below, after them).
+  const [openJournal, setOpenJournal] = useState<string | null>(null);
+  const recovery = useRecovery(fields, setFields, openJournal, () => workAllSaved.current());
   const scoreSink = useRef<ScoreSink | null>(null);
   const [packagePlan, setPackagePlan] = useState<PackagePlan | null>(null);
 
@@ -83,6 +85,10 @@ export function StudioPage() {
     onLateChange: recovery.onWorkChange,
   });
   workAllSaved.current = works.allSaved;
+  // With no work to open (works unreadable), the page keeps a journal of its own.
+  const noWork = works.open === null && (works.failure !== null || (modeKnown && works.store === null));
+  const shownJournal = works.open ? journalKey(works.open.workId) : noWork ? journalKey(null) : null;
+  if (shownJournal !== openJournal) setOpenJournal(shownJournal);
   const { onWorkChange: onJournalChange } = recovery;
   const { onEditorChange: onWorkEditorChange } = works;
   const onEditorWorkChange = useCallback(() => {

@@ -299,7 +299,6 @@ export function useWork(inputs: WorkInputs): Works {
       unsettled.current = false;
       savedChanges.current = changes.current;
       applying.current = false;
-      void onSaved.current?.();
       // A performer quick enough to change something while the work was still being drawn has it
       // saved: what the page shows is compared with what was opened once the window ends.
       // The form, edit count and view the work opens with; a created work keeps the page (and the
