@@ -486,6 +486,7 @@ test('a second window leaves the first window\'s journal alone: no offer, no del
       [],
     );
     assert.ok(second.reports().at(-1).keys.includes(key), JSON.stringify(second.reports().at(-1)));
+    assert.match(told.alerts, /The last work could not be opened: This work is open in another window\./);
     assert.notEqual(told.title, 'Song of the Ridge');
     await closeAsWindowManager(window2);
     assert.equal((await second.run.exit).code, 0);

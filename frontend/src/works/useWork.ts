@@ -40,6 +40,7 @@ export const FIXITY_POLL_MS = 1000;
 
 export const workSaveFailedMessage = (error: string) => `The work could not be saved: ${error}`;
 export const worksUnavailableMessage = (error: string) => `Works could not be read: ${error}`;
+export const lastWorkUnavailableMessage = (error: string) => `The last work could not be opened: ${error}`;
 export const SCORE_UNREADABLE_MESSAGE =
   "The work's score could not be read; its score file is left as it is and the page does not write over it.";
 export const STATE_UNREADABLE_MESSAGE =
@@ -361,8 +362,11 @@ export function useWork(inputs: WorkInputs): Works {
     started.current = true;
     applying.current = true;
     void (async () => {
+      // The list read, its last work can still be held by another window (or gone): say which.
+      let opening = false;
       try {
         const answer = await refreshList();
+        opening = true;
         if (answer?.lastWorkId) apply(await store.open(answer.lastWorkId), true);
         else {
           apply(await store.create(fieldsRef.current.workTitle), false);
@@ -371,7 +375,8 @@ export function useWork(inputs: WorkInputs): Works {
         await refreshList();
       } catch (error) {
         applying.current = false;
-        setFailure(worksUnavailableMessage(errorText(error)));
+        const text = errorText(error);
+        setFailure(opening ? lastWorkUnavailableMessage(text) : worksUnavailableMessage(text));
       }
     })();
   }, [store, refreshList, apply, saveNow]);
