@@ -1,20 +1,25 @@
 #include "shell/app_commands.hpp"
 
 #include "archive/archive_command.hpp"
-#include "common/base64.hpp"
 #include "archive/staged_uploads.hpp"
 #include "audio/audio_commands.hpp"
 #include "audio/pulse_audio_host.hpp"
 #include "audio/take_audio_chunks.hpp"
 #include "audio/take_recorder.hpp"
-#include "runtimes/runtime_probe.hpp"
+#include "common/base64.hpp"
 #include "common/download_names.hpp"
+#include "runtimes/runtime_probe.hpp"
 #include "shell/host/download_folder_glib.hpp"
 #include "shell/registry_takes.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace cantora::shell {
 
@@ -48,18 +53,42 @@ CommandOutcome cancelWork(WorkReports& reports, const CommandArgs& args) {
     return nlohmann::ordered_json(work->has_value() && reports.cancel(**work));
 }
 
+// A private file for a PDF the page takes into a package; the printer removes it once handed over.
+std::expected<std::filesystem::path, std::string> claimPrivatePdfPath() {
+    std::error_code ec;
+    auto folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    std::string name = (folder / "cantora-print-XXXXXX.pdf").string();
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0)
+        return std::unexpected(std::string{std::strerror(errno)});
+    ::close(fd);
+    return std::filesystem::path{name};
+}
+
 // Prints the page into a new PDF file of the download folder, named from `fileName` without ever
-// replacing a file; answers the file's path at once, the page hears the end from the host.
+// replacing a file, or with {"toPage": true} into a private file whose bytes go back to the page
+// (for a package); answers the file's path at once, the page hears the end from the host.
 CommandOutcome printPageToPdf(const PagePdfPrinter& printer, const CommandArgs& args) {
     auto fileName = args.optional_string("fileName");
     if (!fileName)
         return std::unexpected(std::move(fileName.error()));
+    auto object = args.object("toPage");
+    if (!object)
+        return std::unexpected(std::move(object.error()));
+    const auto toPageArg = object->find("toPage");
+    if (toPageArg != object->end() && !toPageArg->is_boolean() && !toPageArg->is_null())
+        return std::unexpected(std::string{"Invalid arguments for print_page_to_pdf"});
+    const bool toPage = toPageArg != object->end() && toPageArg->is_boolean() && toPageArg->get<bool>();
     if (!printer.print)
         return std::unexpected(std::string{"there is no page to print"});
-    auto target = downloads::claimDownloadPath(downloadFolder(), fileName->value_or("score.pdf"));
+    auto target = toPage ? claimPrivatePdfPath()
+                         : downloads::claimDownloadPath(downloadFolder(), fileName->value_or("score.pdf"));
     if (!target)
         return std::unexpected(std::move(target.error()));
-    if (auto started = printer.print(*target); !started) {
+    if (auto started = printer.print(*target, toPage ? PdfDelivery::HandToPage : PdfDelivery::Keep);
+        !started) {
         std::error_code ec;
         std::filesystem::remove(*target, ec);
         return std::unexpected(std::move(started.error()));
@@ -76,7 +105,8 @@ struct TakeAudioReader {
 
 } // namespace
 
-CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports, std::shared_ptr<WorksContext> works,
+CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports,
+                                    std::shared_ptr<WorksContext> works,
                                     std::shared_ptr<PagePdfPrinter> pdfPrinter) {
     CommandRegistry registry;
     auto audioHost = std::make_shared<PulseAudioHost>();

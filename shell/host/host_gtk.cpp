@@ -174,8 +174,9 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
 
     hooks::runPageScriptOnce(host.view, options);
     if (services.pdfPrinter)
-        services.pdfPrinter->print = [view = host.view](const std::filesystem::path& target) {
-            return printViewToPdf(view, target);
+        services.pdfPrinter->print = [view = host.view](const std::filesystem::path& target,
+                                                        PdfDelivery delivery) {
+            return printViewToPdf(view, target, delivery);
         };
     webkit_web_view_load_uri(host.view, str(config::startPageUri).c_str());
     gtk_window_present(host.window);

@@ -1,12 +1,16 @@
 #include "shell/host/page_pdf_gtk.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
+#include "common/base64.hpp"
 #include "shell/host/gobject_ptr.hpp"
 
 namespace cantora::shell {
@@ -21,11 +25,14 @@ namespace {
 struct PdfJob {
     GObjectPtr<WebKitWebView> view;
     std::filesystem::path target;
+    PdfDelivery delivery;
     std::string error;
 };
 
-void tellPage(const PdfJob& job, bool ok) {
-    const nlohmann::json detail{{"path", job.target.string()}, {"ok", ok}, {"error", job.error}};
+void tellPage(const PdfJob& job, bool ok, const std::optional<std::string>& bytes) {
+    nlohmann::json detail{{"path", job.target.string()}, {"ok", ok}, {"error", job.error}};
+    if (bytes)
+        detail["base64"] = base64_encode(bytes->data(), bytes->size());
     // The detail goes in as JSON text, so no file name can end the script's string early.
     const std::string script = "document.dispatchEvent(new CustomEvent('cantora-pdf-finished', { detail: " +
                                nlohmann::json(detail.dump()).dump() + " }));";
@@ -42,20 +49,32 @@ void onPrintFinished(WebKitPrintOperation* operation, gpointer data) {
     std::unique_ptr<PdfJob> job{static_cast<PdfJob*>(data)};
     std::error_code ec;
     const bool written = job->error.empty() && std::filesystem::file_size(job->target, ec) > 0 && !ec;
-    if (!written) {
+    std::optional<std::string> bytes;
+    if (written && job->delivery == PdfDelivery::HandToPage) {
+        std::ifstream in{job->target, std::ios::binary};
+        bytes = std::string{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+        if (!in.good() && !in.eof()) {
+            bytes.reset();
+            job->error = "the printed file could not be read back";
+        }
+    }
+    const bool ok = written && (job->delivery == PdfDelivery::Keep || bytes.has_value());
+    if (!ok) {
         if (job->error.empty())
             job->error = "nothing was printed";
-        // Leave no empty or partial file behind for a print that failed.
-        std::filesystem::remove(job->target, ec);
     }
-    tellPage(*job, written);
+    // Leave no empty or partial file behind for a print that failed, nor the page's copy once handed.
+    if (!ok || job->delivery == PdfDelivery::HandToPage)
+        std::filesystem::remove(job->target, ec);
+    tellPage(*job, ok, bytes);
     g_signal_handlers_disconnect_by_data(operation, data);
     g_object_unref(operation);
 }
 
 } // namespace
 
-std::expected<void, std::string> printViewToPdf(WebKitWebView* view, const std::filesystem::path& target) {
+std::expected<void, std::string> printViewToPdf(WebKitWebView* view, const std::filesystem::path& target,
+                                                PdfDelivery delivery) {
     if (view == nullptr)
         return std::unexpected(std::string{"there is no page to print"});
     GError* rawError = nullptr;
@@ -76,9 +95,10 @@ std::expected<void, std::string> printViewToPdf(WebKitWebView* view, const std::
     WebKitPrintOperation* operation = webkit_print_operation_new(view);
     webkit_print_operation_set_print_settings(operation, settings.get());
     webkit_print_operation_set_page_setup(operation, page.get());
-    auto* job = std::make_unique<PdfJob>(
-                    PdfJob{GObjectPtr<WebKitWebView>{WEBKIT_WEB_VIEW(g_object_ref(view))}, target, {}})
-                    .release();
+    auto* job =
+        std::make_unique<PdfJob>(
+            PdfJob{GObjectPtr<WebKitWebView>{WEBKIT_WEB_VIEW(g_object_ref(view))}, target, delivery, {}})
+            .release();
     g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), job);
     g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), job);
     webkit_print_operation_print(operation);

@@ -129,6 +129,7 @@ describe("the archive package in the desktop shell", () => {
       "untitled-heritage-session.gp",
       "untitled-heritage-session.mid",
       "untitled-heritage-session.musicxml",
+      "untitled-heritage-session.pdf",
     ]);
     for (const manifest of ["manifest-sha256.txt", "tagmanifest-sha256.txt"])
       await run("sha256sum", ["--strict", "-c", manifest], { cwd: bag });
@@ -162,7 +163,13 @@ describe("the archive package in the desktop shell", () => {
     const { stdout } = await run("sha256sum", [path.join(work.path, takeName)]);
     assert.equal(take.sha256, stdout.split(" ")[0]);
     assert.equal(take.contentSize, String(original.length));
-    // The edited score is the master of the notation; its .mid and .musicxml are made from it.
+    // The printed score: a PDF of one page or more with the score's title as text.
+    const pdf = path.join(bag, "data", "untitled-heritage-session.pdf");
+    const { stdout: pdfInfo } = await run("pdfinfo", [pdf]);
+    assert.ok(Number(/^Pages:\s+(\d+)$/m.exec(pdfInfo)[1]) >= 1, pdfInfo);
+    const { stdout: pdfText } = await run("pdftotext", [pdf, "-"]);
+    assert.match(pdfText, /Heritage Fingerstyle Etude/);
+    // The edited score is the master of the notation; its .mid, .musicxml and .pdf are made from it.
     const roles = JSON.parse(text)
       ["@graph"].filter((entity) => entity.scoreRole !== undefined)
       .map((entity) => [
@@ -174,6 +181,12 @@ describe("the archive package in the desktop shell", () => {
       ["untitled-heritage-session.gp", "master", null],
       ["untitled-heritage-session.mid", "derivative", "untitled-heritage-session.gp"],
       ["untitled-heritage-session.musicxml", "derivative", "untitled-heritage-session.gp"],
+      ["untitled-heritage-session.pdf", "derivative", "untitled-heritage-session.gp"],
     ]);
+    // The shell's private copy of the print is gone once handed over.
+    assert.deepEqual(
+      (await readdir(takes)).filter((name) => name.startsWith("cantora-print-")),
+      [],
+    );
   });
 });

@@ -55,6 +55,8 @@ export interface ScoreSink {
   midiFile: () => File | null;
   /** The shown score as an uncompressed MusicXML file, built now; null before the first score. */
   musicXmlFile: () => File | null;
+  /** The shown score as printed, a PDF the shell makes now (desktop only); null before the first score. */
+  pdfFile: () => Promise<File | null>;
 }
 
 /** The readout's words for the cursor's bar when it is off its time signature, else null. */
@@ -85,6 +87,7 @@ export function NotationEditor(props: NotationEditorProps) {
       gpFile: files.gpFile,
       midiFile: files.midiFile,
       musicXmlFile: files.musicXmlFile,
+      pdfFile: files.pdfFile,
     };
     return () => {
       scoreSink.current = null;

@@ -11,7 +11,7 @@ import {
 } from './scoreFiles';
 import type { Score } from './engine';
 import { buildMusicXmlFile } from './musicXml';
-import { printSheetToPdf } from './pdfExport';
+import { printSheetToFile, printSheetToPdf } from './pdfExport';
 import { preparePrintSheet, printScore } from './printScore';
 import type { NotationEditorController } from './useNotationEditor';
 
@@ -32,6 +32,8 @@ export interface ScoreFileActions {
   midiFile: () => File | null;
   /** The shown score as an uncompressed MusicXML file, built now; null before the first score. */
   musicXmlFile: () => File | null;
+  /** The shown score as printed, as a PDF file made by the shell now; null before the first score. */
+  pdfFile: () => Promise<File | null>;
 }
 
 export function useScoreFiles(
@@ -58,6 +60,13 @@ export function useScoreFiles(
     [exporter, currentScore, stem],
   );
   const musicXmlFile = useCallback(() => buildMusicXmlFile(currentScore(), stem()), [currentScore, stem]);
+  const pdfFile = useCallback(async () => {
+    const score = currentScore();
+    const settings = kitSettings();
+    if (!score || !settings) return null;
+    await preparePrintSheet(score, latestState().cursorTrack, settings);
+    return printSheetToFile(stem());
+  }, [currentScore, kitSettings, latestState, stem]);
 
   return useMemo<ScoreFileActions>(() => {
     return {
@@ -75,6 +84,7 @@ export function useScoreFiles(
       gpFile,
       midiFile,
       musicXmlFile,
+      pdfFile,
       downloadMusicXml: () => {
         const file = musicXmlFile();
         if (file) downloadFile(file);
@@ -114,6 +124,7 @@ export function useScoreFiles(
     gpFile,
     midiFile,
     musicXmlFile,
+    pdfFile,
     stem,
     onAttachSources,
   ]);

@@ -13,6 +13,7 @@ export {
   ARCHIVE_WRITING_MESSAGE,
   archiveExportedMessage,
   archiveFailedMessage,
+  base64ToBytes,
   bytesToBase64,
   exportNativePackage,
   packagedTranscription,

@@ -631,6 +631,8 @@ describe('archive package export', { timeout: 20_000 }, () => {
         new File(['<score-partwise/>'], 'chakrulo.musicxml', {
           type: 'application/vnd.recordare.musicxml+xml',
         }),
+      // The shell prints it at export.
+      pdfFile: () => Promise.resolve(new File(['%PDF-1.4'], 'chakrulo.pdf', { type: 'application/pdf' })),
     };
     editorProps.at(-1)!.scoreSink!.current = sink;
     return sink;
@@ -682,6 +684,7 @@ describe('archive package export', { timeout: 20_000 }, () => {
       '☑ chakrulo.gp · 8 bytes',
       '☑ chakrulo.mid · 4 bytes',
       '☑ chakrulo.musicxml · 17 bytes',
+      '☑ chakrulo.pdf',
       '☑ ro-crate-metadata.json',
     ]);
     expect(status()).toBe(`Exported archive package to ${FOLDER}.`);
@@ -705,6 +708,7 @@ describe('archive package export', { timeout: 20_000 }, () => {
       ['chakrulo.gp', 'GP bytes'],
       ['chakrulo.mid', 'MThd'],
       ['chakrulo.musicxml', '<score-partwise/>'],
+      ['chakrulo.pdf', '%PDF-1.4'],
     ]);
     // The page describes its own files; the shell adds the native takes from its copies.
     const metadata = JSON.parse(args.crateMetadata as string) as { '@graph': Record<string, unknown>[] };
@@ -713,6 +717,7 @@ describe('archive package export', { timeout: 20_000 }, () => {
       { '@id': 'chakrulo.gp' },
       { '@id': 'chakrulo.mid' },
       { '@id': 'chakrulo.musicxml' },
+      { '@id': 'chakrulo.pdf' },
     ]);
     const gp = graph.find((entity) => entity['@id'] === 'chakrulo.gp')!;
     expect([gp.contentSize, gp.sha256]).toEqual(['8', createHash('sha256').update('GP bytes').digest('hex')]);
@@ -725,6 +730,7 @@ describe('archive package export', { timeout: 20_000 }, () => {
       ['chakrulo.gp', 'master', undefined],
       ['chakrulo.mid', 'derivative', { '@id': 'chakrulo.gp' }],
       ['chakrulo.musicxml', 'derivative', { '@id': 'chakrulo.gp' }],
+      ['chakrulo.pdf', 'derivative', { '@id': 'chakrulo.gp' }],
     ]);
     expect(graph.find((entity) => entity['@id'] === '#performer')).toEqual({
       '@id': '#performer',

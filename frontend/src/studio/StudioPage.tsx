@@ -202,7 +202,9 @@ export function StudioPage() {
     const gp = sink && scoreHasNotes(sink.currentScore()) ? sink.gpFile() : null;
     const midi = gp ? (sink?.midiFile() ?? null) : null;
     const musicXml = gp ? (sink?.musicXmlFile() ?? null) : null;
-    const planned = planPackage(works.takes, gp && midi ? { gp, midi, musicXml } : null);
+    // The shell prints the score into the package; the web preview has no print without a dialog.
+    const pdfName = gp && isNative ? gp.name.replace(/\.gp$/, '') + '.pdf' : null;
+    const planned = planPackage(works.takes, gp && midi ? { gp, midi, musicXml, pdfName } : null);
     if ('refusal' in planned) {
       setPackagePlan(null);
       setStatusMessage(archiveFailedMessage(planned.refusal));
@@ -224,9 +226,12 @@ export function StudioPage() {
         : await Promise.all(plan.takes.map((take) => works.store?.takeFile(take) ?? Promise.resolve(null)));
       const missing = plan.takes.find((_take, i) => !isNative && !takeFiles[i]);
       if (missing) throw new Error(`Take missing: ${missing.fileName}`);
+      const pdf = plan.pdfName !== null ? await scoreSink.current?.pdfFile() : null;
+      if (plan.pdfName !== null && !pdf)
+        throw new Error('Could not write the PDF: there is no score to print');
       const sources: ArchiveSources = {
         fields,
-        files: [...takeFiles, plan.gpFile, plan.midiFile, plan.musicXmlFile],
+        files: [...takeFiles, plan.gpFile, plan.midiFile, plan.musicXmlFile, pdf ?? null],
         scoreRoles: packageScoreRoles(plan),
         nativeTakeIds: isNative ? plan.takes.map((take) => take.takeId) : [],
         exportedAt: new Date(),

@@ -1,6 +1,7 @@
 // The take's audio for the transcription worker: the browser take decoded in the page (it is held
 // whole there anyway), the native take read chunk by chunk from the shell by its identifier.
 import { invoke } from '../bridge/bridge';
+import { base64ToBytes } from '../provenance';
 import { MODEL_SAMPLE_RATE } from './noteEvents';
 
 /** Decodes a recorded file to mono samples at the model's rate. */
@@ -32,9 +33,7 @@ export interface TakeAudioChunk {
 const READ_TAKE_AUDIO_CHUNK = 'read_take_audio_chunk';
 
 function decodeChunkSamples(base64: string): Float32Array {
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  const bytes = base64ToBytes(base64);
   return new Float32Array(bytes.buffer, 0, Math.floor(bytes.length / 4));
 }
 

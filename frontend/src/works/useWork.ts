@@ -13,7 +13,7 @@ import {
 } from 'react';
 import { beforeClose } from '../bridge/beforeClose';
 import type { EditorWorkHandle, ScoreSink } from '../notation';
-import { INITIAL_PROVENANCE, type CrateFile, type ProvenanceFields } from '../provenance';
+import { base64ToBytes, INITIAL_PROVENANCE, type CrateFile, type ProvenanceFields } from '../provenance';
 import { errorText, hashFile } from '../capture';
 import { nativeWorkStore } from './nativeWorkStore';
 import { createPreviewWorkStore, type PreviewWorkStore } from './previewWorkStore';
@@ -99,13 +99,6 @@ export interface Works {
   allSaved: () => boolean;
   /** A change the performer made on purpose (a restore): saved even right after the work opened. */
   markChanged: () => void;
-}
-
-function base64ToBytes(base64: string): Uint8Array {
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return bytes;
 }
 
 /** Audio facts of a page take for its record; a take the web view cannot decode keeps them unknown. */

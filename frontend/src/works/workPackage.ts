@@ -1,5 +1,5 @@
-// What the archive package of the open work holds: exactly its kept takes, its score as .gp, .mid and
-// .musicxml as they stand at export, and its record. Refused when there is nothing to hold or a take is not the
+// What the archive package of the open work holds: exactly its kept takes, its score as .gp, .mid,
+// .musicxml and (on the desktop) .pdf as they stand at export, and its record. Refused when there is nothing to hold or a take is not the
 // one recorded.
 import type { Score } from '../notation';
 import type { TakeTranscription, TranscriptionRecord } from '../transcription';
@@ -18,6 +18,8 @@ export interface PackagePlan {
   gpFile: File | null;
   midiFile: File | null;
   musicXmlFile: File | null;
+  /** The printed score's name: the shell prints it at export (desktop only), else null. */
+  pdfName: string | null;
   items: PackageItem[];
 }
 
@@ -37,7 +39,7 @@ export function scoreHasNotes(score: Score | null): boolean {
 /** The package of the open work, or the text that refuses it. */
 export function planPackage(
   takes: readonly WorkTake[],
-  score: { gp: File; midi: File; musicXml: File | null } | null,
+  score: { gp: File; midi: File; musicXml: File | null; pdfName?: string | null } | null,
 ): { plan: PackagePlan } | { refusal: string } {
   const kept = takes.filter((take) => take.kept);
   const refusals = kept.map(takeRefusal).filter((text): text is string => text !== null);
@@ -47,6 +49,8 @@ export function planPackage(
   if (score)
     for (const file of [score.gp, score.midi, score.musicXml])
       if (file) items.push({ name: file.name, bytes: file.size });
+  const pdfName = score?.pdfName ?? null;
+  if (pdfName !== null) items.push({ name: pdfName, bytes: null });
   items.push({ name: 'ro-crate-metadata.json', bytes: null });
   return {
     plan: {
@@ -54,6 +58,7 @@ export function planPackage(
       gpFile: score?.gp ?? null,
       midiFile: score?.midi ?? null,
       musicXmlFile: score?.musicXml ?? null,
+      pdfName,
       items,
     },
   };
@@ -63,7 +68,8 @@ export function planPackage(
 export function packageScoreRoles(plan: PackagePlan): { master: string; derivatives: string[] } | null {
   if (!plan.gpFile) return null;
   const derivatives = [plan.midiFile, plan.musicXmlFile].filter((file): file is File => file !== null);
-  return { master: plan.gpFile.name, derivatives: derivatives.map((file) => file.name) };
+  const names = derivatives.map((file) => file.name);
+  return { master: plan.gpFile.name, derivatives: plan.pdfName === null ? names : [...names, plan.pdfName] };
 }
 
 /**
