@@ -4,6 +4,7 @@ export { NotationEditor, type NotationEditorProps, type ScoreSink } from './Nota
 export type { EditorWork, EditorWorkHandle } from './useNotationEditor';
 export type { EditCursor } from './cursor';
 export { initialEditorState } from './editorState';
+export { trackFacts, type TrackFacts } from './trackFacts';
 export {
   attachScoreAudio,
   scoreAudioOf,

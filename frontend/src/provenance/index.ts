@@ -7,7 +7,7 @@ export {
   MANIFEST_EXPORTED_MESSAGE,
   type ProvenanceFields,
 } from './provenanceFields';
-export { asArchivalRecord, type ArchivalRecord } from './recordTerms';
+export { asArchivalRecord, withScoreInstrument, type ArchivalRecord } from './recordTerms';
 export { MANIFEST_FILE_NAME, buildManifest, manifestBlob } from './manifest';
 export {
   ARCHIVE_WRITING_MESSAGE,

@@ -167,6 +167,22 @@ export function composerLine(record: ArchivalRecord, performer: string): string 
   return performer.trim() || undefined;
 }
 
+/**
+ * The record with the score's instrument and tuning where the performer left them blank: what the
+ * performer wrote always wins.
+ */
+export function withScoreInstrument(
+  record: ArchivalRecord,
+  facts: { instrument: string | null; tuning: string | null } | null,
+): ArchivalRecord {
+  if (!facts) return record;
+  return {
+    ...record,
+    instrument: record.instrument.trim() ? record.instrument : (facts.instrument ?? ''),
+    tuning: record.tuning.trim() ? record.tuning : (facts.tuning ?? ''),
+  };
+}
+
 /** A stored record read back: what is not of the record's shape takes its empty value. */
 export function asArchivalRecord(value: unknown): ArchivalRecord {
   const stored = typeof value === 'object' && value !== null ? (value as Record<string, unknown>) : {};

@@ -611,7 +611,12 @@ describe('archive package export', { timeout: 20_000 }, () => {
   const scoreWithANote = () =>
     ({
       title: 'Chakrulo',
-      tracks: [{ staves: [{ bars: [{ voices: [{ beats: [{ notes: [{}] }] }] }] }] }],
+      tracks: [
+        {
+          name: 'Panduri',
+          staves: [{ tuning: [62, 59, 55], capo: 0, bars: [{ voices: [{ beats: [{ notes: [{}] }] }] }] }],
+        },
+      ],
     }) as unknown as Score;
 
   /** Stands in for the editor's score entry: shows whatever score it is handed. */
@@ -732,6 +737,8 @@ describe('archive package export', { timeout: 20_000 }, () => {
       ['chakrulo.musicxml', 'derivative', { '@id': 'chakrulo.gp' }],
       ['chakrulo.pdf', 'derivative', { '@id': 'chakrulo.gp' }],
     ]);
+    // The form left them blank: the score's track names the instrument and its tuning.
+    expect([graph[1]!.musicalInstrument, graph[1]!.instrumentTuning]).toEqual(['Panduri', 'G3 B3 D4']);
     expect(graph.find((entity) => entity['@id'] === '#performer')).toEqual({
       '@id': '#performer',
       '@type': 'Person',

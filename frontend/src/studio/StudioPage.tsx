@@ -1,9 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { hasNativeBridge, invoke, reloadedAfterCrash } from '../bridge/bridge';
 import { TakeCapturePanel, useTakeCapture, errorText } from '../capture';
-import { NotationEditor } from '../notation';
+import { NotationEditor, trackFacts } from '../notation';
 import { downloadBlob } from '../files/downloadBlob';
-import { MANIFEST_FILE_NAME, buildManifest, manifestBlob, ProvenanceForm } from '../provenance';
+import {
+  MANIFEST_FILE_NAME,
+  buildManifest,
+  manifestBlob,
+  ProvenanceForm,
+  withScoreInstrument,
+} from '../provenance';
 import {
   ARCHIVE_WRITING_MESSAGE,
   archiveExportedMessage,
@@ -229,8 +235,9 @@ export function StudioPage() {
       const pdf = plan.pdfName !== null ? await scoreSink.current?.pdfFile() : null;
       if (plan.pdfName !== null && !pdf)
         throw new Error('Could not write the PDF: there is no score to print');
+      const facts = plan.gpFile ? trackFacts(shown) : null;
       const sources: ArchiveSources = {
-        fields,
+        fields: { ...fields, record: withScoreInstrument(fields.record, facts) },
         files: [...takeFiles, plan.gpFile, plan.midiFile, plan.musicXmlFile, pdf ?? null],
         scoreRoles: packageScoreRoles(plan),
         nativeTakeIds: isNative ? plan.takes.map((take) => take.takeId) : [],

@@ -12,8 +12,14 @@ import {
   type SetStateAction,
 } from 'react';
 import { beforeClose } from '../bridge/beforeClose';
-import type { EditorWorkHandle, ScoreSink } from '../notation';
-import { base64ToBytes, INITIAL_PROVENANCE, type CrateFile, type ProvenanceFields } from '../provenance';
+import { trackFacts, type EditorWorkHandle, type ScoreSink } from '../notation';
+import {
+  base64ToBytes,
+  INITIAL_PROVENANCE,
+  withScoreInstrument,
+  type CrateFile,
+  type ProvenanceFields,
+} from '../provenance';
 import { errorText, hashFile } from '../capture';
 import { nativeWorkStore } from './nativeWorkStore';
 import { createPreviewWorkStore, type PreviewWorkStore } from './previewWorkStore';
@@ -221,7 +227,10 @@ export function useWork(inputs: WorkInputs): Works {
         };
       }
       if (state) await store.saveState(work.workId, state);
-      const record = buildWorkRecord(form, score, workTakes, new Date());
+      // The record names the score's instrument and tuning where the form leaves them blank.
+      const facts = gpFile ? trackFacts(scoreSink.current?.currentScore() ?? null) : null;
+      const recordForm = { ...form, record: withScoreInstrument(form.record, facts) };
+      const record = buildWorkRecord(recordForm, score, workTakes, new Date());
       await store.saveRecord(work.workId, record as unknown as Record<string, unknown>);
     };
     queue.current = queue.current
