@@ -45,6 +45,14 @@ const transcribedForm: ArchiveCrateInput = {
   },
 };
 
+const correctedForm: ArchiveCrateInput = {
+  ...transcribedForm,
+  transcription: {
+    ...transcribedForm.transcription!,
+    corrections: { editedBars: 3, endTime: new Date(Date.UTC(2026, 2, 7, 10, 15, 0, 0)) },
+  },
+};
+
 const CONTEXT = `"@context": [
     "https://w3id.org/ro/crate/1.2/context",
     {
@@ -231,6 +239,28 @@ describe('archive crate text', () => {
     expect(crate['@graph']).toHaveLength(plain['@graph'].length + 2);
   });
 
+  it("records the performer's corrections since the transcription as an update action", () => {
+    const graph = buildArchiveCrate(correctedForm)['@graph'];
+    const byId = new Map(graph.map((entity) => [entity['@id'], entity]));
+    expect(byId.get('./')!.mentions).toEqual([{ '@id': '#transcription' }, { '@id': '#corrections' }]);
+    expect(byId.get('#corrections')).toEqual({
+      '@id': '#corrections',
+      '@type': 'UpdateAction',
+      name: 'Correct the transcribed tablature',
+      description: '3 bars edited since the transcription',
+      endTime: '2026-03-07T10:15:00.000Z',
+      agent: { '@id': '#performer' },
+      object: { '@id': 'chakrulo.gp' },
+    });
+    // Without a named performer there is nobody to name as the agent; without edits, no action.
+    const anonymous = buildArchiveCrate({ ...correctedForm, performer: '' })['@graph'];
+    expect(anonymous.find((entity) => entity['@id'] === '#corrections')).not.toHaveProperty('agent');
+    const unedited = { ...correctedForm.transcription!, corrections: { editedBars: 0, endTime: exportedAt } };
+    expect(buildArchiveCrate({ ...correctedForm, transcription: unedited })['@graph']).toEqual(
+      buildArchiveCrate(transcribedForm)['@graph'],
+    );
+  });
+
   it('names the archival licence after its option and points it at the legal declaration', () => {
     const graph = buildArchiveCrate({ ...emptyForm, license: 'https://cantora.app/en/legal' })['@graph'];
     expect(graph[1]!.license).toEqual({ '@id': 'https://cantora.app/en/legal' });
@@ -363,7 +393,7 @@ describe('web preview package', () => {
 
   it('validates a full, an empty and a transcribed crate, and reports a described file that is missing', async () => {
     await withValidator(async (validate) => {
-      for (const form of [fullForm, emptyForm, transcribedForm]) {
+      for (const form of [fullForm, emptyForm, transcribedForm, correctedForm]) {
         const onDisk = Object.fromEntries(form.files.map((file) => [file.name, { exists: true }]));
         const results = await validate(serialiseArchiveCrate(buildArchiveCrate(form)), onDisk);
         expect(results.filter((r) => r.status !== 'success')).toEqual([]);

@@ -151,9 +151,15 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
   root.authorshipConfirmed = true;
   root.zeroTimberAccepted = true;
   root.hasPart = input.files.map((file) => ({ '@id': file.name }));
-  const actions = transcription === null ? [] : transcriptionEntities(transcription);
+  const actions =
+    transcription === null
+      ? []
+      : transcriptionEntities(transcription, performer !== null ? PERFORMER_ID : null);
   // Actions are reached from the root dataset, as files are through hasPart.
-  if (transcription !== null) root.mentions = { '@id': actions[0]!['@id'] };
+  const mentioned = actions
+    .filter((entity) => entity['@type'] === 'CreateAction' || entity['@type'] === 'UpdateAction')
+    .map((entity) => ({ '@id': entity['@id'] }));
+  if (mentioned.length > 0) root.mentions = mentioned.length === 1 ? mentioned[0] : mentioned;
 
   const graph: Entity[] = [
     {

@@ -23,7 +23,15 @@ import {
   type ProvenanceFields,
 } from '../provenance';
 import { RuntimeChips } from './RuntimeChips';
-import { useTakeTranscription, TranscriptionControls, type TakeTranscription } from '../transcription';
+import {
+  barFingerprints,
+  editedBarCount,
+  useTakeTranscription,
+  TranscriptionControls,
+  type Corrections,
+  type TakeTranscription,
+  type TranscriptionRecord,
+} from '../transcription';
 import type { Score, ScoreSink } from '../notation';
 import { journalKey, RecoveryOffer, useRecovery } from '../recovery';
 import { WorkProgressBars } from '../progress';
@@ -47,6 +55,14 @@ const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 const WEB_PREVIEW_MARKER = '(Web Preview)';
 
 /** The one view of the application: header, capture row, notation editor and provenance form. */
+/** The package's record of a transcription with the corrections made since, when there are any. */
+function withCorrections(
+  record: TranscriptionRecord | null,
+  corrections: Corrections | null,
+): TranscriptionRecord | null {
+  return record && corrections ? { ...record, corrections } : record;
+}
+
 export function StudioPage() {
   const [isNative, setIsNative] = useState(false);
   const [modeKnown, setModeKnown] = useState(false);
@@ -60,9 +76,23 @@ export function StudioPage() {
   const [archiveBusy, setArchiveBusy] = useState(false);
   // The last transcription's score object: the editor edits a score in place and shows another
   // object once anything replaces it, so the shown score is this transcription's while they match.
-  const transcribed = useRef<{ score: Score; transcription: TakeTranscription } | null>(null);
+  // Its bars as transcribed, the editor's edit count then and the time of the last edit since: the
+  // package counts the performer's corrections.
+  const transcribed = useRef<{
+    score: Score;
+    transcription: TakeTranscription;
+    bars: string[];
+    edits: number | null;
+    lastEditAt: Date | null;
+  } | null>(null);
   const onTranscribed = useCallback((score: Score, transcription: TakeTranscription) => {
-    transcribed.current = { score, transcription };
+    transcribed.current = {
+      score,
+      transcription,
+      bars: barFingerprints(score),
+      edits: null,
+      lastEditAt: null,
+    };
   }, []);
 
   // The journal keeps only what the open work's files do not hold yet.
@@ -97,10 +127,18 @@ export function StudioPage() {
   if (shownJournal !== openJournal) setOpenJournal(shownJournal);
   const { onWorkChange: onJournalChange } = recovery;
   const { onEditorChange: onWorkEditorChange } = works;
+  const editorWork = recovery.editorWork;
   const onEditorWorkChange = useCallback(() => {
     onJournalChange();
     onWorkEditorChange();
-  }, [onJournalChange, onWorkEditorChange]);
+    // The first change after a transcription is its own drawing; later edit counts are corrections.
+    const last = transcribed.current;
+    const edits = editorWork.current?.editCount() ?? null;
+    if (last && edits !== null && edits !== last.edits) {
+      if (last.edits !== null) last.lastEditAt = new Date();
+      last.edits = edits;
+    }
+  }, [onJournalChange, onWorkEditorChange, editorWork]);
 
   const capture = useTakeCapture({
     isNative,
@@ -224,6 +262,13 @@ export function StudioPage() {
     const shown = scoreSink.current?.currentScore() ?? null;
     const last = transcribed.current;
     const transcriptionOfScore = last && shown === last.score ? last.transcription : null;
+    const corrections =
+      transcriptionOfScore && last?.lastEditAt && shown
+        ? {
+            editedBars: editedBarCount(last.bars, barFingerprints(shown)),
+            endTime: last.lastEditAt,
+          }
+        : null;
     setArchiveBusy(true);
     setStatusMessage(ARCHIVE_WRITING_MESSAGE);
     try {
@@ -242,7 +287,7 @@ export function StudioPage() {
         scoreRoles: packageScoreRoles(plan),
         nativeTakeIds: isNative ? plan.takes.map((take) => take.takeId) : [],
         exportedAt: new Date(),
-        transcription: plannedTranscription(transcriptionOfScore, plan),
+        transcription: withCorrections(plannedTranscription(transcriptionOfScore, plan), corrections),
       };
       if (isNative) {
         const folder = await exportNativePackage(sources);

@@ -6,8 +6,11 @@ export type { TranscribableTake } from './useTranscription';
 export {
   PROV_IRI,
   PROV_PREFIX,
+  barFingerprints,
   derivation,
+  editedBarCount,
   transcriptionEntities,
+  type Corrections,
   type TakeTranscription,
   type TranscriptionRecord,
 } from './transcriptionProvenance';

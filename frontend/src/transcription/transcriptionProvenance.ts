@@ -1,6 +1,8 @@
 // How a transcription enters the archival package's crate: the tab file as derived from the take,
-// made by a create action with the transcription model as its instrument. Pure: the crate builder
-// adds the derivation to the tab file's own entity and these entities beside the take's.
+// made by a create action with the transcription model as its instrument, and the performer's
+// corrections since as an update action that counts the bars edited. Pure: the crate builder adds the
+// derivation to the tab file's own entity and these entities beside the take's.
+import type { Score } from '../notation';
 
 const TRANSCRIPTION_MODEL = {
   '@id': '#transcription-model',
@@ -23,6 +25,44 @@ export interface TranscriptionRecord {
   otherResultFileNames: readonly string[];
   /** When the transcription finished. */
   endTime: Date;
+  /** The performer's corrections of the transcribed score since, when there are any. */
+  corrections?: Corrections | null;
+}
+
+export interface Corrections {
+  /** Bars whose content differs from the transcription's (added and removed bars count too). */
+  editedBars: number;
+  /** When the last correction was made. */
+  endTime: Date;
+}
+
+/** What each bar holds, one text per bar across tracks, to tell edited bars from the transcription's. */
+export function barFingerprints(score: Score): string[] {
+  return score.masterBars.map((_masterBar, index) =>
+    score.tracks
+      .flatMap((track) => track.staves)
+      .map((staff) =>
+        (staff.bars[index]?.voices ?? [])
+          .map((voice) =>
+            voice.beats
+              .map(
+                (beat) =>
+                  `${String(beat.duration)}.${String(beat.dots)}${beat.isRest ? 'r' : ''}:` +
+                  beat.notes.map((note) => `${String(note.string)}/${String(note.fret)}`).join(','),
+              )
+              .join(' '),
+          )
+          .join('|'),
+      )
+      .join('#'),
+  );
+}
+
+/** How many bars differ between two fingerprints of the same score. */
+export function editedBarCount(before: readonly string[], after: readonly string[]): number {
+  let edited = 0;
+  for (let i = 0; i < Math.max(before.length, after.length); i++) if (before[i] !== after[i]) edited++;
+  return edited;
 }
 
 /** Which take a shown score was transcribed from and when; the take is named as in the package. */
@@ -38,8 +78,14 @@ export function derivation(record: TranscriptionRecord): Record<string, unknown>
   return { [`${PROV_PREFIX}:wasDerivedFrom`]: { '@id': record.takeFileName } };
 }
 
-/** The crate entities that describe how the transcription was made: the action and the model. */
-export function transcriptionEntities(record: TranscriptionRecord): Record<string, unknown>[] {
+/**
+ * The crate entities that describe how the transcription was made: the action and the model, and the
+ * corrections since, made by `agentId` (the crate's entity of the performer, when it names one).
+ */
+export function transcriptionEntities(
+  record: TranscriptionRecord,
+  agentId: string | null = null,
+): Record<string, unknown>[] {
   const results = [record.scoreFileName, ...record.otherResultFileNames];
   return [
     {
@@ -52,5 +98,23 @@ export function transcriptionEntities(record: TranscriptionRecord): Record<strin
       result: results.map((name) => ({ '@id': name })),
     },
     { ...TRANSCRIPTION_MODEL },
+    ...correctionEntities(record, agentId),
+  ];
+}
+
+function correctionEntities(record: TranscriptionRecord, agentId: string | null): Record<string, unknown>[] {
+  const corrections = record.corrections;
+  if (!corrections || corrections.editedBars === 0) return [];
+  const bars = corrections.editedBars === 1 ? '1 bar' : `${String(corrections.editedBars)} bars`;
+  return [
+    {
+      '@id': '#corrections',
+      '@type': 'UpdateAction',
+      name: 'Correct the transcribed tablature',
+      description: `${bars} edited since the transcription`,
+      endTime: corrections.endTime.toISOString(),
+      ...(agentId !== null ? { agent: { '@id': agentId } } : {}),
+      object: { '@id': record.scoreFileName },
+    },
   ];
 }
