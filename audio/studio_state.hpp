@@ -17,6 +17,7 @@ struct ActiveRecording {
     std::shared_ptr<RunningTake> take;
     std::filesystem::path path;          // exactly as the file was created
     std::string takeId;                  // the take's identifier in the registry
+    std::string inputName;               // the input as the inputs list names it ("" when unknown)
     std::unique_ptr<InputStream> stream; // declared last so it is released first
 };
 

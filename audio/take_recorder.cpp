@@ -163,6 +163,8 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
     if (!config)
         return std::unexpected("Default input config error: " + config.error());
     const TakeFormat format{config->channels, config->sampleRate};
+    // Kept with the take for its record; a name the server cannot give leaves it unnamed.
+    std::string inputName = host.device_name(*device).value_or(deviceName.value_or(""));
 
     auto created = create_take_file(directory, take_file_name(std::chrono::system_clock::now()), format);
     if (!created)
@@ -215,7 +217,8 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
         return std::unexpected(std::string(slot.poisoned ? kPoisoned : "Recording is already in progress"));
     }
     std::string takeId = state.takes.add(path, TakeOrigin::Recorded);
-    slot.active = ActiveRecording{std::move(take), std::move(path), std::move(takeId), std::move(*stream)};
+    slot.active = ActiveRecording{std::move(take), std::move(path), std::move(takeId), std::move(inputName),
+                                  std::move(*stream)};
     return pathText;
 }
 

@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
 
     // The status command's cost while a take runs (no stream: the figures come from the take alone).
     cantora::StudioState state;
-    state.recording.active =
-        cantora::ActiveRecording{take, file, state.takes.add(file, cantora::TakeOrigin::Recorded), nullptr};
+    state.recording.active = cantora::ActiveRecording{
+        take, file, state.takes.add(file, cantora::TakeOrigin::Recorded), "", nullptr};
     constexpr int kCalls = 200000;
     std::size_t bytes = 0;
     const auto statusStart = std::chrono::steady_clock::now();

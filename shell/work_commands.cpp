@@ -62,18 +62,21 @@ std::expected<nlohmann::json, std::string> workArgs(WorksContext& ctx, Args args
 Json takeJson(StudioState& state, const std::filesystem::path& folder, const works::TakeWithFixity& entry) {
     const works::WorkTake& take = entry.take;
     const std::string takeId = state.takes.add_finished(folder / take.fileName, take.seconds, take.sha256);
-    return Json{{"takeId", takeId},
-                {"fileName", take.fileName},
-                {"recordedAt", take.recordedAt},
-                {"seconds", take.seconds},
-                {"sampleRate", take.sampleRate},
-                {"channels", take.channels},
-                {"sha256", take.sha256},
-                {"bytes", take.bytes},
-                {"kept", take.kept},
-                {"origin", take.origin},
-                {"encodingFormat", take.mediaType},
-                {"fixity", works::fixityName(entry.fixity)}};
+    Json json{{"takeId", takeId},
+              {"fileName", take.fileName},
+              {"recordedAt", take.recordedAt},
+              {"seconds", take.seconds},
+              {"sampleRate", take.sampleRate},
+              {"channels", take.channels},
+              {"sha256", take.sha256},
+              {"bytes", take.bytes},
+              {"kept", take.kept},
+              {"origin", take.origin},
+              {"encodingFormat", take.mediaType},
+              {"fixity", works::fixityName(entry.fixity)}};
+    if (!take.input.empty())
+        json["input"] = take.input;
+    return json;
 }
 
 Json takesJson(WorksContext& ctx, StudioState& state) {
@@ -153,10 +156,13 @@ CommandOutcome startRecording(WorksContext& ctx, AudioHost& host, StudioState& s
 
 CommandOutcome stopRecording(WorksContext& ctx, StudioState& state, WorkReports& reports) {
     std::filesystem::path path;
+    std::string inputName;
     {
         std::lock_guard lock(state.recording.mutex);
-        if (state.recording.active)
+        if (state.recording.active) {
             path = state.recording.active->path;
+            inputName = state.recording.active->inputName;
+        }
     }
     const auto report = reports.begin("fingerprint", "Fingerprinting the take");
     auto fingerprint = stop_native_recording_command(state, *report);
@@ -166,6 +172,7 @@ CommandOutcome stopRecording(WorksContext& ctx, StudioState& state, WorkReports&
     if (take) {
         take->sha256 = fingerprint->get<std::string>();
         take->origin = "recorded";
+        take->input = inputName;
         if (auto added = ctx.session.addTake(std::move(*take)); !added)
             // The take is safe on disk; the next opening of the work lists it from the folder.
             std::fprintf(stderr, "the take %s was not added to the work's record: %s\n", path.c_str(),

@@ -9,11 +9,14 @@
 namespace cantora::works {
 
 nlohmann::ordered_json toJson(const WorkTake& take) {
-    return {{"fileName", take.fileName}, {"recordedAt", take.recordedAt},
-            {"seconds", take.seconds},   {"sampleRate", take.sampleRate},
-            {"channels", take.channels}, {"sha256", take.sha256},
-            {"bytes", take.bytes},       {"kept", take.kept},
-            {"origin", take.origin},     {"encodingFormat", take.mediaType}};
+    nlohmann::ordered_json json{{"fileName", take.fileName}, {"recordedAt", take.recordedAt},
+                                {"seconds", take.seconds},   {"sampleRate", take.sampleRate},
+                                {"channels", take.channels}, {"sha256", take.sha256},
+                                {"bytes", take.bytes},       {"kept", take.kept},
+                                {"origin", take.origin},     {"encodingFormat", take.mediaType}};
+    if (!take.input.empty())
+        json["input"] = take.input;
+    return json;
 }
 
 std::optional<WorkTake> takeFromJson(const nlohmann::json& object) {
@@ -32,6 +35,8 @@ std::optional<WorkTake> takeFromJson(const nlohmann::json& object) {
     take.kept = object.value("kept", true);
     take.origin = object.value("origin", "recorded");
     take.mediaType = object.value("encodingFormat", "audio/wav");
+    if (const auto input = object.find("input"); input != object.end() && input->is_string())
+        take.input = input->get<std::string>();
     return take;
 }
 

@@ -20,6 +20,7 @@ struct WorkTake {
     bool kept = true;
     std::string origin = "recorded"; // recorded | imported | recovered | moved
     std::string mediaType = "audio/wav";
+    std::string input{}; // the input a recorded take came from ("" when unknown)
 };
 
 nlohmann::ordered_json toJson(const WorkTake& take);

@@ -183,6 +183,14 @@ describe("the archive package in the desktop shell", () => {
       ["untitled-heritage-session.musicxml", "derivative", "untitled-heritage-session.gp"],
       ["untitled-heritage-session.pdf", "derivative", "untitled-heritage-session.gp"],
     ]);
+    // The record says what made the take: recorded from the chosen input.
+    const graph = JSON.parse(text)["@graph"];
+    const recording = graph.find(
+      (entity) => entity["@type"] === "CreateAction" && entity.result?.["@id"] === takeName,
+    );
+    assert.ok(recording, "the take's create action");
+    const input = graph.find((entity) => entity["@id"] === recording.instrument?.["@id"]);
+    assert.equal(input?.name, "Desk Line");
     // The shell's private copy of the print is gone once handed over.
     assert.deepEqual(
       (await readdir(takes)).filter((name) => name.startsWith("cantora-print-")),

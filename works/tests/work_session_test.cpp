@@ -56,7 +56,8 @@ TEST(WorkSession, TakesScoreAndStateLastAcrossReopeningAndTwoWindowsCannotShareA
     WorkSession otherWindow{std::string{kTerms}};
     EXPECT_EQ(otherWindow.open(root, id, 0).error(), "This work is open in another window.");
 
-    const WorkTake take = recordTake(session.folder(), "cantora-take-1797209852.wav");
+    WorkTake take = recordTake(session.folder(), "cantora-take-1797209852.wav");
+    take.input = "Desk Line";
     ASSERT_TRUE(session.addTake(take));
     ASSERT_TRUE(session.saveScore("GP score bytes"));
     ASSERT_TRUE(session.savePageState(Json{{"cursor", {{"bar", 3}}}}));
@@ -85,6 +86,7 @@ TEST(WorkSession, TakesScoreAndStateLastAcrossReopeningAndTwoWindowsCannotShareA
     EXPECT_EQ(takes[0].fixity, Fixity::Verified);
     EXPECT_FALSE(takes[0].take.kept);
     EXPECT_EQ(takes[0].take.sha256, take.sha256);
+    EXPECT_EQ(takes[0].take.input, "Desk Line");
     EXPECT_EQ(session.require("other").error(), "No such work.");
     session.close();
     EXPECT_EQ(session.require(id).error(), "Open or create a work first.");

@@ -53,6 +53,15 @@ const correctedForm: ArchiveCrateInput = {
   },
 };
 
+const recordedForm: ArchiveCrateInput = {
+  ...fullForm,
+  recordings: [
+    { fileName: '-chakrulo-.webm', recordedAt: '2026-03-07T09:00:00Z', input: 'Desk Line' },
+    { fileName: 'cantora-take-2.wav', recordedAt: '2026-03-07T09:10:00Z', input: ' Desk Line ' },
+    { fileName: 'cantora-take-3.wav', recordedAt: '2026-03-07T09:20:00Z', input: null },
+  ],
+};
+
 const CONTEXT = `"@context": [
     "https://w3id.org/ro/crate/1.2/context",
     {
@@ -259,6 +268,44 @@ describe('archive crate text', () => {
     expect(buildArchiveCrate({ ...correctedForm, transcription: unedited })['@graph']).toEqual(
       buildArchiveCrate(transcribedForm)['@graph'],
     );
+  });
+
+  it('says what made each recorded take: an action by the performer, from its input when known', () => {
+    const graph = buildArchiveCrate(recordedForm)['@graph'];
+    expect(graph[1]!.mentions).toEqual([
+      { '@id': '#recording-1' },
+      { '@id': '#recording-2' },
+      { '@id': '#recording-3' },
+    ]);
+    expect(graph.filter((entity) => /^#(recording|input)-\d+$/.test(String(entity['@id'])))).toEqual([
+      {
+        '@id': '#recording-1',
+        '@type': 'CreateAction',
+        name: 'Record the take',
+        endTime: '2026-03-07T09:00:00Z',
+        instrument: { '@id': '#input-1' },
+        agent: { '@id': '#performer' },
+        result: { '@id': '-chakrulo-.webm' },
+      },
+      {
+        '@id': '#recording-2',
+        '@type': 'CreateAction',
+        name: 'Record the take',
+        endTime: '2026-03-07T09:10:00Z',
+        instrument: { '@id': '#input-1' },
+        agent: { '@id': '#performer' },
+        result: { '@id': 'cantora-take-2.wav' },
+      },
+      {
+        '@id': '#recording-3',
+        '@type': 'CreateAction',
+        name: 'Record the take',
+        endTime: '2026-03-07T09:20:00Z',
+        agent: { '@id': '#performer' },
+        result: { '@id': 'cantora-take-3.wav' },
+      },
+      { '@id': '#input-1', '@type': 'IndividualProduct', name: 'Desk Line' },
+    ]);
   });
 
   it('names the archival licence after its option and points it at the legal declaration', () => {

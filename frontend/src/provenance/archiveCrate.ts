@@ -18,6 +18,7 @@ import {
 } from '../transcription';
 import { RECORD_TERMS, recordTerms } from './recordCrate';
 import type { ArchivalRecord } from './recordTerms';
+import { takeActionEntities, type TakeRecording } from './takeActions';
 
 /** This application's vocabulary: each custom term is this address followed by the term's name. */
 const VOCABULARY_IRI = `${WEB_HOST}/terms#`;
@@ -68,6 +69,8 @@ export interface ArchiveCrateInput extends Pick<
   record?: ArchivalRecord | null;
   /** The score files' roles, when the package holds a score. */
   scoreRoles?: ScoreRoles | null;
+  /** Takes recorded in the studio, each described by the action that made it. */
+  recordings?: readonly TakeRecording[] | null;
 }
 
 /** The edited score is the master of the notation; the other score files are made from it. */
@@ -151,10 +154,11 @@ export function buildArchiveCrate(input: ArchiveCrateInput): ArchiveCrate {
   root.authorshipConfirmed = true;
   root.zeroTimberAccepted = true;
   root.hasPart = input.files.map((file) => ({ '@id': file.name }));
-  const actions =
-    transcription === null
-      ? []
-      : transcriptionEntities(transcription, performer !== null ? PERFORMER_ID : null);
+  const agentId = performer !== null ? PERFORMER_ID : null;
+  const actions = [
+    ...takeActionEntities(input.recordings ?? [], agentId),
+    ...(transcription === null ? [] : transcriptionEntities(transcription, agentId)),
+  ];
   // Actions are reached from the root dataset, as files are through hasPart.
   const mentioned = actions
     .filter((entity) => entity['@type'] === 'CreateAction' || entity['@type'] === 'UpdateAction')

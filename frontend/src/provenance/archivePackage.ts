@@ -9,6 +9,7 @@ import { buildArchiveCrate, serialiseArchiveCrate, type CrateFile, type ScoreRol
 import { buildBag } from './bagit';
 import { MANIFEST_FILE_NAME, workName } from './manifest';
 import type { ProvenanceFields } from './provenanceFields';
+import type { TakeRecording } from './takeActions';
 import type { TakeTranscription, TranscriptionRecord } from '../transcription';
 
 const EXPORT_ARCHIVE_PACKAGE_COMMAND = 'export_archive_package';
@@ -35,6 +36,8 @@ export interface ArchiveSources {
   transcription?: TranscriptionRecord | null;
   /** The score files' roles: the master of the notation and the files made from it. */
   scoreRoles?: ScoreRoles | null;
+  /** The package's takes that were recorded in the studio, for the actions that made them. */
+  recordings?: readonly TakeRecording[] | null;
 }
 
 /**
@@ -84,6 +87,7 @@ async function crateText(sources: ArchiveSources, files: readonly File[]): Promi
       exportedAt: sources.exportedAt,
       transcription: sources.transcription ?? null,
       scoreRoles: sources.scoreRoles ?? null,
+      recordings: sources.recordings ?? null,
     }),
   );
 }

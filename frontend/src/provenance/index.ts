@@ -21,3 +21,4 @@ export {
   type ArchiveSources,
 } from './archivePackage';
 export { buildArchiveCrate, type ArchiveCrate, type CrateFile } from './archiveCrate';
+export type { TakeRecording } from './takeActions';

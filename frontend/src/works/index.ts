@@ -10,4 +10,4 @@ export {
   scoreHasNotes,
   type PackagePlan,
 } from './workPackage';
-export type { WorkTake } from './workModel';
+export { takeRecordings, type WorkTake } from './workModel';

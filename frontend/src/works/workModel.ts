@@ -2,7 +2,7 @@
 // (the RO-Crate metadata), the page's own state for it (cursor, view, form) and its takes. The same
 // model lives in the shell's Music folder or, in the web preview, in the browser's storage.
 import type { EditCursor } from '../notation';
-import type { ProvenanceFields } from '../provenance';
+import type { ProvenanceFields, TakeRecording } from '../provenance';
 
 /** One entry of the works list. */
 export interface WorkSummary {
@@ -40,6 +40,15 @@ export interface WorkTake {
   fixity: TakeFixity;
   /** Media type of the file (the native side names WAV takes by default). */
   mediaType?: string;
+  /** The input a recorded take came from, when known. */
+  input?: string;
+}
+
+/** The takes recorded in the studio among `takes`, for the record's actions that made them. */
+export function takeRecordings(takes: readonly WorkTake[]): TakeRecording[] {
+  return takes
+    .filter((take) => take.origin === 'recorded')
+    .map((take) => ({ fileName: take.fileName, recordedAt: take.recordedAt, input: take.input ?? null }));
 }
 
 /** The page's own state of a work: where the cursor was, what was shown, the form as filled. */

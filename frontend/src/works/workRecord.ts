@@ -3,7 +3,7 @@
 // take entities in the record it writes; the preview stores this one as it is.
 import { WEB_HOST } from '../config/webHost';
 import { buildArchiveCrate, type ArchiveCrate, type CrateFile, type ProvenanceFields } from '../provenance';
-import type { WorkTake } from './workModel';
+import { takeRecordings, type WorkTake } from './workModel';
 
 /** The score's file name in a work. */
 export const WORK_SCORE_FILE = 'score.gp';
@@ -39,7 +39,12 @@ export function buildWorkRecord(
   takes: readonly WorkTake[],
   at: Date,
 ): ArchiveCrate {
-  const crate = buildArchiveCrate({ ...fields, files: score ? [score] : [], exportedAt: at });
+  const crate = buildArchiveCrate({
+    ...fields,
+    files: score ? [score] : [],
+    exportedAt: at,
+    recordings: takeRecordings(takes),
+  });
   const [, context] = crate['@context'];
   for (const term of TAKE_TERMS) context[term] = `${WEB_HOST}/terms#${term}`;
   const root = crate['@graph'].find((entity) => entity['@id'] === './')!;
