@@ -1,12 +1,15 @@
 // "Transcribe Take to Tab" in the web preview: a browser take recorded from a synthesised phrase
-// (Chromium's fake microphone plays a WAV file) becomes the shown score; Cancel leaves the score.
+// (Chromium's fake microphone plays a WAV file) becomes the shown score; Cancel leaves the score; the
+// package records the corrections made to the transcription since.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import * as alphaTab from '@coderline/alphatab';
 import { openStudioPage, startPreviewSession, testDirectory } from './support.mjs';
+import { tabNumbers, waitForSteadyTab } from './editor-input-support.mjs';
 import { renderMidi, texMidi } from '../fixtures/soundFontTakes.mjs';
 
 // Six quarter notes at 120 BPM on a nylon guitar, then a rest: A2 C3 E3 A3 C4 E4.
@@ -117,4 +120,38 @@ test("a take of a phrase becomes the shown score with the phrase's notes", async
     `sync points ${offsets}`,
   );
   assert.deepEqual(session.pageErrors, []);
+});
+
+test("the package records the performer's corrections of the transcribed score", async () => {
+  const { page } = session;
+  // Change the fret of the first note drawn: one bar now differs from the transcription.
+  const container = page.getByTestId('score-container');
+  await container.scrollIntoViewIfNeeded();
+  await waitForSteadyTab(page);
+  const [first] = await tabNumbers(page);
+  await container.click({ position: { x: first.x, y: first.y } });
+  await page.keyboard.press('Escape');
+  await page.keyboard.press(first.text === '9' ? '8' : '9');
+  await page.getByRole('textbox', { name: 'Performer (optional)' }).fill('Nino Sulaberidze');
+  await page.getByRole('checkbox', { name: /original author/ }).check();
+  await page.getByRole('checkbox', { name: /I accept the/ }).check();
+  await page.getByRole('button', { name: 'Export Archive Package' }).click();
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Export Package' }).click(),
+  ]);
+  const unpacked = join(dir, 'bag');
+  execFileSync('unzip', ['-q', await download.path(), '-d', unpacked]);
+  const crate = JSON.parse(
+    readFileSync(join(unpacked, 'phrase-archive', 'data', 'ro-crate-metadata.json'), 'utf8'),
+  );
+  const byId = new Map(crate['@graph'].map((entity) => [entity['@id'], entity]));
+  assert.deepEqual(byId.get('#corrections'), {
+    ...byId.get('#corrections'),
+    '@type': 'UpdateAction',
+    description: '1 bar edited since the transcription',
+    agent: { '@id': '#performer' },
+    object: { '@id': 'phrase.gp' },
+  });
+  assert.ok(Date.parse(byId.get('#corrections').endTime) > Date.parse(byId.get('#transcription').endTime));
 });
