@@ -259,7 +259,8 @@ CommandOutcome chooseRecording(WorksContext& ctx, ChosenRecordings& chosen, Args
     return Json{{"choice", chosen.add(*source)}, {"name", source->filename().string()}};
 }
 
-CommandOutcome importRecording(WorksContext& ctx, StudioState& state, ChosenRecordings& chosen, Args args) {
+CommandOutcome importRecording(WorksContext& ctx, StudioState& state, WorkReports& reports,
+                               ChosenRecordings& chosen, Args args) {
     auto object = workArgs(ctx, args, "import_recording");
     if (!object)
         return std::unexpected(object.error());
@@ -273,7 +274,8 @@ CommandOutcome importRecording(WorksContext& ctx, StudioState& state, ChosenReco
         source = chosen.take((*object)["choice"].get<std::string>());
     if (!source)
         return std::unexpected(std::string{"No recording was chosen to import."});
-    auto take = works::importRecording(*source, ctx.session.folder());
+    const auto report = reports.begin("import", "Importing " + source->filename().string());
+    auto take = works::importRecording(*source, ctx.session.folder(), *report);
     if (!take)
         return std::unexpected(take.error());
     const std::string name = take->fileName;
@@ -438,8 +440,9 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
     auto chosen = std::make_shared<ChosenRecordings>();
     registry.add("choose_recording_file", Lane::Main,
                  [ctx, chosen](Args args) { return chooseRecording(*ctx, *chosen, args); });
-    registry.add("import_recording", Lane::Own,
-                 [ctx, &state, chosen](Args args) { return importRecording(*ctx, state, *chosen, args); });
+    registry.add("import_recording", Lane::Own, [ctx, &state, &reports, chosen](Args args) {
+        return importRecording(*ctx, state, reports, *chosen, args);
+    });
     registry.add("open_work_folder", Lane::Own, [ctx](Args args) -> CommandOutcome {
         auto workId = args.optional_string("workId");
         if (!workId)

@@ -2,11 +2,11 @@
 
 #include "archive/fixity_copy.hpp"
 #include "audio/sha256_file.hpp"
-#include "common/little_endian.hpp"
+#include "common/download_names.hpp"
 #include "common/error.hpp"
+#include "common/little_endian.hpp"
 #include "common/os_error.hpp"
 #include "common/unique_fd.hpp"
-#include "common/download_names.hpp"
 #include "works/atomic_file.hpp"
 #include "works/take_files.hpp"
 
@@ -115,8 +115,28 @@ std::expected<AudioFacts, std::string> inspectRecording(const std::filesystem::p
                       static_cast<double>(frames) / sfInfo.samplerate};
 }
 
+namespace {
+
+// The fingerprint of the original and its copy as the two halves of one piece of work.
+class TwoReads final : public WorkProgress {
+  public:
+    TwoReads(WorkProgress& whole, std::uint64_t size) : whole_(whole), size_(size) {}
+    bool advance(std::uint64_t done, std::uint64_t) override {
+        return whole_.advance(before_ + done, 2 * size_);
+    }
+    void second() { before_ = size_; }
+
+  private:
+    WorkProgress& whole_;
+    std::uint64_t size_;
+    std::uint64_t before_ = 0;
+};
+
+} // namespace
+
 std::expected<WorkTake, std::string> importRecording(const std::filesystem::path& source,
-                                                     const std::filesystem::path& folder) {
+                                                     const std::filesystem::path& folder,
+                                                     WorkProgress& progress) {
     const std::string shown = source.filename().string();
     struct stat info {};
     if (::stat(source.c_str(), &info) != 0)
@@ -129,17 +149,21 @@ std::expected<WorkTake, std::string> importRecording(const std::filesystem::path
     auto facts = inspectRecording(source);
     if (!facts)
         return std::unexpected(facts.error());
-    auto original = sha256_file_hex(source);
+    TwoReads reads{progress, static_cast<std::uint64_t>(info.st_size)};
+    auto original = sha256_file_hex(source, reads);
     if (!original)
         return std::unexpected(shown + " could not be read: " + error_text(original.error()) + ".");
 
     const std::string name = freeNameIn(folder, downloads::safeFileName(shown));
     const auto hidden = folder / ("." + name + ".importing");
-    auto copied = archive::copyWithDigest(source, hidden);
+    reads.second();
+    auto copied = archive::copyWithDigest(source, hidden, reads);
     const auto fail = [&](std::string text) {
         ::unlink(hidden.c_str());
         return std::unexpected(std::move(text));
     };
+    if (!copied && copied.error().kind == ErrorKind::CopyStopped)
+        return fail(std::string{kImportCancelled});
     if (!copied)
         return fail(shown + " could not be copied into the work: " + error_text(copied.error()) + ".");
     if (copied->sha256 != *original)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/work_progress.hpp"
 #include "works/work_take.hpp"
 
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace cantora::works {
 
@@ -23,8 +25,13 @@ std::expected<AudioFacts, std::string> inspectRecording(const std::filesystem::p
 // Imports a recording into the work folder as a take: checked as audio, then copied byte for byte
 // (never transcoded) under its own name (made unique), with the SHA-256 of the copy compared with the
 // original's. A file larger than the free space is refused before anything is written; whatever fails,
-// nothing is left in the folder.
+// nothing is left in the folder. `progress` hears the fingerprint and the copy as one piece of work of
+// twice the file's size, and may stop the copy.
 std::expected<WorkTake, std::string> importRecording(const std::filesystem::path& source,
-                                                     const std::filesystem::path& folder);
+                                                     const std::filesystem::path& folder,
+                                                     WorkProgress& progress = unwatched());
+
+// The text of an import the performer stopped.
+inline constexpr std::string_view kImportCancelled = "Import cancelled: nothing was imported.";
 
 } // namespace cantora::works

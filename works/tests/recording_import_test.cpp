@@ -73,6 +73,37 @@ TEST(RecordingImport, WavFlacOggAndMp3AreCopiedByteForByte) {
     EXPECT_EQ(second->fileName, "field-2.wav");
 }
 
+// Hears how far an import has come; stops it once `stopAt` bytes are reached (0: never).
+struct Watch final : WorkProgress {
+    explicit Watch(std::uint64_t stopAtBytes = 0) : stopAt(stopAtBytes) {}
+    bool advance(std::uint64_t done, std::uint64_t total) override {
+        seen.emplace_back(done, total);
+        return stopAt == 0 || done < stopAt;
+    }
+    std::uint64_t stopAt;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+};
+
+TEST(RecordingImport, ReportsTheFingerprintAndTheCopyAsOneWorkAndStopsWhenAskedLeavingNothing) {
+    TempDir source;
+    TempDir work;
+    const auto file = writeSound(source / "field.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto size = std::filesystem::file_size(file);
+    Watch watch;
+    ASSERT_TRUE(importRecording(file, work.path(), watch));
+    ASSERT_FALSE(watch.seen.empty());
+    for (const auto& [done, total] : watch.seen)
+        EXPECT_EQ(total, 2 * size);
+    EXPECT_EQ(watch.seen.back().first, 2 * size);
+
+    TempDir other;
+    Watch stopping{size + 1};
+    auto stopped = importRecording(file, other.path(), stopping);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), kImportCancelled);
+    EXPECT_EQ(entriesIn(other.path()), 0u);
+}
+
 TEST(RecordingImport, NotAudioOrCutShortIsRefusedAndNothingIsLeftInTheWork) {
     TempDir source;
     TempDir work;

@@ -39,7 +39,7 @@ export function applyProgressEvent(running: readonly WorkProgress[], detail: unk
 }
 
 /** Work the page may cancel. */
-export const CANCELLABLE_WORK: ReadonlySet<string> = new Set(['package']);
+export const CANCELLABLE_WORK: ReadonlySet<string> = new Set(['package', 'import']);
 
 /** 0…1 when the size is known, null otherwise. */
 export function fractionOf(item: WorkProgress): number | null {
