@@ -333,6 +333,7 @@ std::optional<ServedTake> servedTake(WorksContext& ctx, StudioState& state, std:
 void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ctx,
                      std::shared_ptr<AudioHost> audioHost, StudioState& state, WorkReports& reports,
                      std::shared_ptr<archive::StagedUploads> uploads) {
+    ctx->session.setFixityReporter([&reports] { return reports.begin("fixity", "Checking the takes"); });
     registry.add("list_works", Lane::Own, [](Args) { return listWorks(); });
     registry.add("create_work", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
         auto title = args.optional_string("title");

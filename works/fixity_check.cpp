@@ -2,6 +2,7 @@
 
 #include "common/unique_fd.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -42,7 +43,8 @@ std::string_view fixityName(Fixity fixity) {
     return "pending";
 }
 
-Fixity checkFixity(const std::filesystem::path& file, std::string_view sha256, std::stop_token stop) {
+Fixity checkFixity(const std::filesystem::path& file, std::string_view sha256, std::stop_token stop,
+                   const std::function<void(std::uint64_t)>& onRead) {
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return Fixity::Missing;
@@ -50,6 +52,7 @@ Fixity checkFixity(const std::filesystem::path& file, std::string_view sha256, s
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return Fixity::Pending;
     std::vector<unsigned char> buffer(1 << 20);
+    std::uint64_t read = 0;
     for (;;) {
         if (stop.stop_requested())
             return Fixity::Pending;
@@ -61,6 +64,9 @@ Fixity checkFixity(const std::filesystem::path& file, std::string_view sha256, s
         if (n == 0)
             break;
         EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n));
+        read += static_cast<std::uint64_t>(n);
+        if (onRead)
+            onRead(read);
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
@@ -75,16 +81,32 @@ void FixityCheck::start(std::filesystem::path folder, std::vector<Item> items) {
         for (const Item& item : items)
             states_[item.fileName] = Fixity::Pending;
     }
-    worker_ =
-        std::jthread([this, folder = std::move(folder), items = std::move(items)](std::stop_token token) {
-            for (const Item& item : items) {
-                const Fixity fixity = checkFixity(folder / item.fileName, item.sha256, token);
-                if (token.stop_requested())
-                    return;
-                std::lock_guard lock(mutex_);
-                states_[item.fileName] = fixity;
-            }
-        });
+    auto report = items.empty() || !reporter_ ? nullptr : reporter_();
+    worker_ = std::jthread([this, folder = std::move(folder), items = std::move(items),
+                            report = std::move(report)](std::stop_token token) {
+        // The whole check is one piece of work: every take's bytes, one take after the other.
+        std::uint64_t total = 0;
+        for (const Item& item : items) {
+            std::error_code ignored;
+            const auto size = std::filesystem::file_size(folder / item.fileName, ignored);
+            total += ignored ? 0 : size;
+        }
+        std::uint64_t before = 0;
+        for (const Item& item : items) {
+            const auto onRead = [&](std::uint64_t read) {
+                if (report)
+                    (void)report->advance(before + read, std::max(total, before + read));
+            };
+            const Fixity fixity = checkFixity(folder / item.fileName, item.sha256, token, onRead);
+            if (token.stop_requested())
+                return;
+            std::error_code ignored;
+            const auto size = std::filesystem::file_size(folder / item.fileName, ignored);
+            before += ignored ? 0 : size;
+            std::lock_guard lock(mutex_);
+            states_[item.fileName] = fixity;
+        }
+    });
 }
 
 void FixityCheck::set(const std::string& fileName, Fixity fixity) {

@@ -48,6 +48,8 @@ class WorkSession {
     std::expected<OpenedWork, std::string> open(const std::filesystem::path& root, std::string_view workId,
                                                 std::int64_t nowSeconds);
     void close();
+    // The background fixity checks report through `reporter` (set before the first work opens).
+    void setFixityReporter(FixityCheck::Reporter reporter) { fixity_.setReporter(std::move(reporter)); }
 
     bool isOpen() const;
     // The open work's identifier matches: errors "Open or create a work first." or "No such work.".

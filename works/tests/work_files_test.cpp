@@ -235,7 +235,25 @@ TEST(Fixity, BackgroundCheckTellsVerifiedChangedAndMissing) {
     writeText(dir / "b.wav", "beta");
     const std::string alpha = "8ed3f6ad685b959ead7022518e1af76cd816f8e8ec7ccdda1ed4018e8f2223f8";
     const std::string beta = "f44e64e74f3d0a1b8d7c6ce8f4f1d5a4b7e3c4d9e8c1e6a7d5f0b2c3a4d5e6f7";
+    // The check reports every take's bytes as one piece of work, and ends its report when done.
+    struct Heard final : WorkProgress {
+        explicit Heard(std::vector<std::pair<std::uint64_t, std::uint64_t>>& into) : seen(into) {}
+        ~Heard() override { seen.emplace_back(0, 0); }
+        bool advance(std::uint64_t done, std::uint64_t total) override {
+            seen.emplace_back(done, total);
+            return true;
+        }
+        std::vector<std::pair<std::uint64_t, std::uint64_t>>& seen;
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
     FixityCheck check;
+    check.setReporter([&seen] { return std::make_unique<Heard>(seen); });
+    check.start(dir.path(), {{"a.wav", alpha}, {"b.wav", beta}, {"c.wav", alpha}});
+    for (int i = 0; i < 500 && check.of("c.wav") == Fixity::Pending; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    check.stop();
+    using Seen = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    EXPECT_EQ(seen, (Seen{{5, 9}, {9, 9}, {0, 0}}));
     check.start(dir.path(), {{"a.wav", alpha}, {"b.wav", beta}, {"c.wav", alpha}});
     for (int i = 0; i < 500 && check.of("c.wav") == Fixity::Pending; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
