@@ -21,32 +21,32 @@ std::optional<std::size_t> whole_number(const nlohmann::json& value) {
 
 } // namespace
 
-std::expected<nlohmann::ordered_json, std::string> TakeAudioChunks::handle(const nlohmann::json& args) {
+std::expected<nlohmann::ordered_json, Error> TakeAudioChunks::handle(const nlohmann::json& args) {
     static_assert(std::endian::native == std::endian::little, "chunks are sent as little-endian floats");
     if (!args.is_object() || !args.contains("takeId") || !args["takeId"].is_string())
-        return std::unexpected("Missing argument: takeId");
+        return std::unexpected(Error{ErrorKind::ChunkMissingTakeId});
     const std::string takeId = args["takeId"].get<std::string>();
     const auto offsetArg = whole_number(args.value("offset", nlohmann::json(0u)));
     if (!offsetArg)
-        return std::unexpected("offset must be a whole number of samples, 0 or more");
+        return std::unexpected(Error{ErrorKind::ChunkBadOffset});
     const std::size_t offset = *offsetArg;
     std::size_t maxSamples = kDefaultChunkSamples;
     if (args.contains("maxSamples")) {
         const auto m = whole_number(args["maxSamples"]);
         if (!m || *m == 0 || *m > kMaxChunkSamples)
-            return std::unexpected("maxSamples must be between 1 and " + std::to_string(kMaxChunkSamples));
+            return std::unexpected(Error{ErrorKind::ChunkBadMaxSamples, std::to_string(kMaxChunkSamples)});
         maxSamples = *m;
     }
 
     const auto path = takes_.path_of(takeId);
     if (!path)
-        return std::unexpected("Unknown take: " + takeId);
+        return std::unexpected(Error{ErrorKind::ChunkUnknownTake, takeId});
 
     if (!stream_ || openId_ != takeId || stream_->position() != offset) {
         stream_.reset();
         auto opened = TakeAudioStream::open(*path);
         if (!opened)
-            return std::unexpected("Cannot read take " + takeId + ": " + opened.error());
+            return std::unexpected(Error{ErrorKind::ChunkTakeUnreadable, takeId, opened.error()});
         stream_.emplace(std::move(*opened));
         openId_ = takeId;
         // Skipping resamples from the start: a sinc resampler's output at an offset depends on the
@@ -54,7 +54,7 @@ std::expected<nlohmann::ordered_json, std::string> TakeAudioChunks::handle(const
         while (stream_->position() < offset) {
             auto skipped = stream_->read(std::min(kMaxChunkSamples, offset - stream_->position()));
             if (!skipped)
-                return std::unexpected("Cannot read take " + takeId + ": " + skipped.error());
+                return std::unexpected(Error{ErrorKind::ChunkTakeUnreadable, takeId, skipped.error()});
             if (skipped->empty())
                 break;
         }
@@ -64,7 +64,7 @@ std::expected<nlohmann::ordered_json, std::string> TakeAudioChunks::handle(const
     if (!samples) {
         const std::string error = samples.error();
         stream_.reset();
-        return std::unexpected("Cannot read take " + takeId + ": " + error);
+        return std::unexpected(Error{ErrorKind::ChunkTakeUnreadable, takeId, error});
     }
     const bool done = samples->size() < maxSamples;
     nlohmann::ordered_json answer;

@@ -2,6 +2,7 @@
 
 #include "audio/known_takes.hpp"
 #include "audio/take_audio_stream.hpp"
+#include "common/error.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -30,7 +31,8 @@ class TakeAudioChunks {
   public:
     explicit TakeAudioChunks(const KnownTakes& takes) : takes_(takes) {}
 
-    std::expected<nlohmann::ordered_json, std::string> handle(const nlohmann::json& args);
+    // Errors: ChunkMissingTakeId, ChunkBadOffset, ChunkBadMaxSamples, ChunkUnknownTake, ChunkTakeUnreadable.
+    std::expected<nlohmann::ordered_json, Error> handle(const nlohmann::json& args);
 
   private:
     const KnownTakes& takes_;

@@ -46,7 +46,7 @@ int main() {
         slowest =
             std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (!answer) {
-            std::fprintf(stderr, "%s\n", answer.error().c_str());
+            std::fprintf(stderr, "%s\n", cantora::error_text(answer.error()).c_str());
             break;
         }
         ++calls;

@@ -42,6 +42,16 @@ std::string error_text(const Error& e) {
         return "The archive package could not be written: " + e.cause;
     case ErrorKind::PackageCancelled:
         return "Archive package export cancelled";
+    case ErrorKind::ChunkMissingTakeId:
+        return "Missing argument: takeId";
+    case ErrorKind::ChunkBadOffset:
+        return "offset must be a whole number of samples, 0 or more";
+    case ErrorKind::ChunkBadMaxSamples:
+        return "maxSamples must be between 1 and " + e.subject;
+    case ErrorKind::ChunkUnknownTake:
+        return "Unknown take: " + e.subject;
+    case ErrorKind::ChunkTakeUnreadable:
+        return "Cannot read take " + e.subject + ": " + e.cause;
     }
     return e.cause;
 }

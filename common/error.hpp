@@ -38,6 +38,13 @@ enum class ErrorKind {
     PackageFailed,
     // The performer cancelled the export; nothing is left behind.
     PackageCancelled,
+
+    // Reading a take back for transcription (subject: the take's identifier; cause: why it failed).
+    ChunkMissingTakeId,
+    ChunkBadOffset,
+    ChunkBadMaxSamples, // subject: the largest count allowed
+    ChunkUnknownTake,
+    ChunkTakeUnreadable,
 };
 
 struct Error {

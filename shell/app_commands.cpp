@@ -136,7 +136,10 @@ CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports,
                          return std::unexpected(std::move(object.error()));
                      if (!*reader)
                          *reader = std::make_unique<TakeAudioReader>(state.takes);
-                     return (*reader)->chunks.handle(*object);
+                     auto answer = (*reader)->chunks.handle(*object);
+                     if (!answer)
+                         return std::unexpected(error_text(answer.error()));
+                     return std::move(*answer);
                  });
     // The web view prints on the main loop.
     registry.add("print_page_to_pdf", Lane::Main,

@@ -180,7 +180,7 @@ TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
     std::size_t offset = 0;
     for (int call = 0; call < 100; ++call) {
         auto answer = chunks.handle({{"takeId", "take-1"}, {"offset", offset}, {"maxSamples", 10000}});
-        ASSERT_TRUE(answer) << answer.error();
+        ASSERT_TRUE(answer) << error_text(answer.error());
         EXPECT_EQ((*answer)["sampleRate"], 22050);
         EXPECT_EQ((*answer)["offset"], offset);
         EXPECT_EQ((*answer)["totalSamples"], 66150);
@@ -199,7 +199,7 @@ TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
 
     // Out of order: reopening and skipping gives the same samples.
     auto again = chunks.handle({{"takeId", "take-1"}, {"offset", 30000}, {"maxSamples", 500}});
-    ASSERT_TRUE(again) << again.error();
+    ASSERT_TRUE(again) << error_text(again.error());
     const auto part = decode_samples((*again)["samples"].get<std::string>());
     ASSERT_EQ(part.size(), 500u);
     for (std::size_t i = 0; i < part.size(); ++i)
@@ -240,15 +240,15 @@ TEST(TakeAudioChunks, RefusesUnknownTakesPathsAndBadArguments) {
         SCOPED_TRACE(c.args.dump());
         auto answer = chunks.handle(c.args);
         ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error(), c.error);
+        EXPECT_EQ(error_text(answer.error()), c.error);
     }
     // A take whose file went away answers with the reason.
     takes.add("gone", dir / "gone.wav");
-    EXPECT_EQ(chunks.handle({{"takeId", "gone"}}).error(),
+    EXPECT_EQ(error_text(chunks.handle({{"takeId", "gone"}}).error()),
               "Cannot read take gone: No such file or directory (os error 2)");
     // Past the end: an empty, final chunk.
     auto past = chunks.handle({{"takeId", "take-1"}, {"offset", 100000}});
-    ASSERT_TRUE(past) << past.error();
+    ASSERT_TRUE(past) << error_text(past.error());
     EXPECT_EQ((*past)["count"], 0);
     EXPECT_TRUE((*past)["done"].get<bool>());
 }
