@@ -59,30 +59,28 @@ class PoisonOnFault {
     int exceptionsOnEntry_;
 };
 
-constexpr std::string_view kPoisoned = "Recording lock poisoned";
-
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
 }
 
-std::expected<AudioDevice, std::string> choose_device(AudioHost& host,
-                                                      const std::optional<std::string>& deviceName) {
+std::expected<AudioDevice, Error> choose_device(AudioHost& host,
+                                                const std::optional<std::string>& deviceName) {
     if (deviceName && !is_blank(*deviceName)) {
         auto devices = named_input_devices(host);
         if (!devices)
-            return std::unexpected("Input devices error: " + devices.error());
+            return std::unexpected(Error{ErrorKind::RecorderInputList, {}, devices.error()});
         // The name is compared as received, untrimmed, against the names the listing gives.
         for (NamedDevice& named : *devices) {
             if (named.name == *deviceName)
                 return std::move(named.device);
         }
-        return std::unexpected("Audio device '" + *deviceName + "' not found");
+        return std::unexpected(Error{ErrorKind::RecorderDeviceNotFound, *deviceName});
     }
     auto device = host.default_input_device();
     if (!device)
-        return std::unexpected(std::string("No default audio input device found"));
+        return std::unexpected(Error{ErrorKind::RecorderNoDefaultDevice});
     return std::move(*device);
 }
 
@@ -132,26 +130,27 @@ std::string stream_error_line(std::string_view error) {
     return "audio input stream error: " + std::string(error) + "\n";
 }
 
-std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
-                                                               const std::optional<std::string>& deviceName) {
-    const auto directory = take_folder();
-    if (!directory)
-        return std::unexpected("Failed to create WAV file: " + directory.error());
-    return start_native_recording(state, host, deviceName, *directory);
+namespace {
+
+// The result with its error as the text the page shows.
+template <typename T> std::expected<T, std::string> with_text(std::expected<T, Error> result) {
+    if (!result)
+        return std::unexpected(error_text(result.error()));
+    return std::move(*result);
 }
 
-std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
-                                                               const std::optional<std::string>& deviceName,
-                                                               const std::filesystem::path& directory) {
+std::expected<std::string, Error> start_recording(StudioState& state, AudioHost& host,
+                                                  const std::optional<std::string>& deviceName,
+                                                  const std::filesystem::path& directory) {
     RecordingSlot& slot = state.recording;
     {
         // Held only to look and, at the end, to install the take: the sound server's waits below must
         // not hold up the status of the recording. Starts are serialised by the caller.
         RecordingLock lock(slot);
         if (slot.poisoned)
-            return std::unexpected(std::string(kPoisoned));
+            return std::unexpected(Error{ErrorKind::RecorderPoisoned});
         if (slot.active)
-            return std::unexpected(std::string("Recording is already in progress"));
+            return std::unexpected(Error{ErrorKind::RecorderBusy});
     }
     const PoisonOnFault poisonOnFault(slot);
 
@@ -161,20 +160,19 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
 
     const auto config = host.default_input_config(*device);
     if (!config)
-        return std::unexpected("Default input config error: " + config.error());
+        return std::unexpected(Error{ErrorKind::RecorderInputConfig, {}, config.error()});
     const TakeFormat format{config->channels, config->sampleRate};
     // Kept with the take for its record; a name the server cannot give leaves it unnamed.
     std::string inputName = host.device_name(*device).value_or(deviceName.value_or(""));
 
     auto created = create_take_file(directory, take_file_name(std::chrono::system_clock::now()), format);
     if (!created)
-        return std::unexpected("Failed to create WAV file: " + created.error());
+        return std::unexpected(Error{ErrorKind::RecorderCreateFile, {}, created.error()});
     auto& [path, writer] = *created;
     // A full disk must refuse the take now, not after the performer played it.
     if (auto first = writer.checkpoint(); !first) {
         ::unlink(path.c_str());
-        return std::unexpected("The take cannot start: the disk refused its first write (" + first.error() +
-                               ")");
+        return std::unexpected(Error{ErrorKind::RecorderFirstWrite, {}, first.error()});
     }
 
     // From here on a failure drops the take, and the writer's destructor leaves a valid empty take on
@@ -190,8 +188,8 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
         onData = I16DataCallback([take](std::span<const std::int16_t> samples) { take->push(samples); });
         break;
     default:
-        return std::unexpected("Unsupported sample format: " +
-                               std::string(sample_format_name(config->format)));
+        return std::unexpected(
+            Error{ErrorKind::RecorderSampleFormat, std::string(sample_format_name(config->format))});
     }
     ErrorCallback onError = [take](const std::string& error) {
         take->input_failed(error);
@@ -204,17 +202,17 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
     auto stream = host.build_input_stream(*device, {config->channels, config->sampleRate}, std::move(onData),
                                           std::move(onError), std::move(onGap));
     if (!stream)
-        return std::unexpected("Build input stream error: " + stream.error());
+        return std::unexpected(Error{ErrorKind::RecorderBuildStream, {}, stream.error()});
     if (auto played = (*stream)->play(); !played) {
         stream->reset(); // releases the stream and waits for its capture thread
-        return std::unexpected("Failed to start audio stream: " + played.error());
+        return std::unexpected(Error{ErrorKind::RecorderStartStream, {}, played.error()});
     }
 
     std::string pathText = utf8::lossy(path.native());
     RecordingLock lock(slot);
     if (slot.poisoned || slot.active) {
         stream->reset();
-        return std::unexpected(std::string(slot.poisoned ? kPoisoned : "Recording is already in progress"));
+        return std::unexpected(Error{slot.poisoned ? ErrorKind::RecorderPoisoned : ErrorKind::RecorderBusy});
     }
     std::string takeId = state.takes.add(path, TakeOrigin::Recorded);
     slot.active = ActiveRecording{std::move(take), std::move(path), std::move(takeId), std::move(inputName),
@@ -222,16 +220,16 @@ std::expected<std::string, std::string> start_native_recording(StudioState& stat
     return pathText;
 }
 
-std::expected<std::string, std::string> stop_native_recording(StudioState& state, WorkProgress& progress) {
+std::expected<std::string, Error> stop_recording(StudioState& state, WorkProgress& progress) {
     RecordingSlot& slot = state.recording;
     std::optional<ActiveRecording> take;
     {
         RecordingLock lock(slot);
         if (slot.poisoned)
-            return std::unexpected(std::string(kPoisoned));
+            return std::unexpected(Error{ErrorKind::RecorderPoisoned});
         take = std::exchange(slot.active, std::nullopt);
         if (!take)
-            return std::unexpected(std::string("No active recording"));
+            return std::unexpected(Error{ErrorKind::RecorderNotRecording});
     }
 
     // Waits for the capture thread: no data callback runs after this.
@@ -245,13 +243,34 @@ std::expected<std::string, std::string> stop_native_recording(StudioState& state
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (!finished)
-        return std::unexpected("Failed to finalize WAV: " + finished.error());
+        return std::unexpected(Error{ErrorKind::RecorderFinalize, {}, finished.error()});
 
     auto fingerprint = sha256_file_hex(take->path, progress);
     if (!fingerprint)
-        return std::unexpected(error_text(fingerprint.error()));
+        return std::unexpected(fingerprint.error());
     state.takes.set_fingerprint(take->takeId, *fingerprint);
     return *fingerprint;
+}
+
+} // namespace
+
+std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
+                                                               const std::optional<std::string>& deviceName) {
+    const auto directory = take_folder();
+    if (!directory)
+        return with_text<std::string>(
+            std::unexpected(Error{ErrorKind::RecorderCreateFile, {}, directory.error()}));
+    return start_native_recording(state, host, deviceName, *directory);
+}
+
+std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
+                                                               const std::optional<std::string>& deviceName,
+                                                               const std::filesystem::path& directory) {
+    return with_text(start_recording(state, host, deviceName, directory));
+}
+
+std::expected<std::string, std::string> stop_native_recording(StudioState& state, WorkProgress& progress) {
+    return with_text(stop_recording(state, progress));
 }
 
 void finish_running_take(StudioState& state) noexcept {

@@ -42,6 +42,32 @@ std::string error_text(const Error& e) {
         return "The archive package could not be written: " + e.cause;
     case ErrorKind::PackageCancelled:
         return "Archive package export cancelled";
+    case ErrorKind::RecorderPoisoned:
+        return "Recording lock poisoned";
+    case ErrorKind::RecorderBusy:
+        return "Recording is already in progress";
+    case ErrorKind::RecorderNotRecording:
+        return "No active recording";
+    case ErrorKind::RecorderInputList:
+        return "Input devices error: " + e.cause;
+    case ErrorKind::RecorderDeviceNotFound:
+        return "Audio device '" + e.subject + "' not found";
+    case ErrorKind::RecorderNoDefaultDevice:
+        return "No default audio input device found";
+    case ErrorKind::RecorderCreateFile:
+        return "Failed to create WAV file: " + e.cause;
+    case ErrorKind::RecorderInputConfig:
+        return "Default input config error: " + e.cause;
+    case ErrorKind::RecorderFirstWrite:
+        return "The take cannot start: the disk refused its first write (" + e.cause + ")";
+    case ErrorKind::RecorderSampleFormat:
+        return "Unsupported sample format: " + e.subject;
+    case ErrorKind::RecorderBuildStream:
+        return "Build input stream error: " + e.cause;
+    case ErrorKind::RecorderStartStream:
+        return "Failed to start audio stream: " + e.cause;
+    case ErrorKind::RecorderFinalize:
+        return "Failed to finalize WAV: " + e.cause;
     case ErrorKind::ChunkMissingTakeId:
         return "Missing argument: takeId";
     case ErrorKind::ChunkBadOffset:

@@ -39,6 +39,21 @@ enum class ErrorKind {
     // The performer cancelled the export; nothing is left behind.
     PackageCancelled,
 
+    // Starting and stopping a take (subject: the device or format named; cause: what failed below).
+    RecorderPoisoned,
+    RecorderBusy,
+    RecorderNotRecording,
+    RecorderInputList,
+    RecorderDeviceNotFound,
+    RecorderNoDefaultDevice,
+    RecorderCreateFile,
+    RecorderInputConfig,
+    RecorderFirstWrite,
+    RecorderSampleFormat,
+    RecorderBuildStream,
+    RecorderStartStream,
+    RecorderFinalize,
+
     // Reading a take back for transcription (subject: the take's identifier; cause: why it failed).
     ChunkMissingTakeId,
     ChunkBadOffset,
