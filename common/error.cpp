@@ -42,6 +42,16 @@ std::string error_text(const Error& e) {
         return "The archive package could not be written: " + e.cause;
     case ErrorKind::PackageCancelled:
         return "Archive package export cancelled";
+    case ErrorKind::BridgeTooLarge:
+        return "Invalid bridge call: larger than 8 MiB";
+    case ErrorKind::BridgeTooDeep:
+        return "Invalid bridge call: nested deeper than 64 levels";
+    case ErrorKind::BridgeNotJson:
+        return "Invalid bridge call: not JSON text";
+    case ErrorKind::BridgeNotObject:
+        return "Invalid bridge call: not an object";
+    case ErrorKind::BridgeNoCommand:
+        return "Invalid bridge call: no command name";
     case ErrorKind::RecorderPoisoned:
         return "Recording lock poisoned";
     case ErrorKind::RecorderBusy:

@@ -39,6 +39,13 @@ enum class ErrorKind {
     // The performer cancelled the export; nothing is left behind.
     PackageCancelled,
 
+    // A call the page sent over the bridge that is no call.
+    BridgeTooLarge,
+    BridgeTooDeep,
+    BridgeNotJson,
+    BridgeNotObject,
+    BridgeNoCommand,
+
     // Starting and stopping a take (subject: the device or format named; cause: what failed below).
     RecorderPoisoned,
     RecorderBusy,

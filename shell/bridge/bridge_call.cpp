@@ -38,19 +38,19 @@ std::size_t nestingDepth(std::string_view text, std::size_t limit) noexcept {
 
 } // namespace
 
-std::expected<BridgeCall, std::string> parseBridgeCall(std::string_view text) {
+std::expected<BridgeCall, Error> parseBridgeCall(std::string_view text) {
     if (text.size() > maxCallBytes)
-        return std::unexpected(std::string{"Invalid bridge call: larger than 8 MiB"});
+        return std::unexpected(Error{ErrorKind::BridgeTooLarge});
     if (nestingDepth(text, maxCallDepth) > maxCallDepth)
-        return std::unexpected(std::string{"Invalid bridge call: nested deeper than 64 levels"});
+        return std::unexpected(Error{ErrorKind::BridgeTooDeep});
     const nlohmann::json call = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (call.is_discarded())
-        return std::unexpected(std::string{"Invalid bridge call: not JSON text"});
+        return std::unexpected(Error{ErrorKind::BridgeNotJson});
     if (!call.is_object())
-        return std::unexpected(std::string{"Invalid bridge call: not an object"});
+        return std::unexpected(Error{ErrorKind::BridgeNotObject});
     const auto command = call.find("command");
     if (command == call.end() || !command->is_string())
-        return std::unexpected(std::string{"Invalid bridge call: no command name"});
+        return std::unexpected(Error{ErrorKind::BridgeNoCommand});
     const auto args = call.find("args");
     return BridgeCall{command->get<std::string>(),
                       args == call.end()

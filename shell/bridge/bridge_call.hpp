@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.hpp"
+
 #include <cstddef>
 #include <expected>
 #include <string>
@@ -21,6 +23,6 @@ struct BridgeCall {
 
 // Reads a posted call. Fails with "Invalid bridge call: " + the reason when the text is larger than
 // maxCallBytes, nests deeper than maxCallDepth, or is not a JSON object with a string "command".
-std::expected<BridgeCall, std::string> parseBridgeCall(std::string_view text);
+std::expected<BridgeCall, Error> parseBridgeCall(std::string_view text);
 
 } // namespace cantora::bridge
