@@ -820,6 +820,28 @@ describe('archive package export', { timeout: 20_000 }, () => {
     expect(calls.map(([command]) => command)).not.toContain('export_archive_package');
   });
 
+  it('packages without the PDF when the score cannot be printed, and says so', async () => {
+    const calls = await nativeTakeAndScores(() => ({ folder: FOLDER, payloadBytes: 1, payloadFiles: 4 }));
+    const sink = installScoreSink(scoreWithANote());
+    sink.pdfFile = () => Promise.reject(new Error('Could not write the PDF: nothing was printed'));
+    fireEvent.click(screen.getByText(/original author/));
+    fireEvent.click(screen.getByText(/no unauthorized AI/));
+    await exportPackage();
+    expect(status()).toBe(
+      `Exported archive package to ${FOLDER}. Could not write the PDF: nothing was printed; the package holds no PDF.`,
+    );
+    const [, args] = calls.at(-1)!;
+    expect((args.files as { name: string }[]).map((f) => f.name)).toEqual([
+      'chakrulo.gp',
+      'chakrulo.mid',
+      'chakrulo.musicxml',
+    ]);
+    const graph = (JSON.parse(args.crateMetadata as string) as { '@graph': Record<string, unknown>[] })[
+      '@graph'
+    ];
+    expect(graph.some((entity) => entity['@id'] === 'chakrulo.pdf')).toBe(false);
+  });
+
   it('shows what failed when the shell refuses the package', async () => {
     await nativeTakeAndScores(() => {
       throw `Take changed since it was recorded: ${TAKE_PATH}`;

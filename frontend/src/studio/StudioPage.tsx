@@ -278,14 +278,24 @@ export function StudioPage() {
         : await Promise.all(plan.takes.map((take) => works.store?.takeFile(take) ?? Promise.resolve(null)));
       const missing = plan.takes.find((_take, i) => !isNative && !takeFiles[i]);
       if (missing) throw new Error(`Take missing: ${missing.fileName}`);
-      const pdf = plan.pdfName !== null ? await scoreSink.current?.pdfFile() : null;
-      if (plan.pdfName !== null && !pdf)
-        throw new Error('Could not write the PDF: there is no score to print');
+      // A print that fails (no print backend, say) leaves the PDF out rather than the whole package.
+      let pdf: File | null = null;
+      let pdfProblem: string | null = null;
+      if (plan.pdfName !== null) {
+        pdf = await (scoreSink.current?.pdfFile() ?? Promise.resolve(null)).catch((error: unknown) => {
+          pdfProblem = errorText(error);
+          return null;
+        });
+        if (!pdf) pdfProblem ??= 'Could not write the PDF: there is no score to print';
+      }
+      const packaged = pdf ? plan : { ...plan, pdfName: null };
+      const noPdf =
+        pdfProblem === null ? '' : ` ${String(pdfProblem).replace(/\.$/, '')}; the package holds no PDF.`;
       const facts = plan.gpFile ? trackFacts(shown) : null;
       const sources: ArchiveSources = {
         fields: { ...fields, record: withScoreInstrument(fields.record, facts) },
-        files: [...takeFiles, plan.gpFile, plan.midiFile, plan.musicXmlFile, pdf ?? null],
-        scoreRoles: packageScoreRoles(plan),
+        files: [...takeFiles, plan.gpFile, plan.midiFile, plan.musicXmlFile, pdf],
+        scoreRoles: packageScoreRoles(packaged),
         recordings: takeRecordings(plan.takes),
         nativeTakeIds: isNative ? plan.takes.map((take) => take.takeId) : [],
         exportedAt: new Date(),
@@ -293,7 +303,7 @@ export function StudioPage() {
       };
       if (isNative) {
         const folder = await exportNativePackage(sources);
-        setStatusMessage(archiveExportedMessage(`to ${folder}`));
+        setStatusMessage(archiveExportedMessage(`to ${folder}`) + noPdf);
       } else {
         const zip = await webPackageZip(sources);
         downloadBlob(zip.blob, zip.name);
