@@ -154,6 +154,8 @@ export interface EditorWorkHandle {
   view: () => Pick<EditorWork, 'cursor' | 'profile'>;
   /** Grows with every edit, undo and redo of the score; it never goes back. */
   editCount: () => number;
+  /** True while a score handed to the editor (opened, restored, loaded) is not the shown one yet. */
+  loading: () => boolean;
   /** Shows saved work: its score (an undoable replacement), cursor and view; false when it cannot be read. */
   restore: (work: EditorWork) => boolean;
   /**
@@ -298,6 +300,8 @@ export function useNotationEditor(): NotationEditorController {
           update({ isPlaying: playing });
         },
         error(message) {
+          // A load that failed leaves nothing on its way in.
+          nextLoad.current = null;
           update({ editorStatus: `Engine notice: ${message || 'Could not parse file.'}` });
         },
       },
@@ -438,8 +442,10 @@ export function useNotationEditor(): NotationEditorController {
         engine.renderTrack(score, stateRef.current.cursorTrack);
       },
       loadTex: (text, label) => {
+        const engine = engineRef.current;
+        if (!engine) return;
         nextLoad.current = { label };
-        engineRef.current?.tex(text);
+        engine.tex(text);
       },
     };
   }, [commit, placeCursor, update, travel]);
@@ -509,6 +515,7 @@ export function useNotationEditor(): NotationEditorController {
       startScore: () => startScoreJson.current,
       view: () => ({ cursor: cursorOf(stateRef.current), profile: stateRef.current.activeProfile }),
       editCount: () => historyRef.current.editCount,
+      loading: () => nextLoad.current !== null,
       restore: (saved) => {
         const engine = engineRef.current;
         if (!engine) return false;

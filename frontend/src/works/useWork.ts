@@ -41,6 +41,8 @@ export const WORK_SAVE_DELAY_MS = 2000;
  * not the performer's: they are not saved, so opening a work does not change it.
  */
 const SETTLE_MS = 1000;
+/** How soon a save or check waiting for the editor to show a score looks again. */
+const LOADING_RETRY_MS = 200;
 /** Fixity is asked again this often while a take's check is pending. */
 export const FIXITY_POLL_MS = 1000;
 
@@ -204,6 +206,11 @@ export function useWork(inputs: WorkInputs): Works {
     timer.current = null;
     const work = openRef.current;
     if (!store || !work || applying.current) return queue.current;
+    // A score still on its way into the editor is not the work's yet: the save waits for it.
+    if (editorWork.current?.loading()) {
+      timer.current = setTimeout(() => void saveNow(), LOADING_RETRY_MS);
+      return queue.current;
+    }
     const editor = editorWork.current?.current();
     const gpFile = scoreLocked.current ? null : (scoreSink.current?.gpFile() ?? null);
     const form = fieldsRef.current;
@@ -315,14 +322,20 @@ export function useWork(inputs: WorkInputs): Works {
           )
         : baselineOf(fieldsRef.current, editor);
       if (settleCheck.current !== null) clearTimeout(settleCheck.current);
-      settleCheck.current = setTimeout(() => {
+      const settle = () => {
         settleCheck.current = null;
         if (!unsettled.current || openRef.current !== info) return;
+        // The opened score is not drawn yet: its cursor and view are not the editor's yet either.
+        if (editorWork.current?.loading()) {
+          settleCheck.current = setTimeout(settle, LOADING_RETRY_MS);
+          return;
+        }
         unsettled.current = false;
         if (!changedSince(opened, fieldsRef.current, editorWork.current)) return;
         scheduleSave(true);
         onLateChange.current?.();
-      }, SETTLE_MS);
+      };
+      settleCheck.current = setTimeout(settle, SETTLE_MS);
     },
     [editorWork, setFields, onSwitched, scheduleSave],
   );
