@@ -62,20 +62,10 @@ std::expected<nlohmann::json, std::string> workArgs(WorksContext& ctx, Args args
 Json takeJson(StudioState& state, const std::filesystem::path& folder, const works::TakeWithFixity& entry) {
     const works::WorkTake& take = entry.take;
     const std::string takeId = state.takes.add_finished(folder / take.fileName, take.seconds, take.sha256);
-    Json json{{"takeId", takeId},
-              {"fileName", take.fileName},
-              {"recordedAt", take.recordedAt},
-              {"seconds", take.seconds},
-              {"sampleRate", take.sampleRate},
-              {"channels", take.channels},
-              {"sha256", take.sha256},
-              {"bytes", take.bytes},
-              {"kept", take.kept},
-              {"origin", take.origin},
-              {"encodingFormat", take.mediaType},
-              {"fixity", works::fixityName(entry.fixity)}};
-    if (!take.input.empty())
-        json["input"] = take.input;
+    // The take as the work's state keeps it, with its identifier for the page and its fixity.
+    Json json{{"takeId", takeId}};
+    json.update(works::toJson(take));
+    json["fixity"] = works::fixityName(entry.fixity);
     return json;
 }
 

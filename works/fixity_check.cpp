@@ -93,16 +93,16 @@ void FixityCheck::start(std::filesystem::path folder, std::vector<Item> items) {
         }
         std::uint64_t before = 0;
         for (const Item& item : items) {
+            std::uint64_t readHere = 0;
             const auto onRead = [&](std::uint64_t read) {
+                readHere = read;
                 if (report)
                     (void)report->advance(before + read, std::max(total, before + read));
             };
             const Fixity fixity = checkFixity(folder / item.fileName, item.sha256, token, onRead);
             if (token.stop_requested())
                 return;
-            std::error_code ignored;
-            const auto size = std::filesystem::file_size(folder / item.fileName, ignored);
-            before += ignored ? 0 : size;
+            before += readHere;
             std::lock_guard lock(mutex_);
             states_[item.fileName] = fixity;
         }

@@ -56,6 +56,19 @@ const PAGE_RELOADED_MESSAGE = 'The page stopped unexpectedly and was reloaded.';
 const WEB_PREVIEW_MARKER = '(Web Preview)';
 
 /** The one view of the application: header, capture row, notation editor and provenance form. */
+/**
+ * The shown score printed to PDF for a package, or why it could not be: a print that fails (no print
+ * backend, say) leaves the PDF out rather than the whole package.
+ */
+async function printedScore(sink: ScoreSink | null): Promise<{ file: File } | { problem: string }> {
+  try {
+    const file = await sink?.pdfFile();
+    return file ? { file } : { problem: 'Could not write the PDF: there is no score to print' };
+  } catch (error) {
+    return { problem: errorText(error).replace(/\.$/, '') };
+  }
+}
+
 /** The package's record of a transcription with the corrections made since, when there are any. */
 function withCorrections(
   record: TranscriptionRecord | null,
@@ -278,19 +291,10 @@ export function StudioPage() {
         : await Promise.all(plan.takes.map((take) => works.store?.takeFile(take) ?? Promise.resolve(null)));
       const missing = plan.takes.find((_take, i) => !isNative && !takeFiles[i]);
       if (missing) throw new Error(`Take missing: ${missing.fileName}`);
-      // A print that fails (no print backend, say) leaves the PDF out rather than the whole package.
-      let pdf: File | null = null;
-      let pdfProblem: string | null = null;
-      if (plan.pdfName !== null) {
-        pdf = await (scoreSink.current?.pdfFile() ?? Promise.resolve(null)).catch((error: unknown) => {
-          pdfProblem = errorText(error);
-          return null;
-        });
-        if (!pdf) pdfProblem ??= 'Could not write the PDF: there is no score to print';
-      }
+      const printed = plan.pdfName === null ? null : await printedScore(scoreSink.current);
+      const pdf = printed && 'file' in printed ? printed.file : null;
       const packaged = pdf ? plan : { ...plan, pdfName: null };
-      const noPdf =
-        pdfProblem === null ? '' : ` ${String(pdfProblem).replace(/\.$/, '')}; the package holds no PDF.`;
+      const noPdf = printed && 'problem' in printed ? ` ${printed.problem}; the package holds no PDF.` : '';
       const facts = plan.gpFile ? trackFacts(shown) : null;
       const sources: ArchiveSources = {
         fields: { ...fields, record: withScoreInstrument(fields.record, facts) },

@@ -213,6 +213,8 @@ export function useWork(inputs: WorkInputs): Works {
     }
     const editor = editorWork.current?.current();
     const gpFile = scoreLocked.current ? null : (scoreSink.current?.gpFile() ?? null);
+    // The record names the score's instrument and tuning where the form leaves them blank.
+    const facts = gpFile ? trackFacts(scoreSink.current?.currentScore() ?? null) : null;
     const form = fieldsRef.current;
     const state: WorkState | null = editor
       ? { cursor: editor.cursor, profile: editor.profile, fields: form }
@@ -234,8 +236,6 @@ export function useWork(inputs: WorkInputs): Works {
         };
       }
       if (state) await store.saveState(work.workId, state);
-      // The record names the score's instrument and tuning where the form leaves them blank.
-      const facts = gpFile ? trackFacts(scoreSink.current?.currentScore() ?? null) : null;
       const recordForm = { ...form, record: withScoreInstrument(form.record, facts) };
       const record = buildWorkRecord(recordForm, score, workTakes, new Date());
       await store.saveRecord(work.workId, record as unknown as Record<string, unknown>);
@@ -381,7 +381,7 @@ export function useWork(inputs: WorkInputs): Works {
       let opening = false;
       try {
         const answer = await refreshList();
-        opening = true;
+        opening = !!answer?.lastWorkId;
         if (answer?.lastWorkId) apply(await store.open(answer.lastWorkId), true);
         else {
           apply(await store.create(fieldsRef.current.workTitle), false);
