@@ -211,7 +211,9 @@ export function useWork(inputs: WorkInputs): Works {
       timer.current = setTimeout(() => void saveNow(), LOADING_RETRY_MS);
       return queue.current;
     }
-    const editor = editorWork.current?.current();
+    // The cursor and view only (once a score is shown): the score goes in as its Guitar Pro file.
+    const handle = editorWork.current;
+    const editor = handle && handle.startScore() !== null ? handle.view() : null;
     const gpFile = scoreLocked.current ? null : (scoreSink.current?.gpFile() ?? null);
     // The record names the score's instrument and tuning where the form leaves them blank.
     const facts = gpFile ? trackFacts(scoreSink.current?.currentScore() ?? null) : null;
