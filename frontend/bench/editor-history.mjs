@@ -10,6 +10,13 @@ import { fretTitle, pagePrepare, pageTimed, scoreTex, spread } from './editorBen
 
 const rounds = Number(process.argv[2] ?? 15);
 const BARS = 200;
+// The edits of the first part stay in the work's journal over the reload, and the offer to restore
+// them comes once the work has opened: it would hold autosave back until answered.
+async function discardOffer(page) {
+  const discard = page.getByRole('button', { name: 'Discard', exact: true });
+  await discard.waitFor({ timeout: 5000 }).catch(() => {});
+  if (await discard.count()) await discard.click();
+}
 const figure = (label, xs) => console.log(`${label}: ${spread(xs)} (${xs.length})`);
 
 const server = await startPreview();
@@ -22,9 +29,7 @@ try {
   const page = await (await browser.newContext({ viewport: { width: 1280, height: 2400 } })).newPage();
   await page.goto(server.url);
   await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
-  // A stale recovery offer from an earlier run would hold autosave back.
-  if (await page.getByRole('button', { name: 'Discard', exact: true }).count())
-    await page.getByRole('button', { name: 'Discard', exact: true }).click();
+  await discardOffer(page);
   await page.evaluate(pagePrepare);
   await page.evaluate(pageTimed, { file: { name: 'bench.tex', text: scoreTex(BARS) } });
   const run = (act) => page.evaluate(pageTimed, { act });
@@ -51,8 +56,7 @@ try {
     });
   await page.reload();
   await page.getByTestId('highlight-box').waitFor({ timeout: 30_000 });
-  if (await page.getByRole('button', { name: 'Discard', exact: true }).count())
-    await page.getByRole('button', { name: 'Discard', exact: true }).click();
+  await discardOffer(page);
   await page.evaluate(pageTimed, { file: { name: 'bench.tex', text: scoreTex(BARS) } });
   await page.waitForTimeout(3000);
   const before = await heap();

@@ -11,37 +11,18 @@ import {
 } from './engine';
 import { EditHistory, HISTORY_LIMIT, replacementChange, type HistoryStep } from './history';
 import { TEMPLATES } from './templates';
-import { REPEATS_TEX } from './testScores';
+import { LINKED_TEX, REPEATS_TEX, TWO_TRACKS_TEX } from './testScores';
 import { performEdit, undoable, type UndoableEdit } from './undoableEdits';
 
 const settings = defaultSettings();
 const at = (bar: number, beat: number, string = 0, track = 0): EditCursor => ({ track, bar, beat, string });
 
-// Ties, let ring, a hammer-on and a slide reach across beats and bars: their links must survive.
-const LINKED = [
-  '\\title "Linked"',
-  '\\ts 4 4',
-  '.',
-  '3.3{lr}.4 -.3.4 5.2{h}.4 7.2.4 |',
-  '5.3{ss}.4 7.3.4 (0.1 0.2).2 |',
-  '-.1.4 0.1.4 r.2 |',
-].join('\n');
-// Two tracks, no tempo of its own.
-const TWO_TRACKS = [
-  '\\ts 3 4',
-  '.',
-  '\\track "A"',
-  '0.1.4 1.1.4 2.1.4 | 3.1.2. |',
-  '\\track "B"',
-  '5.2.4 6.2.4 7.2.4 | 8.2.2. |',
-].join('\n');
-
 const FIXTURES: Record<string, () => Score> = {
   etude: () => parseTex(TEMPLATES[0]!.tex),
   arpeggio: () => parseTex(TEMPLATES[1]!.tex),
   blank: () => parseTex(TEMPLATES[2]!.tex),
-  linked: () => parseTex(LINKED),
-  twoTracks: () => parseTex(TWO_TRACKS),
+  linked: () => parseTex(LINKED_TEX),
+  twoTracks: () => parseTex(TWO_TRACKS_TEX),
   repeats: () => parseTex(REPEATS_TEX),
 };
 

@@ -12,3 +12,22 @@ export const REPEATS_TEX = [
   '\\ae (2) 5.1.1 |',
   '6.1.1 |',
 ].join('\n');
+
+// Ties, let ring, a hammer-on and a slide reach across beats and bars: their links must survive.
+export const LINKED_TEX = [
+  '\\title "Linked"',
+  '\\ts 4 4',
+  '.',
+  '3.3{lr}.4 -.3.4 5.2{h}.4 7.2.4 |',
+  '5.3{ss}.4 7.3.4 (0.1 0.2).2 |',
+  '-.1.4 0.1.4 r.2 |',
+].join('\n');
+// Two tracks, no tempo of its own.
+export const TWO_TRACKS_TEX = [
+  '\\ts 3 4',
+  '.',
+  '\\track "A"',
+  '0.1.4 1.1.4 2.1.4 | 3.1.2. |',
+  '\\track "B"',
+  '5.2.4 6.2.4 7.2.4 | 8.2.2. |',
+].join('\n');

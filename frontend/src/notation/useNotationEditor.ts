@@ -5,6 +5,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } fro
 import {
   NotationEngine,
   PLAYBACK_UNAVAILABLE,
+  ScoreJsonCache,
+  joinPieces,
   parseScoreBytes,
   parseTex,
   scoreFromJson,
@@ -13,6 +15,7 @@ import {
   type KitSettings,
   type Note,
   type Score,
+  type ScorePieces,
   type StaveProfile,
 } from './engine';
 import {
@@ -38,9 +41,21 @@ import {
 } from './editorState';
 import { barCheckText, barsOffTime } from './barCheck';
 import { EditHistory, replacementChange, type HistoryStep } from './history';
+import { changeRegion } from './journalRegions';
+import type { RegionKind } from './scoreRegions';
 import { BLANK_TEMPLATE, TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
 import { editRefusal, performEdit, undoable, type UndoableEdit } from './undoableEdits';
+
+// Preparing the journal's text after a score is shown: bars per step, and the idle time a further
+// step needs.
+const JOURNAL_BARS_PER_STEP = 8;
+const JOURNAL_STEP_MS = 4;
+
+function whenIdle(run: (deadline: IdleDeadline | null) => void): void {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(run);
+  else setTimeout(() => run(null), 0);
+}
 
 export interface EditorActions {
   /** Writes a fret; `joinsLast` folds it into the previous step (a second digit typed on the same note). */
@@ -138,9 +153,11 @@ export interface NotationEditorController {
   actions: EditorActions;
 }
 
+/** A score in the kit's own serialisation: its text, or the text in pieces as autosave keeps it. */
+export type ScoreText = string | ScorePieces;
+
 export interface EditorWork {
-  /** The score in the kit's own serialisation. */
-  score: string;
+  score: ScoreText;
   cursor: EditCursor;
   profile: StaveProfile;
 }
@@ -229,6 +246,28 @@ export function useNotationEditor(): NotationEditorController {
   } | null>(null);
   /** The kit's serialisation of the first score shown, taken before any edit changes it. */
   const startScoreJson = useRef<string | null>(null);
+  // The journal's serialisation of the score, written again only for the parts edits touch.
+  const scoreJson = useRef(new ScoreJsonCache());
+  /**
+   * Writes a shown score's journal text in idle time, a few bars at a time, so the first save
+   * after it does not write the whole score in one go.
+   */
+  const prepareJournal = useCallback((score: Score) => {
+    const step = (deadline: IdleDeadline | null) => {
+      let more = scoreRef.current === score;
+      while (more) {
+        more = scoreJson.current.prepare(score, JOURNAL_BARS_PER_STEP);
+        if (!deadline || deadline.timeRemaining() < JOURNAL_STEP_MS) break;
+      }
+      if (more) whenIdle(step);
+    };
+    whenIdle(step);
+  }, []);
+  const changingRegion = useCallback(
+    <T>(score: Score, cursor: EditCursor, region: RegionKind, change: () => T): T =>
+      changeRegion(scoreJson.current, score, cursor, region, change),
+    [],
+  );
 
   /** Mirrors the history's next undo and redo in the state, for the buttons. */
   const historyFields = useCallback((): Partial<EditorState> => {
@@ -270,6 +309,7 @@ export function useNotationEditor(): NotationEditorController {
           placeCursor(score, at?.track ?? 0, at?.bar ?? 0, at?.beat ?? 0);
           if (at) update({ cursorString: at.string });
           if (!previous) startScoreJson.current = scoreToJson(score);
+          prepareJournal(score);
           // Replacing the score is a step of its own; the first score shown is not.
           if (load?.fresh) historyRef.current.clear();
           else if (previous && previous !== score && !load?.fromHistory) {
@@ -314,7 +354,7 @@ export function useNotationEditor(): NotationEditorController {
       engineRef.current = null;
       scoreRef.current = null;
     };
-  }, [placeCursor, update, updateHighlight, updateBarMarks, historyFields]);
+  }, [placeCursor, update, updateHighlight, updateBarMarks, historyFields, prepareJournal]);
 
   // The box follows cursor moves at once with the last render's bounds; the next render corrects it.
   useEffect(() => {
@@ -368,7 +408,10 @@ export function useNotationEditor(): NotationEditorController {
       const score = scoreRef.current;
       if (!step || !engine || !score) return;
       const at = cursor(step);
-      const shown = step.change.swap(score);
+      const region = step.region;
+      const shown = region
+        ? changingRegion(score, step.cursorBefore, region, () => step.change.swap(score))
+        : step.change.swap(score);
       if (shown !== score) {
         nextLoad.current = { cursor: at, fromHistory: true };
         engine.show(shown, at.track);
@@ -384,7 +427,7 @@ export function useNotationEditor(): NotationEditorController {
         { tempoField: tempoFieldOf(score) },
       );
     },
-    [commit, update],
+    [commit, update, changingRegion],
   );
 
   const actions = useMemo<EditorActions>(() => {
@@ -397,7 +440,8 @@ export function useNotationEditor(): NotationEditorController {
         update({ editorStatus: refused });
         return;
       }
-      const done = performEdit(score, cursorOf(stateRef.current), edit);
+      const before = cursorOf(stateRef.current);
+      const done = changingRegion(score, before, edit.region, () => performEdit(score, before, edit));
       if (!done) return;
       const history = historyRef.current;
       // Tempo changes in a row come from one BPM field entry (each key writes the tempo).
@@ -448,7 +492,7 @@ export function useNotationEditor(): NotationEditorController {
         engine.tex(text);
       },
     };
-  }, [commit, placeCursor, update, travel]);
+  }, [commit, placeCursor, update, travel, changingRegion]);
 
   const showScore = useCallback((score: Score, label: string) => {
     const engine = engineRef.current;
@@ -510,7 +554,7 @@ export function useNotationEditor(): NotationEditorController {
         const score = scoreRef.current;
         if (!score) return null;
         const now = stateRef.current;
-        return { score: scoreToJson(score), cursor: cursorOf(now), profile: now.activeProfile };
+        return { score: scoreJson.current.pieces(score), cursor: cursorOf(now), profile: now.activeProfile };
       },
       startScore: () => startScoreJson.current,
       view: () => ({ cursor: cursorOf(stateRef.current), profile: stateRef.current.activeProfile }),
@@ -521,7 +565,10 @@ export function useNotationEditor(): NotationEditorController {
         if (!engine) return false;
         let score: Score;
         try {
-          score = scoreFromJson(saved.score, engine.settings);
+          score = scoreFromJson(
+            typeof saved.score === 'string' ? saved.score : joinPieces(saved.score),
+            engine.settings,
+          );
         } catch {
           return false;
         }

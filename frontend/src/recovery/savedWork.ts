@@ -1,6 +1,6 @@
 // What autosave keeps of the page's work, and the rules around it: whether it is worth offering
 // (it differs from how the page starts), how the offer names it, and a check of a stored record.
-import type { EditCursor, EditorWork } from '../notation';
+import { joinPieces, piecesLength, type EditCursor, type EditorWork, type ScoreText } from '../notation';
 import { asArchivalRecord, type ProvenanceFields } from '../provenance';
 
 export interface SavedWork {
@@ -30,10 +30,11 @@ const sameFields = (a: ProvenanceFields, b: ProvenanceFields) =>
  * another length by more than ids could account for is another score, told apart without going
  * through the whole text (it runs on the page's main thread).
  */
-function sameScore(scoreJson: string, start: StartState): boolean {
+function sameScore(score: ScoreText, start: StartState): boolean {
   const expected = start.scoreWithoutIds.length;
-  if (scoreJson.length < expected || scoreJson.length > expected * 1.2) return false;
-  return withoutIds(scoreJson) === start.scoreWithoutIds;
+  const length = typeof score === 'string' ? score.length : piecesLength(score);
+  if (length < expected || length > expected * 1.2) return false;
+  return withoutIds(typeof score === 'string' ? score : joinPieces(score)) === start.scoreWithoutIds;
 }
 
 /** True when the work is the page's start: nothing to recover. */

@@ -2,8 +2,13 @@
 // the work opens, replaced by autosave, deleted on Discard or once the work's files hold it. A work
 // open in one window is locked against every other, so each record has a single writer. Storage
 // that fails (private windows, a full disk) answers null or false; the page works on without it.
+import type { ScoreText } from '../notation';
+
 const DATABASE = 'cantora-studio';
 const STORE = 'recovery';
+// A long score's bars are kept as numbered pieces of its text, each under [journal key, number], so
+// a save writes only the bars changed since the last one; the record lists the pieces in order.
+const PIECES = 'recovery-pieces';
 
 /** The journal's key for a work; with no work open (works unreadable) the page keeps one of its own. */
 export const journalKey = (workId: string | null) => (workId === null ? 'work' : `work:${workId}`);
@@ -14,8 +19,12 @@ function openDatabase(): Promise<IDBDatabase> {
       reject(new Error('no IndexedDB'));
       return;
     }
-    const request = indexedDB.open(DATABASE, 1);
-    request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+    const request = indexedDB.open(DATABASE, 2);
+    request.onupgradeneeded = () => {
+      const created = request.result.objectStoreNames;
+      if (!created.contains(STORE)) request.result.createObjectStore(STORE);
+      if (!created.contains(PIECES)) request.result.createObjectStore(PIECES);
+    };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error ?? new Error('IndexedDB open failed'));
   });
@@ -31,28 +40,94 @@ function db(): Promise<IDBDatabase> {
   return database;
 }
 
-async function run<T>(mode: IDBTransactionMode, act: (store: IDBObjectStore) => IDBRequest<T>): Promise<T> {
-  const store = (await db()).transaction(STORE, mode).objectStore(STORE);
-  return new Promise((resolve, reject) => {
-    const request = act(store);
+const requestDone = <T>(request: IDBRequest<T>) =>
+  new Promise<T>((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error ?? new Error('IndexedDB request failed'));
   });
+
+/** Runs `act` in one transaction over both stores; resolves with its answer once the transaction commits. */
+async function transact<T>(
+  mode: IDBTransactionMode,
+  act: (records: IDBObjectStore, pieces: IDBObjectStore) => Promise<T>,
+): Promise<T> {
+  const transaction = (await db()).transaction([STORE, PIECES], mode);
+  const done = new Promise<void>((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error ?? new Error('IndexedDB transaction failed'));
+    transaction.onabort = () => reject(transaction.error ?? new Error('IndexedDB transaction aborted'));
+  });
+  const answer = act(transaction.objectStore(STORE), transaction.objectStore(PIECES));
+  // A failed request aborts the transaction, which reports it.
+  answer.catch(() => {});
+  await done;
+  return answer;
 }
 
-/** The stored record as it was written, or null when there is none or storage fails. */
+const piecesOf = (key: string) => IDBKeyRange.bound([key, -Infinity], [key, Infinity]);
+
+/** The pieces each journal holds as this page last wrote them; unknown after a failure or a reload. */
+const written = new Map<string, Set<number>>();
+
+/** The stored record as it was written, with its score's text whole; null when there is none or storage fails. */
 export async function loadStoredWork(key: string): Promise<unknown> {
   try {
-    return (await run('readonly', (store) => store.get(key))) ?? null;
+    return await transact('readonly', async (records, pieces) => {
+      const record: unknown = (await requestDone(records.get(key))) ?? null;
+      const order = storedOrder(record);
+      if (!order) return record;
+      const keys = (await requestDone(pieces.getAllKeys(piecesOf(key)))) as Array<[string, number]>;
+      const texts = (await requestDone(pieces.getAll(piecesOf(key)))) as string[];
+      const byId = new Map(keys.map(([, id], i) => [id, texts[i]!]));
+      const parts = order.map((p) => (typeof p === 'string' ? p : byId.get(p)));
+      // A piece missing leaves the score unreadable: the record is not offered.
+      const score = parts.every((p) => typeof p === 'string') ? parts.join('') : null;
+      const { editor } = record as { editor: Record<string, unknown> };
+      return { ...(record as object), editor: { ...editor, score } };
+    });
   } catch {
     return null;
   }
 }
 
+/** The order of a stored score's pieces: inline texts and piece numbers; null for a score stored whole. */
+function storedOrder(record: unknown): Array<string | number> | null {
+  const editor = (record as { editor?: { score?: unknown } } | null)?.editor;
+  const score = editor?.score;
+  if (!Array.isArray(score)) return null;
+  const order: unknown[] = score;
+  return order.every((p) => typeof p === 'string' || typeof p === 'number') ? order : null;
+}
+
 /** Writes the journal; answers why it could not, or null once written. */
-export async function storeWork(key: string, work: unknown): Promise<string | null> {
+export async function storeWork(key: string, work: { editor: { score: ScoreText } }): Promise<string | null> {
+  const score = work.editor.score;
+  const known = written.get(key);
+  written.delete(key);
   try {
-    await run('readwrite', (store) => store.put(work, key));
+    if (typeof score === 'string') {
+      await transact('readwrite', async (records, pieces) => {
+        await requestDone(pieces.delete(piecesOf(key)));
+        await requestDone(records.put(work, key));
+      });
+      return null;
+    }
+    const order = score.map((p) => (typeof p === 'string' ? p : p.id));
+    const ids = new Set<number>();
+    for (const p of score) if (typeof p !== 'string') ids.add(p.id);
+    await transact('readwrite', async (records, pieces) => {
+      // Without a record of what is stored (the first save since the page loaded), start afresh.
+      if (!known) await requestDone(pieces.delete(piecesOf(key)));
+      const writes: Array<Promise<unknown>> = [];
+      for (const p of score) {
+        if (typeof p !== 'string' && !known?.has(p.id))
+          writes.push(requestDone(pieces.put(p.text, [key, p.id])));
+      }
+      for (const id of known ?? []) if (!ids.has(id)) writes.push(requestDone(pieces.delete([key, id])));
+      writes.push(requestDone(records.put({ ...work, editor: { ...work.editor, score: order } }, key)));
+      await Promise.all(writes);
+    });
+    written.set(key, ids);
     return null;
   } catch (error) {
     return error instanceof Error && error.message !== '' ? error.message : String(error);
@@ -60,8 +135,12 @@ export async function storeWork(key: string, work: unknown): Promise<string | nu
 }
 
 export async function forgetWork(key: string): Promise<boolean> {
+  written.delete(key);
   try {
-    await run('readwrite', (store) => store.delete(key));
+    await transact('readwrite', async (records, pieces) => {
+      await requestDone(pieces.delete(piecesOf(key)));
+      await requestDone(records.delete(key));
+    });
     return true;
   } catch {
     return false;

@@ -44,4 +44,11 @@ export {
 } from './modelFactories';
 export { attachScoreAudio, scoreAudioOf, setBarSyncPoint, type ScoreAudio } from './backingTrack';
 export { articulationOf, newPercussionArticulation, type PercussionArticulation } from './percussion';
+export {
+  ScoreJsonCache,
+  joinPieces,
+  piecesLength,
+  type ScorePiece,
+  type ScorePieces,
+} from './scoreJsonCache';
 export { NotationEngine, PLAYBACK_UNAVAILABLE, type Rect } from './notationEngine';

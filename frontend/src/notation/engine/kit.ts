@@ -150,6 +150,19 @@ export function scoreToJson(score: Score): string {
   return alphaTab.model.JsonConverter.scoreToJson(score);
 }
 
+// The kit's scoreToJson turns maps into objects and typed arrays into arrays as it writes the text.
+function kitJsonValue(_key: string, value: unknown): unknown {
+  if (value instanceof Map) return Object.fromEntries(value as Map<string, unknown>);
+  // The kit's own expression, so the texts stay equal.
+  if (ArrayBuffer.isView(value)) return Array.apply([], [value]);
+  return value;
+}
+
+/** The text of a serialised score, or of any part of one, as scoreToJson writes it. */
+export function jsonOfSerialised(serialised: unknown): string {
+  return JSON.stringify(serialised, kitJsonValue);
+}
+
 /** A score back from scoreToJson, finished; throws when the text is not such a score. */
 export function scoreFromJson(json: string, settings: KitSettings = defaultSettings()): Score {
   return alphaTab.model.JsonConverter.jsonToScore(json, settings);
