@@ -39,3 +39,6 @@ CANTORA_BUILD_DIR="$build" xvfb-run -a -s "-screen 0 1920x1080x24" node frontend
 
 echo "== transcription memory as the take grows (Node, WASM backend)"
 (cd frontend && node --expose-gc bench/transcription-memory.mjs)
+
+echo "== the transcribed score's build for a 30-minute take: longest main-thread slice (Node)"
+(cd frontend && node bench/transcribed-score.mjs)

@@ -12,6 +12,7 @@ export {
   scoreAudioOf,
   Duration,
   finishScore,
+  finishScoreInSlices,
   newBar,
   newBeat,
   newGuitarScore,

@@ -2,7 +2,7 @@
 // it like any imported score.
 import {
   Duration,
-  finishScore,
+  finishScoreInSlices,
   newBar,
   newBeat,
   newGuitarScore,
@@ -44,20 +44,34 @@ function durationOf(value: NoteValue): Duration {
   }
 }
 
-/** Builds the finished score of a transcription plan, titled from the work title. */
-export function buildTranscribedScore(
+/** Bars built between two yields to the page: each slice stays a short task of the page's thread. */
+const BARS_PER_SLICE = 40;
+
+/** Lets the page's thread run other work between slices of the build. */
+export type YieldToPage = () => Promise<void>;
+
+const nextTask: YieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Builds the finished score of a transcription plan, titled from the work title, in slices of bars
+ * with a yield to the page between them: a long take's score would hold the page's thread at once.
+ */
+export async function buildTranscribedScore(
   plan: TranscriptionPlan,
   source: TranscriptionSource,
   title: string,
   settings: KitSettings,
-): Score {
+  yieldToPage: YieldToPage = nextTask,
+): Promise<Score> {
   const { bars, fingerings, tuning, barTempi } = plan;
   const { numerator, denominator } = meterParts(plan.meter);
   const score = newGuitarScore(title.trim() || 'Transcription', tuning);
   score.notices = transcriptionNotice(source);
   const staff = score.tracks[0]!.staves[0]!;
   let beatIndex = 0;
-  bars.forEach((bar, barIndex) => {
+  for (let barIndex = 0; barIndex < bars.length; barIndex++) {
+    if (barIndex > 0 && barIndex % BARS_PER_SLICE === 0) await yieldToPage();
+    const bar = bars[barIndex]!;
     const masterBar = newMasterBar(numerator, denominator, barIndex === 0 && plan.pickup);
     // Each bar plays at the take's tempo there, so the synth follows the performance.
     const tempo = barTempi[barIndex]!;
@@ -78,7 +92,8 @@ export function buildTranscribedScore(
     }
     modelBar.addVoice(voice);
     staff.addBar(modelBar);
-  });
-  finishScore(score, settings);
+  }
+  await yieldToPage();
+  await finishScoreInSlices(score, settings, BARS_PER_SLICE, yieldToPage);
   return score;
 }

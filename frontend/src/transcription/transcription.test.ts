@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { defaultSettings, exportMidi, parseScoreBytes, exportGp7, type Score } from '../notation/engine';
+import {
+  defaultSettings,
+  exportMidi,
+  finishScore,
+  parseScoreBytes,
+  exportGp7,
+  scoreToJson,
+  type Score,
+} from '../notation/engine';
 import type { NoteEvent } from './noteEvents';
 import { quantiseNotes, splitIntoNoteValues } from './quantise';
 import { buildTempoMap } from './tempoMap';
@@ -225,9 +233,9 @@ describe('buildTranscribedScore', () => {
     ev(2.5, 1.5, 57),
   ];
 
-  it('builds a finished score with title, notice, tempo, meter, chords, rests and ties', () => {
+  it('builds a finished score with title, notice, tempo, meter, chords, rests and ties', async () => {
     const settings = defaultSettings();
-    const score = buildTranscribedScore(
+    const score = await buildTranscribedScore(
       planTranscription(events, { bpm: 120, meter: '3/4' }),
       source,
       ' River Song ',
@@ -251,9 +259,9 @@ describe('buildTranscribedScore', () => {
     expect(tied.tieOrigin?.string).toBe(tied.string);
   });
 
-  it('survives the Guitar Pro and MIDI exports', () => {
+  it('survives the Guitar Pro and MIDI exports', async () => {
     const settings = defaultSettings();
-    const score = buildTranscribedScore(
+    const score = await buildTranscribedScore(
       planTranscription(events, { bpm: 96, meter: '4/4' }),
       source,
       'River Song',
@@ -264,19 +272,45 @@ describe('buildTranscribedScore', () => {
     expect(exportMidi(score, settings).length).toBeGreaterThan(50);
   });
 
-  it('estimates the tempo when asked and keeps the chosen tuning', () => {
+  it('estimates the tempo when asked and keeps the chosen tuning', async () => {
     const beats = Array.from({ length: 8 }, (_, i) => ev(i * 0.6, 0.5, 38 + i));
     const dropD = [38, 45, 50, 55, 59, 64];
     const plan = planTranscription(beats, { bpm: null, meter: '4/4', tuning: dropD });
     expect(plan.bpm).toBe(100);
     expect(plan.fingerings[0]).toEqual([{ string: 1, fret: 0, pitch: 38 }]);
-    const score = buildTranscribedScore(plan, source, 'Drop D', defaultSettings());
+    const score = await buildTranscribedScore(plan, source, 'Drop D', defaultSettings());
     expect(score.tracks[0]!.staves[0]!.tuning).toEqual([...dropD].reverse());
     expect(score.tempo).toBe(100);
   });
 
-  it('names an untitled work and keeps the digest to 16 characters', () => {
-    const score = buildTranscribedScore(
+  it('builds a long take in slices to the score finishing it at once gives, ties across slices included', async () => {
+    // Dotted halves at 120 BPM in 4/4: a tie crosses every other bar line, for 120 bars.
+    const long = Array.from({ length: 160 }, (_, i) => ev(i * 1.5, 1.45, 45 + (i % 12)));
+    const settings = defaultSettings();
+    let yields = 0;
+    const score = await buildTranscribedScore(
+      planTranscription(long, { bpm: 120, meter: '4/4' }),
+      source,
+      'Long',
+      settings,
+      () => {
+        yields++;
+        return Promise.resolve();
+      },
+    );
+    expect(score.masterBars.length).toBeGreaterThanOrEqual(120);
+    expect(yields).toBeGreaterThan(4);
+    const sliced = scoreToJson(score);
+    finishScore(score, settings);
+    expect(scoreToJson(score)).toBe(sliced);
+    // A tie from the last bar of one slice (40 bars each) into the first of the next.
+    const firstNote = (bar: number) => score.tracks[0]!.staves[0]!.bars[bar]!.voices[0]!.beats[0]!.notes[0];
+    const tied = [80, 81].map(firstNote).find((n) => n?.isTieDestination);
+    expect(tied?.tieOrigin?.beat.voice.bar.index).toBe(tied!.beat.voice.bar.index - 1);
+  });
+
+  it('names an untitled work and keeps the digest to 16 characters', async () => {
+    const score = await buildTranscribedScore(
       planTranscription([], { bpm: 96, meter: '4/4' }),
       source,
       '  ',

@@ -51,10 +51,11 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): TakeTrans
   const onPlan = useCallback(
     (plan: TranscriptionPlan, take: TranscribableTake) => {
       const fileName = take.kind === 'native' ? take.fileName : take.file.name;
-      const show = (audio: Uint8Array | null) => {
+      const show = async (audio: Uint8Array | null) => {
         const sink = scoreSink.current;
         if (!sink) return;
-        const score = buildTranscribedScore(
+        // Built in slices: a long take's score would hold the page at once.
+        const score = await buildTranscribedScore(
           plan,
           { takeFileName: fileName, sha256: take.sha256 ?? '' },
           workTitle,
@@ -71,11 +72,11 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): TakeTrans
       };
       // A browser take's bytes are at hand; a native take stays on disk, read by the shell.
       if (take.kind === 'browser' && typeof take.file.arrayBuffer === 'function')
-        take.file.arrayBuffer().then(
+        void take.file.arrayBuffer().then(
           (bytes) => show(new Uint8Array(bytes)),
           () => show(null),
         );
-      else show(null);
+      else void show(null);
     },
     [scoreSink, workTitle, onTranscribed],
   );

@@ -19,6 +19,7 @@ export {
   exportGp7,
   exportMidi,
   finishScore,
+  finishScoreInSlices,
   parseScoreBytes,
   parseTex,
   renderSvgSystems,

@@ -79,6 +79,36 @@ export function finishScore(score: Score, settings: KitSettings): void {
   score.finish(settings);
 }
 
+/**
+ * finishScore in slices of bars with a yield to the page between them, for a long score nothing
+ * else holds yet. Each slice runs the kit's own finish over those bars, in order, with the data the
+ * kit shares from bar to bar.
+ */
+export async function finishScoreInSlices(
+  score: Score,
+  settings: KitSettings,
+  barsPerSlice: number,
+  yieldToPage: () => Promise<void>,
+): Promise<void> {
+  relinkBars(score);
+  score.rebuildRepeatGroups();
+  const shared = new Map<string, unknown>();
+  const staves = score.tracks.flatMap((track) => track.staves);
+  const allBars = staves.map((staff) => staff.bars);
+  const count = Math.max(0, ...allBars.map((bars) => bars.length));
+  for (let from = 0; from < count; from += barsPerSlice) {
+    if (from > 0) await yieldToPage();
+    try {
+      staves.forEach((staff, i) => (staff.bars = allBars[i]!.slice(from, from + barsPerSlice)));
+      for (const track of score.tracks) track.finish(settings, shared);
+    } finally {
+      staves.forEach((staff, i) => (staff.bars = allBars[i]!));
+    }
+  }
+  await yieldToPage();
+  for (const masterBar of score.masterBars) masterBar.finish(shared);
+}
+
 function relinkBars(score: Score): void {
   const masterBars = score.masterBars;
   masterBars.forEach((masterBar, i) => {

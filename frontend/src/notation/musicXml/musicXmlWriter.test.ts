@@ -14,6 +14,7 @@ import { midiFromMuseScore } from '../../../tests/musescore/musescoreReader.mjs'
 import { buildTranscribedScore } from '../../transcription/transcribedScore';
 import { planTranscription } from '../../transcription/transcriptionPlan';
 import {
+  cloneScore,
   AccentuationType,
   defaultSettings,
   exportMidi,
@@ -55,7 +56,7 @@ const VOICES_TEX = [
   '0.4.2 2.3.2 | 0.4.1 |',
 ].join('\n');
 
-function transcribedScore(): Score {
+function buildTranscription(): Promise<Score> {
   const ev = (startSeconds: number, durationSeconds: number, pitch: number) => ({
     startSeconds,
     durationSeconds,
@@ -74,6 +75,8 @@ function transcribedScore(): Score {
   const source = { takeFileName: 'river-song-take.wav', sha256: '0123456789abcdef'.repeat(4) };
   return buildTranscribedScore(plan, source, 'River Song', settings);
 }
+
+const TRANSCRIBED = await buildTranscription();
 
 /** Keys with `inserted` put in after the first `at` keys. */
 const withKeys = (at: number, inserted: number[]) => (keys: number[]) => [
@@ -109,7 +112,7 @@ const scores: Case[] = [
   { name: 'repeats and endings', score: () => parseTex(REPEATS_TEX, settings) },
   { name: 'voices and tracks', score: () => parseTex(VOICES_TEX, settings) },
   { name: 'song', score: () => parseTex(songTex, settings) },
-  { name: 'transcription', score: transcribedScore },
+  { name: 'transcription', score: () => cloneScore(TRANSCRIBED, settings) },
   {
     name: 'harbour.musicxml',
     score: () => parseScoreBytes(new TextEncoder().encode(musicXmlText), settings),
