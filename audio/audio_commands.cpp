@@ -10,7 +10,7 @@ namespace cantora {
 AudioCommandOutcome list_audio_inputs_command(AudioHost& host) {
     auto inputs = list_audio_inputs(host);
     if (!inputs)
-        return std::unexpected(std::move(inputs.error()));
+        return std::unexpected(error_text(inputs.error()));
     return audio_inputs_json(*inputs);
 }
 

@@ -27,7 +27,7 @@ std::vector<std::string> distinct_names(const std::vector<std::string>& names) {
     return result;
 }
 
-std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHost& host) {
+std::expected<std::vector<NamedDevice>, Error> named_input_devices(AudioHost& host) {
     auto devices = host.input_devices();
     if (!devices)
         return std::unexpected(std::move(devices.error()));
@@ -48,12 +48,12 @@ std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHo
     return named;
 }
 
-std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host) {
+std::expected<std::vector<AudioInput>, Error> list_audio_inputs(AudioHost& host) {
     // The default is matched by device, so a second device with the same description is not marked.
     const auto defaultDevice = host.default_input_device();
     auto devices = named_input_devices(host);
     if (!devices)
-        return std::unexpected("Failed to enumerate audio inputs: " + devices.error());
+        return std::unexpected(Error{ErrorKind::AudioInputsUnlisted, {}, error_text(devices.error())});
     std::vector<AudioInput> inputs;
     for (NamedDevice& device : *devices) {
         const bool isDefault = defaultDevice && defaultDevice->id == device.device.id;

@@ -30,11 +30,11 @@ struct NamedDevice {
 std::vector<std::string> distinct_names(const std::vector<std::string>& names);
 
 // The capture devices in the system's order under their distinct names. A device whose name cannot
-// be read is left out. Fails with the layer's text when the devices cannot be listed.
-std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHost& host);
+// be read is left out. Fails with the layer's error when the devices cannot be listed.
+std::expected<std::vector<NamedDevice>, Error> named_input_devices(AudioHost& host);
 
 // The capture devices in the system's order, only the system's default device marked default.
-std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host);
+std::expected<std::vector<AudioInput>, Error> list_audio_inputs(AudioHost& host);
 
 // As the command answers it: an array of {"name", "isDefault", "sampleRate", "channels"} objects, keys
 // in that order (rate and channels null when unknown).

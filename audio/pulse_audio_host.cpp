@@ -11,16 +11,15 @@ namespace cantora {
 
 namespace pulse {
 
-std::string backend_error(int code) {
+Error backend_error(int code) {
     if (code == PA_ERR_TIMEOUT)
-        return std::string(kBackendSpecificPrefix) + "the sound server did not answer within " +
-               std::to_string(kServerAnswerDeadline.count()) + " seconds";
-    return std::string(kBackendSpecificPrefix) + pa_strerror(code);
+        return Error{ErrorKind::AudioServerSilent, std::to_string(kServerAnswerDeadline.count())};
+    return Error{ErrorKind::AudioBackend, {}, pa_strerror(code)};
 }
 
-std::string device_error(int code) {
+Error device_error(int code) {
     if (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED)
-        return std::string(kDeviceNotAvailable);
+        return Error{ErrorKind::AudioDeviceGone};
     return backend_error(code);
 }
 
@@ -141,7 +140,7 @@ std::optional<AudioDevice> PulseAudioHost::default_input_device() {
     return std::nullopt;
 }
 
-std::expected<std::vector<AudioDevice>, std::string> PulseAudioHost::input_devices() {
+std::expected<std::vector<AudioDevice>, Error> PulseAudioHost::input_devices() {
     auto session = pulse::Session::open();
     if (!session)
         return std::unexpected(pulse::backend_error(session.error()));
@@ -159,7 +158,7 @@ std::expected<std::vector<AudioDevice>, std::string> PulseAudioHost::input_devic
     return devices;
 }
 
-std::expected<std::string, std::string> PulseAudioHost::device_name(const AudioDevice& device) {
+std::expected<std::string, Error> PulseAudioHost::device_name(const AudioDevice& device) {
     {
         std::lock_guard lock(namesMutex_);
         if (auto it = descriptions_.find(device.id); it != descriptions_.end())
@@ -176,7 +175,7 @@ std::expected<std::string, std::string> PulseAudioHost::device_name(const AudioD
     return *source->description;
 }
 
-std::expected<InputConfig, std::string> PulseAudioHost::default_input_config(const AudioDevice& device) {
+std::expected<InputConfig, Error> PulseAudioHost::default_input_config(const AudioDevice& device) {
     auto session = pulse::Session::open();
     if (!session)
         return std::unexpected(pulse::backend_error(session.error()));
@@ -185,11 +184,11 @@ std::expected<InputConfig, std::string> PulseAudioHost::default_input_config(con
         return std::unexpected(pulse::device_error(source.error()));
     const auto format = pulse::format_of(source->spec.format);
     if (!format)
-        return std::unexpected(std::string("The requested stream type is not supported by the device."));
+        return std::unexpected(Error{ErrorKind::AudioStreamTypeUnsupported});
     return InputConfig{static_cast<std::uint16_t>(source->spec.channels), source->spec.rate, *format};
 }
 
-std::expected<std::unique_ptr<InputStream>, std::string>
+std::expected<std::unique_ptr<InputStream>, Error>
 PulseAudioHost::build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
                                    ErrorCallback onError, GapCallback onGap) {
     return pulse::PulseInputStream::open(device.id, config, std::move(onData), std::move(onError),

@@ -15,10 +15,10 @@ namespace cantora {
 class PulseAudioHost : public AudioHost {
   public:
     std::optional<AudioDevice> default_input_device() override;
-    std::expected<std::vector<AudioDevice>, std::string> input_devices() override;
-    std::expected<std::string, std::string> device_name(const AudioDevice& device) override;
-    std::expected<InputConfig, std::string> default_input_config(const AudioDevice& device) override;
-    std::expected<std::unique_ptr<InputStream>, std::string>
+    std::expected<std::vector<AudioDevice>, Error> input_devices() override;
+    std::expected<std::string, Error> device_name(const AudioDevice& device) override;
+    std::expected<InputConfig, Error> default_input_config(const AudioDevice& device) override;
+    std::expected<std::unique_ptr<InputStream>, Error>
     build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
                        ErrorCallback onError, GapCallback onGap) override;
 

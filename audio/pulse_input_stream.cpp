@@ -46,7 +46,7 @@ PulseInputStream::PulseInputStream(DataCallback onData, ErrorCallback onError, G
     : onData_(std::move(onData)), onError_(std::move(onError)), onGap_(std::move(onGap)),
       sampleBytes_(is_f32(onData_) ? sizeof(float) : sizeof(std::int16_t)), frames_(frameBytes) {}
 
-std::expected<std::unique_ptr<InputStream>, std::string>
+std::expected<std::unique_ptr<InputStream>, Error>
 PulseInputStream::open(const std::string& sourceName, const StreamConfig& config, DataCallback onData,
                        ErrorCallback onError, GapCallback onGap) {
     const std::size_t sampleBytes = is_f32(onData) ? sizeof(float) : sizeof(std::int16_t);
@@ -57,11 +57,10 @@ PulseInputStream::open(const std::string& sourceName, const StreamConfig& config
     return stream;
 }
 
-std::expected<void, std::string> PulseInputStream::connect(const std::string& sourceName,
-                                                           const StreamConfig& config) {
+std::expected<void, Error> PulseInputStream::connect(const std::string& sourceName,
+                                                     const StreamConfig& config) {
     if (config.channels == 0 || config.channels > PA_CHANNELS_MAX)
-        return std::unexpected(
-            std::string("The requested stream configuration is not supported by the device."));
+        return std::unexpected(Error{ErrorKind::AudioStreamConfigUnsupported});
     loop_.reset(pa_threaded_mainloop_new());
     if (!loop_)
         return std::unexpected(backend_error(PA_ERR_INTERNAL));
@@ -88,8 +87,7 @@ std::expected<void, std::string> PulseInputStream::connect(const std::string& so
     const pa_sample_spec spec{is_f32(onData_) ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE, config.sampleRate,
                               static_cast<std::uint8_t>(config.channels)};
     if (!pa_sample_spec_valid(&spec))
-        return std::unexpected(
-            std::string("The requested stream configuration is not supported by the device."));
+        return std::unexpected(Error{ErrorKind::AudioStreamConfigUnsupported});
     stream_.reset(pa_stream_new(context_.get(), "Cantora Studio take", &spec, nullptr));
     if (!stream_)
         return std::unexpected(backend_error(pa_context_errno(context_.get())));
@@ -130,10 +128,10 @@ PulseInputStream::~PulseInputStream() {
     loop_.reset();
 }
 
-std::expected<void, std::string> PulseInputStream::play() {
+std::expected<void, Error> PulseInputStream::play() {
     LoopLock lock(loop_.get());
     if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
-        return std::unexpected(std::string(kStreamDeviceNotAvailable));
+        return std::unexpected(Error{ErrorKind::AudioStreamDeviceGone});
     struct Outcome {
         pa_threaded_mainloop* loop;
         bool done = false;
@@ -161,11 +159,11 @@ std::expected<void, std::string> PulseInputStream::play() {
     const int code = pa_context_errno(context_.get());
     if (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED ||
         !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_.get())))
-        return std::unexpected(std::string(kStreamDeviceNotAvailable));
+        return std::unexpected(Error{ErrorKind::AudioStreamDeviceGone});
     return std::unexpected(backend_error(code));
 }
 
-void PulseInputStream::report(const std::string& error) {
+void PulseInputStream::report(const Error& error) {
     // One stream failure shows up on both the stream and the connection: report it once.
     if (!running_ || reported_)
         return;

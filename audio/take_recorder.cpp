@@ -70,7 +70,7 @@ std::expected<AudioDevice, Error> choose_device(AudioHost& host,
     if (deviceName && !is_blank(*deviceName)) {
         auto devices = named_input_devices(host);
         if (!devices)
-            return std::unexpected(Error{ErrorKind::RecorderInputList, {}, devices.error()});
+            return std::unexpected(Error{ErrorKind::RecorderInputList, {}, error_text(devices.error())});
         // The name is compared as received, untrimmed, against the names the listing gives.
         for (NamedDevice& named : *devices) {
             if (named.name == *deviceName)
@@ -160,7 +160,7 @@ std::expected<std::string, Error> start_recording(StudioState& state, AudioHost&
 
     const auto config = host.default_input_config(*device);
     if (!config)
-        return std::unexpected(Error{ErrorKind::RecorderInputConfig, {}, config.error()});
+        return std::unexpected(Error{ErrorKind::RecorderInputConfig, {}, error_text(config.error())});
     const TakeFormat format{config->channels, config->sampleRate};
     // Kept with the take for its record; a name the server cannot give leaves it unnamed.
     std::string inputName = host.device_name(*device).value_or(deviceName.value_or(""));
@@ -191,9 +191,10 @@ std::expected<std::string, Error> start_recording(StudioState& state, AudioHost&
         return std::unexpected(
             Error{ErrorKind::RecorderSampleFormat, std::string(sample_format_name(config->format))});
     }
-    ErrorCallback onError = [take](const std::string& error) {
-        take->input_failed(error);
-        const std::string line = stream_error_line(error);
+    ErrorCallback onError = [take](const Error& error) {
+        const std::string text = error_text(error);
+        take->input_failed(text);
+        const std::string line = stream_error_line(text);
         // stderr is unbuffered: the line is out when fwrite returns.
         std::fwrite(line.data(), 1, line.size(), stderr);
     };
@@ -202,10 +203,10 @@ std::expected<std::string, Error> start_recording(StudioState& state, AudioHost&
     auto stream = host.build_input_stream(*device, {config->channels, config->sampleRate}, std::move(onData),
                                           std::move(onError), std::move(onGap));
     if (!stream)
-        return std::unexpected(Error{ErrorKind::RecorderBuildStream, {}, stream.error()});
+        return std::unexpected(Error{ErrorKind::RecorderBuildStream, {}, error_text(stream.error())});
     if (auto played = (*stream)->play(); !played) {
         stream->reset(); // releases the stream and waits for its capture thread
-        return std::unexpected(Error{ErrorKind::RecorderStartStream, {}, played.error()});
+        return std::unexpected(Error{ErrorKind::RecorderStartStream, {}, error_text(played.error())});
     }
 
     std::string pathText = utf8::lossy(path.native());

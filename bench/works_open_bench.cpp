@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     const auto id = works::createWork(root, "Bench Work", 1'800'000'000);
     if (!id) {
-        std::fprintf(stderr, "%s\n", id.error().c_str());
+        std::fprintf(stderr, "%s\n", error_text(id.error()).c_str());
         return 1;
     }
     // The takes as recorded: 48 kHz stereo 32-bit float, random samples, each fingerprinted.

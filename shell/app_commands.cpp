@@ -35,14 +35,14 @@ CommandOutcome stagePackageFile(archive::StagedUploads& uploads, const CommandAr
     const auto piece = object->find("base64");
     if (piece == object->end() || !piece->is_string() ||
         (upload != object->end() && !upload->is_null() && !upload->is_string()))
-        return std::unexpected(std::string{"Invalid arguments for stage_package_file"});
+        return std::unexpected(error_text(Error{ErrorKind::CommandArguments, "stage_package_file"}));
     auto bytes = base64_decode(piece->get_ref<const std::string&>());
     if (!bytes)
-        return std::unexpected(std::string{"The piece is not base64"});
+        return std::unexpected(error_text(Error{ErrorKind::PackagePieceNotBase64}));
     auto id = uploads.append(upload == object->end() || upload->is_null() ? "" : upload->get<std::string>(),
                              *bytes);
     if (!id)
-        return std::unexpected("Could not keep the file for the archive package: " + id.error());
+        return std::unexpected(error_text(Error{ErrorKind::PackagePieceUnkept, {}, id.error()}));
     return nlohmann::ordered_json{{"upload", *id}};
 }
 
@@ -79,10 +79,10 @@ CommandOutcome printPageToPdf(const PagePdfPrinter& printer, const CommandArgs& 
         return std::unexpected(std::move(object.error()));
     const auto toPageArg = object->find("toPage");
     if (toPageArg != object->end() && !toPageArg->is_boolean() && !toPageArg->is_null())
-        return std::unexpected(std::string{"Invalid arguments for print_page_to_pdf"});
+        return std::unexpected(error_text(Error{ErrorKind::CommandArguments, "print_page_to_pdf"}));
     const bool toPage = toPageArg != object->end() && toPageArg->is_boolean() && toPageArg->get<bool>();
     if (!printer.print)
-        return std::unexpected(std::string{"there is no page to print"});
+        return std::unexpected(error_text(Error{ErrorKind::PdfNoPage}));
     auto target = toPage ? claimPrivatePdfPath()
                          : downloads::claimDownloadPath(downloadFolder(), fileName->value_or("score.pdf"));
     if (!target)

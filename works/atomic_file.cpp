@@ -50,24 +50,28 @@ std::string temporaryName(const std::string& name) {
 
 } // namespace
 
-std::expected<std::string, std::string> readWholeFile(const std::filesystem::path& path) {
+std::expected<std::string, Error> readWholeFile(const std::filesystem::path& path) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return std::unexpected(os_error_text(errno));
-    return readAll(fd.get());
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, os_error_text(errno)});
+    auto text = readAll(fd.get());
+    if (!text)
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, std::move(text.error())});
+    return std::move(*text);
 }
 
-std::expected<void, std::string> syncFolder(const std::filesystem::path& folder) {
+std::expected<void, Error> syncFolder(const std::filesystem::path& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || ::fsync(fd.get()) != 0)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, os_error_text(errno)});
     return {};
 }
 
-std::expected<void, std::string> replaceFileAtomically(const std::filesystem::path& folder,
-                                                       const std::string& name, std::string_view bytes,
-                                                       mode_t mode) {
-    const auto fail = [&](const std::string& text) { return std::unexpected(name + ": " + text); };
+std::expected<void, Error> replaceFileAtomically(const std::filesystem::path& folder, const std::string& name,
+                                                 std::string_view bytes, mode_t mode) {
+    const auto fail = [&](std::string text) {
+        return std::unexpected(Error{ErrorKind::WorkFileUnwritten, name, std::move(text)});
+    };
     std::filesystem::path temporary;
     UniqueFd fd;
     for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
@@ -108,7 +112,7 @@ std::expected<void, std::string> replaceFileAtomically(const std::filesystem::pa
         return fail(os_error_text(errno));
     renamed = true;
     if (auto synced = syncFolder(folder); !synced)
-        return fail(synced.error());
+        return fail(error_text(synced.error()));
     return {};
 }
 

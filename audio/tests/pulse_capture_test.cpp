@@ -79,7 +79,7 @@ TEST(PulseCapture, ListsInputsInServerOrderWithTheDefaultAndNoMonitors) {
     PulseTestServer server(kStudioDevices);
     PulseAudioHost host;
     const auto inputs = list_audio_inputs(host);
-    ASSERT_TRUE(inputs) << inputs.error();
+    ASSERT_TRUE(inputs) << error_text(inputs.error());
     EXPECT_EQ(audio_inputs_json(*inputs).dump(),
               R"([{"name":"Studio Mic","isDefault":false,"sampleRate":48000,"channels":2},)"
               R"({"name":"Pipe In","isDefault":true,"sampleRate":48000,"channels":1},)"
@@ -272,7 +272,7 @@ TEST(PulseCapture, WithoutAServerListingAndStartFail) {
     StudioState state;
     const auto inputs = list_audio_inputs(host);
     ASSERT_FALSE(inputs);
-    EXPECT_EQ(inputs.error(),
+    EXPECT_EQ(error_text(inputs.error()),
               "Failed to enumerate audio inputs: A backend-specific error has occurred: Connection refused");
     EXPECT_EQ(error_of(start_native_recording(state, host, std::nullopt)),
               "No default audio input device found");

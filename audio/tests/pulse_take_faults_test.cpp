@@ -72,7 +72,7 @@ TEST(PulseTakeFaults, AServerThatNeverAnswersEndsEveryWaitWithAClearError) {
     const auto started = std::chrono::steady_clock::now();
     const auto inputs = list_audio_inputs(host);
     ASSERT_FALSE(inputs);
-    EXPECT_EQ(inputs.error(), "Failed to enumerate audio inputs: " + timeout);
+    EXPECT_EQ(error_text(inputs.error()), "Failed to enumerate audio inputs: " + timeout);
     EXPECT_EQ(error_of(start_native_recording(state, host, "Studio Mic")), "Input devices error: " + timeout);
     // A hang check, not a speed figure: without deadlines these calls never return at all.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
@@ -88,7 +88,7 @@ TEST(PulseTakeFaults, InputsWithOneDescriptionAreToldApartAndEachRecordsItsOwnDe
     TakeDir takes;
     PulseAudioHost host;
     const auto inputs = list_audio_inputs(host);
-    ASSERT_TRUE(inputs) << inputs.error();
+    ASSERT_TRUE(inputs) << error_text(inputs.error());
     EXPECT_EQ(audio_inputs_json(*inputs).dump(),
               R"x([{"name":"USB Mic","isDefault":false,"sampleRate":44100,"channels":1},)x"
               R"x({"name":"USB Mic (2)","isDefault":true,"sampleRate":48000,"channels":2}])x");
@@ -152,7 +152,8 @@ TEST(PulseTakeFaults, AnUnloadedSourceShowsInTheStatusAndTheTakeStaysValid) {
            (status = native_recording_status(state))["lastError"].is_null())
         std::this_thread::sleep_for(50ms);
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status["lastError"], std::string(kDeviceNotAvailable));
+    EXPECT_EQ(status["lastError"],
+              "The requested device is no longer available. For example, it has been unplugged.");
     EXPECT_EQ(status["lastErrorSource"], "input");
     EXPECT_EQ(status["recording"], true) << "the take waits for Stop";
     ASSERT_TRUE(stop_native_recording(state));

@@ -123,10 +123,11 @@ TEST(TakePipeline, StatusReportsTheTakeLevelsClipAndErrorsWithoutTouchingTheFile
     EXPECT_EQ(native_recording_status(state)["clipped"], true) << "the clip mark stays for the take";
 
     ::testing::internal::CaptureStderr();
-    host.liveStream->fail(std::string(kDeviceNotAvailable));
+    host.liveStream->fail(Error{ErrorKind::AudioDeviceGone});
     (void)::testing::internal::GetCapturedStderr();
     status = native_recording_status(state);
-    EXPECT_EQ(status["lastError"], kDeviceNotAvailable);
+    EXPECT_EQ(status["lastError"],
+              "The requested device is no longer available. For example, it has been unplugged.");
     EXPECT_EQ(status["lastErrorSource"], "input");
     ASSERT_TRUE(stop_native_recording(state)) << "stop still finishes the take";
     EXPECT_EQ(native_recording_status(state)["recording"], false);

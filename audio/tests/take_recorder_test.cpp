@@ -81,16 +81,16 @@ TEST(InputListing, KeepsSystemOrderTellsEqualNamesApartAndMarksOnlyTheDefaultDev
 
 TEST(InputListing, AnswersJsonWithNameBeforeIsDefaultAndReportsEnumerationFailure) {
     FakeAudioHost host = host_with_mics();
-    host.devices.push_back({"d", "Broken", std::unexpected(std::string{"no config"})});
+    host.devices.push_back({"d", "Broken", std::unexpected(Error{ErrorKind::AudioBackend, {}, "no config"})});
     EXPECT_EQ(audio_inputs_json(*list_audio_inputs(host)).dump(),
               R"([{"name":"Mic","isDefault":false,"sampleRate":48000,"channels":2},)"
               R"({"name":"USB Interface","isDefault":true,"sampleRate":44100,"channels":1},)"
               R"x({"name":"Mic (2)","isDefault":false,"sampleRate":96000,"channels":1},)x"
               R"({"name":"Broken","isDefault":false,"sampleRate":null,"channels":null}])");
-    host.enumerateError = "A backend-specific error has occurred: Connection refused";
+    host.enumerateError = Error{ErrorKind::AudioBackend, {}, "Connection refused"};
     const auto failed = list_audio_inputs(host);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(),
+    EXPECT_EQ(error_text(failed.error()),
               "Failed to enumerate audio inputs: A backend-specific error has occurred: Connection refused");
 }
 
@@ -128,12 +128,14 @@ TEST(TakeRecorder, StartFailuresAnswerTheirTextAndLeaveNoTakeRunning) {
          false},
         {"case matters", [](FakeAudioHost&) {}, "mic", "Audio device 'mic' not found", false},
         {"listing fails",
-         [](FakeAudioHost& h) { h.enumerateError = "A backend-specific error has occurred: x"; }, "Mic",
-         "Input devices error: A backend-specific error has occurred: x", false},
+         [](FakeAudioHost& h) {
+             h.enumerateError = Error{ErrorKind::AudioBackend, {}, "x"};
+         },
+         "Mic", "Input devices error: A backend-specific error has occurred: x", false},
         {"no default", [](FakeAudioHost& h) { h.defaultId.reset(); }, std::nullopt,
          "No default audio input device found", false},
         {"config unreadable",
-         [](FakeAudioHost& h) { h.devices[0].config = std::unexpected(std::string(kDeviceNotAvailable)); },
+         [](FakeAudioHost& h) { h.devices[0].config = std::unexpected(Error{ErrorKind::AudioDeviceGone}); },
          "Mic",
          "Default input config error: The requested device is no longer available. For example, it has been "
          "unplugged.",
@@ -148,11 +150,11 @@ TEST(TakeRecorder, StartFailuresAnswerTheirTextAndLeaveNoTakeRunning) {
              h.devices[0].config = InputConfig{1, 8000, SampleFormat::U8};
          },
          "Mic", "Unsupported sample format: U8", true},
-        {"build fails", [](FakeAudioHost& h) { h.buildError = std::string(kDeviceNotAvailable); }, "Mic",
+        {"build fails", [](FakeAudioHost& h) { h.buildError = Error{ErrorKind::AudioDeviceGone}; }, "Mic",
          "Build input stream error: The requested device is no longer available. For example, it has been "
          "unplugged.",
          true},
-        {"play fails", [](FakeAudioHost& h) { h.playError = std::string(kStreamDeviceNotAvailable); }, "Mic",
+        {"play fails", [](FakeAudioHost& h) { h.playError = Error{ErrorKind::AudioStreamDeviceGone}; }, "Mic",
          "Failed to start audio stream: the device associated with the stream is no longer available", true},
     };
     for (const Case& c : cases) {
@@ -351,7 +353,7 @@ TEST(TakeRecorder, StreamErrorsGoToStandardErrorAndTheTakeGoesOn) {
     const auto path = start_native_recording(state, host, "Mic");
     ASSERT_TRUE(path);
     ::testing::internal::CaptureStderr();
-    host.liveStream->fail(std::string(kDeviceNotAvailable));
+    host.liveStream->fail(Error{ErrorKind::AudioDeviceGone});
     EXPECT_EQ(
         ::testing::internal::GetCapturedStderr(),
         "audio input stream error: The requested device is no longer available. For example, it has been "

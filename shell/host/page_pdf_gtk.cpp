@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/base64.hpp"
+#include "common/error.hpp"
 #include "shell/host/gobject_ptr.hpp"
 
 namespace cantora::shell {
@@ -76,7 +77,7 @@ void onPrintFinished(WebKitPrintOperation* operation, gpointer data) {
 std::expected<void, std::string> printViewToPdf(WebKitWebView* view, const std::filesystem::path& target,
                                                 PdfDelivery delivery) {
     if (view == nullptr)
-        return std::unexpected(std::string{"there is no page to print"});
+        return std::unexpected(error_text(Error{ErrorKind::PdfNoPage}));
     GError* rawError = nullptr;
     const GCharPtr uri{g_filename_to_uri(target.c_str(), nullptr, &rawError)};
     const GErrorPtr error{rawError};

@@ -57,7 +57,7 @@ TEST(RecordingImport, WavFlacOggAndMp3AreCopiedByteForByte) {
     for (const auto& c : cases) {
         const auto file = writeSound(source / c.name, c.format);
         auto take = importRecording(file, work.path());
-        ASSERT_TRUE(take) << c.name << ": " << take.error();
+        ASSERT_TRUE(take) << c.name << ": " << error_text(take.error());
         EXPECT_EQ(take->fileName, c.name);
         EXPECT_EQ(take->mediaType, c.mediaType);
         EXPECT_EQ(take->origin, "imported");
@@ -100,7 +100,7 @@ TEST(RecordingImport, ReportsTheFingerprintAndTheCopyAsOneWorkAndStopsWhenAskedL
     Watch stopping{size + 1};
     auto stopped = importRecording(file, other.path(), stopping);
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error(), kImportCancelled);
+    EXPECT_EQ(error_text(stopped.error()), "Import cancelled: nothing was imported.");
     EXPECT_EQ(entriesIn(other.path()), 0u);
 }
 
@@ -131,7 +131,7 @@ TEST(RecordingImport, NotAudioOrCutShortIsRefusedAndNothingIsLeftInTheWork) {
     for (const auto& c : cases) {
         auto take = importRecording(source / c.name, work.path());
         ASSERT_FALSE(take) << c.name;
-        EXPECT_EQ(take.error(), c.error);
+        EXPECT_EQ(error_text(take.error()), c.error);
     }
     EXPECT_FALSE(importRecording(source / "cut.flac", work.path()));
     EXPECT_EQ(entriesIn(work.path()), 0u);
@@ -146,8 +146,8 @@ TEST(RecordingImport, ARecordingLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsW
     const auto file = writeSound(source / "long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT); // 352 kB
     auto take = importRecording(file, work.path());
     ASSERT_FALSE(take);
-    EXPECT_EQ(take.error(), "long.wav is larger than the free space in the work's folder (" +
-                                std::to_string(std::filesystem::file_size(file)) + " bytes).");
+    EXPECT_EQ(error_text(take.error()), "long.wav is larger than the free space in the work's folder (" +
+                                            std::to_string(std::filesystem::file_size(file)) + " bytes).");
     EXPECT_EQ(entriesIn(work.path()), 0u);
 }
 

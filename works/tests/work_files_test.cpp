@@ -100,7 +100,7 @@ TEST(AtomicFile, AFailedReplaceKeepsThePreviousVersionAndNoTemporaryFile) {
     writeText(dir / "record.json" / "inside", "previous");
     auto written = replaceFileAtomically(dir.path(), "record.json", "{}");
     ASSERT_FALSE(written);
-    EXPECT_TRUE(written.error().starts_with("record.json: ")) << written.error();
+    EXPECT_TRUE(error_text(written.error()).starts_with("record.json: ")) << error_text(written.error());
     EXPECT_EQ(readText(dir / "record.json" / "inside"), "previous");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -116,8 +116,8 @@ TEST(WorkLock, ASecondHolderIsToldTheWorkIsOpenElsewhere) {
     ASSERT_TRUE(first);
     auto second = WorkLock::acquire(dir.path());
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "This work is open in another window.");
-    first = std::unexpected(std::string{"released"});
+    EXPECT_EQ(error_text(second.error()), "This work is open in another window.");
+    first = std::unexpected(Error{ErrorKind::FileSystem, {}, "released"});
     EXPECT_TRUE(WorkLock::acquire(dir.path()));
     EXPECT_FALSE(WorkLock::acquire(dir / "missing"));
 }
@@ -193,7 +193,7 @@ TEST(WorkStore, CreatesNumberedPrivateFoldersAndListsLatestFirst) {
     EXPECT_TRUE(listWorks(home / "nowhere").empty());
 
     for (const char* bad : {"..", "Чакруло/..", "missing", "."})
-        EXPECT_EQ(workFolder(root, bad).error(), "No such work.") << bad;
+        EXPECT_EQ(error_text(workFolder(root, bad).error()), "No such work.") << bad;
     writeText(root / "plain-file", "x");
     EXPECT_FALSE(workFolder(root, "plain-file"));
 
@@ -282,7 +282,7 @@ TEST(TakeFiles, EarlierTempTakesAreMovedWithTheirBytesAndFingerprints) {
     EXPECT_EQ(found[0], take);
     const auto bytes = testing::read_bytes(take);
     auto moved = moveTakeIntoWork(take, work.path());
-    ASSERT_TRUE(moved) << moved.error();
+    ASSERT_TRUE(moved) << error_text(moved.error());
     EXPECT_EQ(moved->fileName, "cantora-take-1797209852-2.wav");
     EXPECT_EQ(moved->origin, "moved");
     EXPECT_EQ(moved->channels, 2);
