@@ -18,7 +18,7 @@ namespace cantora {
 // Sample formats an audio input may deliver natively.
 enum class SampleFormat { I8, I16, I24, I32, I64, U8, U16, U32, U64, F32, F64 };
 
-std::string_view sample_format_name(SampleFormat format);
+std::string_view sampleFormatName(SampleFormat format);
 
 // A device's default input configuration.
 struct InputConfig {
@@ -60,16 +60,16 @@ class InputStream {
 class AudioHost {
   public:
     virtual ~AudioHost() = default;
-    virtual std::optional<AudioDevice> default_input_device() = 0;
+    virtual std::optional<AudioDevice> defaultInputDevice() = 0;
     // The active capture devices in the system's order.
-    virtual std::expected<std::vector<AudioDevice>, Error> input_devices() = 0;
+    virtual std::expected<std::vector<AudioDevice>, Error> inputDevices() = 0;
     // The friendly name.
-    virtual std::expected<std::string, Error> device_name(const AudioDevice& device) = 0;
-    virtual std::expected<InputConfig, Error> default_input_config(const AudioDevice& device) = 0;
+    virtual std::expected<std::string, Error> deviceName(const AudioDevice& device) = 0;
+    virtual std::expected<InputConfig, Error> defaultInputConfig(const AudioDevice& device) = 0;
     // The sample type of the data callback (F32 or I16) is the one the stream delivers.
     virtual std::expected<std::unique_ptr<InputStream>, Error>
-    build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
-                       ErrorCallback onError, GapCallback onGap) = 0;
+    buildInputStream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
+                     ErrorCallback onError, GapCallback onGap) = 0;
 };
 
 } // namespace cantora

@@ -43,9 +43,9 @@ inline constexpr const char* kClientName = "Cantora Studio";
 
 // The kind of a server's error code: a wait that ran out, or backend-specific with PulseAudio's
 // description of the code.
-Error backend_error(int code);
+Error backendError(int code);
 
 // A vanished device reads as unplugged; anything else is backend-specific.
-Error device_error(int code);
+Error deviceError(int code);
 
 } // namespace cantora::pulse

@@ -2,7 +2,7 @@
 
 namespace cantora {
 
-std::string error_text(const Error& e) {
+std::string errorText(const Error& e) {
     switch (e.kind) {
     case ErrorKind::FileSystem:
         return e.cause;

@@ -4,7 +4,7 @@
 #include <utility>
 
 // The native side's errors: a kind, what it concerns, and the cause below it. Modules hand these
-// upwards (std::expected<T, Error>); a command turns one into its text with error_text, the one place
+// upwards (std::expected<T, Error>); a command turns one into its text with errorText, the one place
 // that knows the texts.
 namespace cantora {
 
@@ -146,6 +146,6 @@ struct Error {
 };
 
 // The error's text, as the page and the performer read it.
-std::string error_text(const Error& error);
+std::string errorText(const Error& error);
 
 } // namespace cantora

@@ -78,7 +78,7 @@ std::expected<AudioFacts, Error> inspectRecording(const std::filesystem::path& f
     const std::string name = file.filename().string();
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return std::unexpected(Error{ErrorKind::ImportUnreadable, name, os_error_text(errno)});
+        return std::unexpected(Error{ErrorKind::ImportUnreadable, name, osErrorText(errno)});
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::unexpected(Error{ErrorKind::ImportNotAFile, name});
@@ -139,7 +139,7 @@ std::expected<WorkTake, Error> importRecording(const std::filesystem::path& sour
     const std::string shown = source.filename().string();
     struct stat info {};
     if (::stat(source.c_str(), &info) != 0)
-        return std::unexpected(Error{ErrorKind::ImportUnreadable, shown, os_error_text(errno)});
+        return std::unexpected(Error{ErrorKind::ImportUnreadable, shown, osErrorText(errno)});
     struct statvfs space {};
     if (::statvfs(folder.c_str(), &space) == 0 &&
         static_cast<std::uint64_t>(info.st_size) > std::uint64_t{space.f_bavail} * space.f_frsize)
@@ -148,9 +148,9 @@ std::expected<WorkTake, Error> importRecording(const std::filesystem::path& sour
     if (!facts)
         return std::unexpected(facts.error());
     TwoReads reads{progress, static_cast<std::uint64_t>(info.st_size)};
-    auto original = sha256_file_hex(source, reads);
+    auto original = sha256FileHex(source, reads);
     if (!original)
-        return std::unexpected(Error{ErrorKind::ImportUnreadable, shown, error_text(original.error())});
+        return std::unexpected(Error{ErrorKind::ImportUnreadable, shown, errorText(original.error())});
 
     const std::string name = freeNameIn(folder, downloads::safeFileName(shown));
     const auto hidden = folder / ("." + name + ".importing");
@@ -163,12 +163,12 @@ std::expected<WorkTake, Error> importRecording(const std::filesystem::path& sour
     if (!copied && copied.error().kind == ErrorKind::CopyStopped)
         return fail(Error{ErrorKind::ImportCancelled});
     if (!copied)
-        return fail(Error{ErrorKind::ImportNotCopied, shown, error_text(copied.error())});
+        return fail(Error{ErrorKind::ImportNotCopied, shown, errorText(copied.error())});
     if (copied->sha256 != *original)
         return fail(Error{ErrorKind::ImportChanged, shown});
     ::chmod(hidden.c_str(), 0600);
     if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, (folder / name).c_str(), RENAME_NOREPLACE) != 0)
-        return fail(Error{ErrorKind::ImportNotCopied, shown, os_error_text(errno)});
+        return fail(Error{ErrorKind::ImportNotCopied, shown, osErrorText(errno)});
     (void)syncFolder(folder);
 
     WorkTake take;

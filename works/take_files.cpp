@@ -38,10 +38,10 @@ std::int64_t fileTimeSeconds(const std::filesystem::path& file) {
 std::expected<WorkTake, Error> describeTakeFile(const std::filesystem::path& file) {
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
-        return std::unexpected(Error{ErrorKind::FileSystem, {}, os_error_text(errno)});
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        return std::unexpected(Error{ErrorKind::FileSystem, {}, os_error_text(errno)});
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
     std::array<unsigned char, kWavHeaderSize> header{};
     if (::pread(fd.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
         std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(header.data() + 8, "WAVE", 4) != 0)
@@ -96,17 +96,17 @@ std::expected<WorkTake, Error> moveTakeIntoWork(const std::filesystem::path& sou
     const std::string shown = source.filename().string();
     auto take = describeTakeFile(source);
     if (!take)
-        return std::unexpected(Error{ErrorKind::TakeUnreadable, shown, error_text(take.error())});
-    auto fingerprint = sha256_file_hex(source);
+        return std::unexpected(Error{ErrorKind::TakeUnreadable, shown, errorText(take.error())});
+    auto fingerprint = sha256FileHex(source);
     if (!fingerprint)
-        return std::unexpected(Error{ErrorKind::TakeUnreadable, shown, error_text(fingerprint.error())});
+        return std::unexpected(Error{ErrorKind::TakeUnreadable, shown, errorText(fingerprint.error())});
     const std::string name = freeNameIn(folder, shown);
     const auto target = folder / name;
     const std::int64_t recorded = fileTimeSeconds(source);
 
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EXDEV)
-            return std::unexpected(Error{ErrorKind::TakeUnmoved, shown, os_error_text(errno)});
+            return std::unexpected(Error{ErrorKind::TakeUnmoved, shown, osErrorText(errno)});
         // Another file system: copy to a hidden name, check, then give it its name.
         const auto hidden = folder / ("." + name + ".moving");
         auto copied = archive::copyWithDigest(source, hidden);
@@ -114,13 +114,13 @@ std::expected<WorkTake, Error> moveTakeIntoWork(const std::filesystem::path& sou
             ::unlink(hidden.c_str());
             return std::unexpected(
                 Error{ErrorKind::TakeUnmoved, shown,
-                      copied ? std::string{"its copy differs"} : error_text(copied.error())});
+                      copied ? std::string{"its copy differs"} : errorText(copied.error())});
         }
         ::chmod(hidden.c_str(), 0600);
         if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
             const int code = errno;
             ::unlink(hidden.c_str());
-            return std::unexpected(Error{ErrorKind::TakeUnmoved, shown, os_error_text(code)});
+            return std::unexpected(Error{ErrorKind::TakeUnmoved, shown, osErrorText(code)});
         }
     }
     (void)syncFolder(folder);

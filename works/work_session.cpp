@@ -42,7 +42,7 @@ std::expected<OpenedWork, Error> WorkSession::open(const std::filesystem::path& 
     bool changed = !hadRecord;
     for (const std::string& name : unlistedTakeFiles(folder_, state_)) {
         auto take = describeTakeFile(folder_ / name);
-        auto fingerprint = sha256_file_hex(folder_ / name);
+        auto fingerprint = sha256FileHex(folder_ / name);
         if (!take || !fingerprint)
             continue;
         take->sha256 = std::move(*fingerprint);
@@ -52,9 +52,9 @@ std::expected<OpenedWork, Error> WorkSession::open(const std::filesystem::path& 
     }
     if (changed) {
         if (auto written = writeStateLocked(); !written)
-            files.problems.push_back(error_text(written.error()));
+            files.problems.push_back(errorText(written.error()));
         if (auto written = writeRecordLocked(); !written)
-            files.problems.push_back(error_text(written.error()));
+            files.problems.push_back(errorText(written.error()));
     }
 
     std::vector<FixityCheck::Item> items;
@@ -121,7 +121,7 @@ std::expected<void, Error> WorkSession::saveRecord(Json record) {
         return std::unexpected(Error{ErrorKind::WorkNotOpen});
     auto merged = mergeTakesIntoRecord(std::move(record), state_.takes, vocabularyBase_);
     if (!merged)
-        return std::unexpected(Error{ErrorKind::WorkRecordNotSaved, {}, error_text(merged.error())});
+        return std::unexpected(Error{ErrorKind::WorkRecordNotSaved, {}, errorText(merged.error())});
     const Json previous = std::exchange(record_, std::move(*merged));
     if (auto written = writeRecordLocked(); !written) {
         record_ = previous;

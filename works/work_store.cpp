@@ -123,7 +123,7 @@ Error workWriteError(const std::filesystem::path& folder, const Error& detail) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0)
         return Error{ErrorKind::WorkFolderGone, folder.string()};
-    return Error{ErrorKind::WorkNotSaved, {}, error_text(detail)};
+    return Error{ErrorKind::WorkNotSaved, {}, errorText(detail)};
 }
 
 std::expected<std::string, Error> createWork(const std::filesystem::path& root, std::string_view title,
@@ -133,7 +133,7 @@ std::expected<std::string, Error> createWork(const std::filesystem::path& root, 
         std::filesystem::create_directories(root, error);
         if (error)
             return std::unexpected(
-                Error{ErrorKind::WorksFolderUnmade, root.string(), os_error_text(error.value())});
+                Error{ErrorKind::WorksFolderUnmade, root.string(), osErrorText(error.value())});
         ::chmod(root.c_str(), 0700);
     }
     const std::string base = folderNameForTitle(title);
@@ -143,7 +143,7 @@ std::expected<std::string, Error> createWork(const std::filesystem::path& root, 
         if (::mkdir((root / workId).c_str(), 0700) == 0)
             break;
         if (errno != EEXIST || n > 100000)
-            return std::unexpected(Error{ErrorKind::WorkUnmadeIn, root.string(), os_error_text(errno)});
+            return std::unexpected(Error{ErrorKind::WorkUnmadeIn, root.string(), osErrorText(errno)});
     }
     const auto folder = root / workId;
     const std::string date = isoUtc(nowSeconds).substr(0, 10);
@@ -155,7 +155,7 @@ std::expected<std::string, Error> createWork(const std::filesystem::path& root, 
     if (!written) {
         // Nothing half-made stays behind: the folder holds at most what was just written.
         std::filesystem::remove_all(folder, error);
-        return std::unexpected(Error{ErrorKind::WorkUnmade, {}, error_text(written.error())});
+        return std::unexpected(Error{ErrorKind::WorkUnmade, {}, errorText(written.error())});
     }
     (void)syncFolder(root);
     return workId;
@@ -180,9 +180,9 @@ std::expected<std::string, Error> renameWork(const std::filesystem::path& root, 
             return candidate;
         }
         if (errno != EEXIST)
-            return std::unexpected(Error{ErrorKind::WorkNotRenamed, {}, os_error_text(errno)});
+            return std::unexpected(Error{ErrorKind::WorkNotRenamed, {}, osErrorText(errno)});
     }
-    return std::unexpected(Error{ErrorKind::WorkNotRenamed, {}, os_error_text(EEXIST)});
+    return std::unexpected(Error{ErrorKind::WorkNotRenamed, {}, osErrorText(EEXIST)});
 }
 
 WorkFiles readWork(const std::filesystem::path& folder) {
@@ -191,17 +191,17 @@ WorkFiles readWork(const std::filesystem::path& folder) {
         if (auto json = parseObject(*text))
             files.record = std::move(*json);
         else if (auto aside = keepAside(folder, std::string{kRecordFileName}))
-            files.problems.push_back(error_text(Error{ErrorKind::WorkRecordSetAside, *aside}));
+            files.problems.push_back(errorText(Error{ErrorKind::WorkRecordSetAside, *aside}));
         else
-            files.problems.push_back(error_text(Error{ErrorKind::WorkRecordLeft}));
+            files.problems.push_back(errorText(Error{ErrorKind::WorkRecordLeft}));
     }
     if (auto text = readWholeFile(folder / kStateFileName)) {
         if (auto json = parseObject(*text))
             files.state = stateFromJson(*json);
         else if (auto aside = keepAside(folder, std::string{kStateFileName}))
-            files.problems.push_back(error_text(Error{ErrorKind::WorkStateSetAside, *aside}));
+            files.problems.push_back(errorText(Error{ErrorKind::WorkStateSetAside, *aside}));
         else
-            files.problems.push_back(error_text(Error{ErrorKind::WorkStateLeft}));
+            files.problems.push_back(errorText(Error{ErrorKind::WorkStateLeft}));
     }
     if (auto score = readWholeFile(folder / kScoreFileName))
         files.score = std::move(*score);

@@ -54,12 +54,12 @@ class FakeAudioHost : public AudioHost {
     Stream* liveStream = nullptr;
     int releasedStreams = 0;
 
-    std::optional<AudioDevice> default_input_device() override {
+    std::optional<AudioDevice> defaultInputDevice() override {
         if (!defaultId)
             return std::nullopt;
         return AudioDevice{*defaultId};
     }
-    std::expected<std::vector<AudioDevice>, Error> input_devices() override {
+    std::expected<std::vector<AudioDevice>, Error> inputDevices() override {
         if (enumerateError)
             return std::unexpected(*enumerateError);
         std::vector<AudioDevice> list;
@@ -67,21 +67,21 @@ class FakeAudioHost : public AudioHost {
             list.push_back({d.id});
         return list;
     }
-    std::expected<std::string, Error> device_name(const AudioDevice& device) override {
+    std::expected<std::string, Error> deviceName(const AudioDevice& device) override {
         const Device* d = find(device);
         if (!d || !d->name)
             return std::unexpected(Error{ErrorKind::AudioBackend, {}, "name unreadable"});
         return *d->name;
     }
-    std::expected<InputConfig, Error> default_input_config(const AudioDevice& device) override {
+    std::expected<InputConfig, Error> defaultInputConfig(const AudioDevice& device) override {
         const Device* d = find(device);
         if (!d)
             return std::unexpected(Error{ErrorKind::AudioDeviceGone});
         return d->config;
     }
     std::expected<std::unique_ptr<InputStream>, Error>
-    build_input_stream(const AudioDevice& device, const StreamConfig&, DataCallback onData,
-                       ErrorCallback onError, GapCallback onGap) override {
+    buildInputStream(const AudioDevice& device, const StreamConfig&, DataCallback onData,
+                     ErrorCallback onError, GapCallback onGap) override {
         builtFor = device.id;
         if (throwOnBuild)
             throw std::runtime_error("unexpected fault in the audio layer");

@@ -17,7 +17,7 @@ struct Case {
 void expectTexts(std::initializer_list<Case> cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(error_text(c.error), c.text);
+        EXPECT_EQ(errorText(c.error), c.text);
     }
 }
 
