@@ -59,7 +59,7 @@ std::expected<PackageRequest, Error> parseRequest(const Json& args, const Staged
             }
             if (!file.contains("base64") || !file["base64"].is_string())
                 return std::unexpected(badArgument("files"));
-            auto bytes = base64_decode(file["base64"].get_ref<const std::string&>());
+            auto bytes = base64Decode(file["base64"].get_ref<const std::string&>());
             if (!bytes)
                 return std::unexpected(Error{ErrorKind::PackageNotBase64, file["name"].get<std::string>()});
             request.files.push_back({file["name"].get<std::string>(), std::move(*bytes)});
@@ -87,10 +87,10 @@ std::expected<nlohmann::ordered_json, std::string> exportArchivePackageCommand(
     try {
         auto request = parseRequest(args, staged);
         if (!request)
-            return std::unexpected(error_text(request.error()));
+            return std::unexpected(errorText(request.error()));
         auto written = writePackage(*request, takes, downloadFolder, now, progress);
         if (!written)
-            return std::unexpected(error_text(written.error()));
+            return std::unexpected(errorText(written.error()));
         nlohmann::ordered_json answer;
         answer["folder"] = written->folder.string();
         answer["payloadBytes"] = written->payloadBytes;
@@ -98,7 +98,7 @@ std::expected<nlohmann::ordered_json, std::string> exportArchivePackageCommand(
         return answer;
     } catch (const std::exception& error) {
         // Out of memory for a large browser take, mostly: the command answers, it never throws.
-        return std::unexpected(error_text({ErrorKind::PackageFailed, {}, error.what()}));
+        return std::unexpected(errorText({ErrorKind::PackageFailed, {}, error.what()}));
     }
 }
 

@@ -32,25 +32,25 @@ int writeAll(int fd, const char* data, std::size_t size) {
 }
 
 std::expected<UniqueFd, std::string> createNew(const std::filesystem::path& target) {
-    auto file = create_exclusive(target, 0644);
+    auto file = createExclusive(target, 0644);
     if (!file)
-        return std::unexpected(os_error_text(file.error()));
+        return std::unexpected(osErrorText(file.error()));
     return std::move(*file);
 }
 
 // Flushes and closes; the copy counts as written only when both succeed.
 std::expected<void, std::string> finish(UniqueFd& out) {
     if (::fsync(out.get()) != 0)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     if (out.close() != 0)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     return {};
 }
 
 const Error kDigestUnavailable{ErrorKind::DigestUnavailable};
 
 Error readError(int error) {
-    return {ErrorKind::CopySourceRead, {}, os_error_text(error)};
+    return {ErrorKind::CopySourceRead, {}, osErrorText(error)};
 }
 
 Error writeError(std::string cause) {
@@ -69,16 +69,17 @@ std::expected<WrittenFile, Error> writeNewFile(const std::filesystem::path& targ
     for (std::size_t offset = 0; offset < bytes.size(); offset += kCopyChunkSize) {
         const auto chunk = bytes.substr(offset, kCopyChunkSize);
         if (const int error = writeAll(out->get(), chunk.data(), chunk.size()); error != 0)
-            return std::unexpected(Error{ErrorKind::FileSystem, {}, os_error_text(error)});
+            return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(error)});
         digest.update(chunk.data(), chunk.size());
     }
     if (auto done = finish(*out); !done)
         return std::unexpected(Error{ErrorKind::FileSystem, {}, done.error()});
-    return WrittenFile{digest.finish_hex(), bytes.size()};
+    return WrittenFile{digest.finishHex(), bytes.size()};
 }
 
 std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& source,
-                                                 const std::filesystem::path& target, WorkProgress& progress) {
+                                                 const std::filesystem::path& target,
+                                                 WorkProgress& progress) {
     Sha256 digest;
     if (!digest.ok())
         return std::unexpected(kDigestUnavailable);
@@ -105,7 +106,7 @@ std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& so
             break;
         const auto count = static_cast<std::size_t>(n);
         if (const int error = writeAll(out->get(), buffer.data(), count); error != 0)
-            return std::unexpected(writeError(os_error_text(error)));
+            return std::unexpected(writeError(osErrorText(error)));
         digest.update(buffer.data(), count);
         size += count;
         if (!progress.advance(size, total))
@@ -113,7 +114,7 @@ std::expected<WrittenFile, Error> copyWithDigest(const std::filesystem::path& so
     }
     if (auto done = finish(*out); !done)
         return std::unexpected(writeError(done.error()));
-    return WrittenFile{digest.finish_hex(), size};
+    return WrittenFile{digest.finishHex(), size};
 }
 
 } // namespace cantora::archive

@@ -39,13 +39,13 @@ bool isBuildingFolderName(const std::string& name) {
 std::expected<BuildingFolder, std::string> createBuildingFolder(const fs::path& parent) {
     std::string pattern = (parent / (std::string{kPrefix} + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     BuildingFolder folder{pattern, openFolder(pattern)};
     if (!folder.lock || ::flock(folder.lock.get(), LOCK_EX) != 0) {
         const int error = errno;
         std::error_code ignored;
         fs::remove(folder.path, ignored);
-        return std::unexpected(os_error_text(error));
+        return std::unexpected(osErrorText(error));
     }
     ::chmod(folder.path.c_str(), 0755);
     return folder;

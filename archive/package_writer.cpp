@@ -55,7 +55,7 @@ struct ResolvedTake {
 std::expected<std::string, std::string> modificationTime(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     std::tm parts{};
     ::gmtime_r(&info.st_mtim.tv_sec, &parts);
     char date[32];
@@ -74,22 +74,22 @@ bool isPlainFileName(const std::string& name) {
 std::expected<void, std::string> syncFolder(const fs::path& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || ::fsync(fd.get()) != 0)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     return {};
 }
 
 std::expected<fs::path, std::string> renameToFreeName(const fs::path& from, const fs::path& folder,
                                                       const std::string& name) {
-    return claim_first_free([&](unsigned n) { return folder / downloads::numberedName(name, n); },
-                            std::numeric_limits<unsigned>::max(),
-                            [&](const fs::path& candidate) {
-                                // RENAME_NOREPLACE: a plain rename would silently replace an empty
-                                // folder of that name.
-                                return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(),
-                                                   RENAME_NOREPLACE) == 0
-                                           ? 0
-                                           : errno;
-                            });
+    return claimFirstFree([&](unsigned n) { return folder / downloads::numberedName(name, n); },
+                          std::numeric_limits<unsigned>::max(),
+                          [&](const fs::path& candidate) {
+                              // RENAME_NOREPLACE: a plain rename would silently replace an empty
+                              // folder of that name.
+                              return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(),
+                                                 RENAME_NOREPLACE) == 0
+                                         ? 0
+                                         : errno;
+                          });
 }
 
 // The progress of one take's copy as a part of all takes' bytes.
@@ -126,7 +126,7 @@ class PackageBuilder {
     std::expected<void, Error> addBytes(const std::string& name, std::string_view bytes) {
         auto written = writeNewFile(base_ / "data" / name, bytes);
         if (!written)
-            return std::unexpected(writeError("data/" + name, error_text(written.error())));
+            return std::unexpected(writeError("data/" + name, errorText(written.error())));
         record("data/" + name, *written);
         return {};
     }
@@ -141,8 +141,8 @@ class PackageBuilder {
             if (error.kind == ErrorKind::CopySourceRead)
                 return std::unexpected(
                     Error{ErrorKind::PackageTakeUnreadable, take.take.path.string(), error.cause});
-            return std::unexpected(writeError(
-                inBag, error.kind == ErrorKind::CopyTargetWrite ? error.cause : error_text(error)));
+            return std::unexpected(
+                writeError(inBag, error.kind == ErrorKind::CopyTargetWrite ? error.cause : errorText(error)));
         }
         if (copied->sha256 != take.take.sha256)
             return std::unexpected(Error{ErrorKind::PackageTakeChanged, take.take.path.string()});
@@ -158,10 +158,10 @@ class PackageBuilder {
         auto copied = copyWithDigest(file.staged, base_ / inBag);
         if (!copied) {
             const Error& error = copied.error();
-            return std::unexpected(writeError(
-                inBag, error.kind == ErrorKind::CopyTargetWrite || error.kind == ErrorKind::CopySourceRead
-                           ? error.cause
-                           : error_text(error)));
+            return std::unexpected(writeError(inBag, error.kind == ErrorKind::CopyTargetWrite ||
+                                                             error.kind == ErrorKind::CopySourceRead
+                                                         ? error.cause
+                                                         : errorText(error)));
         }
         record(inBag, *copied);
         return {};
@@ -181,11 +181,11 @@ class PackageBuilder {
         for (const auto& [name, text] : tagFiles) {
             auto written = writeNewFile(base_ / name, text);
             if (!written)
-                return std::unexpected(writeError(name, error_text(written.error())));
+                return std::unexpected(writeError(name, errorText(written.error())));
             tags.push_back({written->sha256, name});
         }
         if (auto written = writeNewFile(base_ / "tagmanifest-sha256.txt", bagit::manifest(tags)); !written)
-            return std::unexpected(writeError("tagmanifest-sha256.txt", error_text(written.error())));
+            return std::unexpected(writeError("tagmanifest-sha256.txt", errorText(written.error())));
         return {};
     }
 
@@ -235,7 +235,8 @@ std::expected<std::vector<ResolvedTake>, Error> resolveNames(const PackageReques
 
 std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request, const KnownTakes& known,
                                                   const fs::path& downloadFolder,
-                                                  std::chrono::system_clock::time_point now, WorkProgress& progress) {
+                                                  std::chrono::system_clock::time_point now,
+                                                  WorkProgress& progress) {
     auto takes = resolveNames(request, known);
     if (!takes)
         return std::unexpected(takes.error());
@@ -246,7 +247,7 @@ std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request,
     std::error_code ec;
     fs::create_directories(downloadFolder, ec);
     if (ec)
-        return std::unexpected(folderError(os_error_text(ec.value())));
+        return std::unexpected(folderError(osErrorText(ec.value())));
 
     const std::string finalName = downloads::safeFileName(request.folderName);
     // What an export killed midway left behind goes first; the name of the new one fits any title.
@@ -256,7 +257,7 @@ std::expected<WrittenPackage, Error> writePackage(const PackageRequest& request,
         return std::unexpected(folderError(created.error()));
     TemporaryFolder building{created->path};
     if (::mkdir((building.path() / "data").c_str(), 0755) != 0)
-        return std::unexpected(folderError(os_error_text(errno)));
+        return std::unexpected(folderError(osErrorText(errno)));
 
     PackageBuilder bag{building.path()};
     TakesProgress takesProgress{progress, *takes};

@@ -25,7 +25,7 @@ std::expected<fs::path, std::string> StagedUploads::folder() {
         std::string pattern = (parent_ / "cantora-uploads-XXXXXX").string();
         // mkdtemp makes it 0700: what the page sends is the performer's own.
         if (::mkdtemp(pattern.data()) == nullptr)
-            return std::unexpected(os_error_text(errno));
+            return std::unexpected(osErrorText(errno));
         folder_ = pattern;
     }
     return folder_;
@@ -51,14 +51,14 @@ std::expected<std::string, std::string> StagedUploads::append(const std::string&
     }
     const UniqueFd fd(::open(path.c_str(), flags, 0600));
     if (!fd)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     files_.emplace(name, path);
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(os_error_text(errno));
+            return std::unexpected(osErrorText(errno));
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }

@@ -38,7 +38,7 @@ std::optional<std::string> percentDecode(std::string_view path) {
             decoded += path[i];
         }
     }
-    if (!utf8::is_valid(decoded)) {
+    if (!utf8::isValid(decoded)) {
         return std::nullopt;
     }
     return decoded;

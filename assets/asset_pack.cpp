@@ -207,7 +207,7 @@ std::string scriptDigestSource(std::span<const std::uint8_t> content) {
     }
     sha256.update(content.data(), content.size());
     const auto digest = sha256.finish();
-    return "'sha256-" + base64_encode(digest.data(), digest.size()) + "'";
+    return "'sha256-" + base64Encode(digest.data(), digest.size()) + "'";
 }
 
 bool isScriptKey(std::string_view key) {

@@ -2,7 +2,7 @@
 
 namespace cantora {
 
-std::string_view sample_format_name(SampleFormat format) {
+std::string_view sampleFormatName(SampleFormat format) {
     switch (format) {
     case SampleFormat::I8:
         return "I8";

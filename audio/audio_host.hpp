@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -16,7 +18,7 @@ namespace cantora {
 // Sample formats an audio input may deliver natively.
 enum class SampleFormat { I8, I16, I24, I32, I64, U8, U16, U32, U64, F32, F64 };
 
-std::string_view sample_format_name(SampleFormat format);
+std::string_view sampleFormatName(SampleFormat format);
 
 // A device's default input configuration.
 struct InputConfig {
@@ -40,17 +42,10 @@ struct AudioDevice {
 using F32DataCallback = std::function<void(std::span<const float>)>;
 using I16DataCallback = std::function<void(std::span<const std::int16_t>)>;
 using DataCallback = std::variant<F32DataCallback, I16DataCallback>;
-using ErrorCallback = std::function<void(const std::string&)>;
+using ErrorCallback = std::function<void(const Error&)>;
 // A stretch of the recording that the layer lost (a hole in the record stream): that many frames of
 // time passed without samples. Called in time order between data callbacks.
 using GapCallback = std::function<void(std::uint64_t frames)>;
-
-// Texts of the layer's errors.
-inline constexpr std::string_view kDeviceNotAvailable =
-    "The requested device is no longer available. For example, it has been unplugged.";
-inline constexpr std::string_view kStreamDeviceNotAvailable =
-    "the device associated with the stream is no longer available";
-inline constexpr std::string_view kBackendSpecificPrefix = "A backend-specific error has occurred: ";
 
 // A capture stream. All callbacks run on a capture thread that belongs to the stream. Destroying the
 // stream releases it: capture stops and the destructor waits for the capture thread to end, so no
@@ -58,23 +53,23 @@ inline constexpr std::string_view kBackendSpecificPrefix = "A backend-specific e
 class InputStream {
   public:
     virtual ~InputStream() = default;
-    virtual std::expected<void, std::string> play() = 0;
+    virtual std::expected<void, Error> play() = 0;
 };
 
 // The audio input layer.
 class AudioHost {
   public:
     virtual ~AudioHost() = default;
-    virtual std::optional<AudioDevice> default_input_device() = 0;
+    virtual std::optional<AudioDevice> defaultInputDevice() = 0;
     // The active capture devices in the system's order.
-    virtual std::expected<std::vector<AudioDevice>, std::string> input_devices() = 0;
+    virtual std::expected<std::vector<AudioDevice>, Error> inputDevices() = 0;
     // The friendly name.
-    virtual std::expected<std::string, std::string> device_name(const AudioDevice& device) = 0;
-    virtual std::expected<InputConfig, std::string> default_input_config(const AudioDevice& device) = 0;
+    virtual std::expected<std::string, Error> deviceName(const AudioDevice& device) = 0;
+    virtual std::expected<InputConfig, Error> defaultInputConfig(const AudioDevice& device) = 0;
     // The sample type of the data callback (F32 or I16) is the one the stream delivers.
-    virtual std::expected<std::unique_ptr<InputStream>, std::string>
-    build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
-                       ErrorCallback onError, GapCallback onGap) = 0;
+    virtual std::expected<std::unique_ptr<InputStream>, Error>
+    buildInputStream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
+                     ErrorCallback onError, GapCallback onGap) = 0;
 };
 
 } // namespace cantora

@@ -16,7 +16,7 @@ class FrameAssembler {
     explicit FrameAssembler(std::size_t frameBytes) : frameBytes_(std::max<std::size_t>(1, frameBytes)) {}
 
     template <typename Frames> void data(const unsigned char* bytes, std::size_t size, Frames&& frames) {
-        const std::size_t used = complete_partial(
+        const std::size_t used = completePartial(
             size, frames, [&](std::size_t n) { partial_.insert(partial_.end(), bytes, bytes + n); });
         bytes += used;
         size -= used;
@@ -27,7 +27,7 @@ class FrameAssembler {
     }
 
     template <typename Frames, typename Gap> void hole(std::size_t size, Frames&& frames, Gap&& gap) {
-        size -= complete_partial(size, frames, [&](std::size_t n) { partial_.insert(partial_.end(), n, 0); });
+        size -= completePartial(size, frames, [&](std::size_t n) { partial_.insert(partial_.end(), n, 0); });
         if (size / frameBytes_ > 0)
             gap(static_cast<std::uint64_t>(size / frameBytes_));
         partial_.insert(partial_.end(), size % frameBytes_, 0);
@@ -36,7 +36,7 @@ class FrameAssembler {
   private:
     // Fills a started frame from the next `size` bytes; answers how many it used.
     template <typename Frames, typename Append>
-    std::size_t complete_partial(std::size_t size, Frames& frames, Append append) {
+    std::size_t completePartial(std::size_t size, Frames& frames, Append append) {
         if (partial_.empty())
             return 0;
         const std::size_t n = std::min(frameBytes_ - partial_.size(), size);

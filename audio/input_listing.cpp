@@ -5,7 +5,7 @@
 
 namespace cantora {
 
-std::vector<std::string> distinct_names(const std::vector<std::string>& names) {
+std::vector<std::string> distinctNames(const std::vector<std::string>& names) {
     const std::set<std::string> own(names.begin(), names.end());
     std::set<std::string> used;
     std::map<std::string, int> nextSuffix;
@@ -27,20 +27,20 @@ std::vector<std::string> distinct_names(const std::vector<std::string>& names) {
     return result;
 }
 
-std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHost& host) {
-    auto devices = host.input_devices();
+std::expected<std::vector<NamedDevice>, Error> namedInputDevices(AudioHost& host) {
+    auto devices = host.inputDevices();
     if (!devices)
         return std::unexpected(std::move(devices.error()));
     std::vector<AudioDevice> readable;
     std::vector<std::string> names;
     for (AudioDevice& device : *devices) {
-        auto name = host.device_name(device);
+        auto name = host.deviceName(device);
         if (!name)
             continue;
         readable.push_back(std::move(device));
         names.push_back(std::move(*name));
     }
-    const std::vector<std::string> distinct = distinct_names(names);
+    const std::vector<std::string> distinct = distinctNames(names);
     std::vector<NamedDevice> named;
     named.reserve(readable.size());
     for (std::size_t i = 0; i < readable.size(); ++i)
@@ -48,23 +48,23 @@ std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHo
     return named;
 }
 
-std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host) {
+std::expected<std::vector<AudioInput>, Error> listAudioInputs(AudioHost& host) {
     // The default is matched by device, so a second device with the same description is not marked.
-    const auto defaultDevice = host.default_input_device();
-    auto devices = named_input_devices(host);
+    const auto defaultDevice = host.defaultInputDevice();
+    auto devices = namedInputDevices(host);
     if (!devices)
-        return std::unexpected("Failed to enumerate audio inputs: " + devices.error());
+        return std::unexpected(Error{ErrorKind::AudioInputsUnlisted, {}, errorText(devices.error())});
     std::vector<AudioInput> inputs;
     for (NamedDevice& device : *devices) {
         const bool isDefault = defaultDevice && defaultDevice->id == device.device.id;
-        const auto config = host.default_input_config(device.device);
+        const auto config = host.defaultInputConfig(device.device);
         inputs.push_back({std::move(device.name), isDefault, config ? config->sampleRate : 0,
                           config ? config->channels : std::uint16_t{0}});
     }
     return inputs;
 }
 
-nlohmann::ordered_json audio_inputs_json(const std::vector<AudioInput>& inputs) {
+nlohmann::ordered_json audioInputsJson(const std::vector<AudioInput>& inputs) {
     auto answer = nlohmann::ordered_json::array();
     for (const AudioInput& input : inputs)
         answer.push_back({{"name", input.name},

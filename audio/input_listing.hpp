@@ -27,17 +27,17 @@ struct NamedDevice {
 // Names that tell the devices apart: the first of several equal names stays as it is, later ones
 // get " (2)", " (3)", … in the given order, skipping any suffix another device already has as its
 // own name.
-std::vector<std::string> distinct_names(const std::vector<std::string>& names);
+std::vector<std::string> distinctNames(const std::vector<std::string>& names);
 
 // The capture devices in the system's order under their distinct names. A device whose name cannot
-// be read is left out. Fails with the layer's text when the devices cannot be listed.
-std::expected<std::vector<NamedDevice>, std::string> named_input_devices(AudioHost& host);
+// be read is left out. Fails with the layer's error when the devices cannot be listed.
+std::expected<std::vector<NamedDevice>, Error> namedInputDevices(AudioHost& host);
 
 // The capture devices in the system's order, only the system's default device marked default.
-std::expected<std::vector<AudioInput>, std::string> list_audio_inputs(AudioHost& host);
+std::expected<std::vector<AudioInput>, Error> listAudioInputs(AudioHost& host);
 
 // As the command answers it: an array of {"name", "isDefault", "sampleRate", "channels"} objects, keys
 // in that order (rate and channels null when unknown).
-nlohmann::ordered_json audio_inputs_json(const std::vector<AudioInput>& inputs);
+nlohmann::ordered_json audioInputsJson(const std::vector<AudioInput>& inputs);
 
 } // namespace cantora

@@ -26,7 +26,7 @@ class KnownTakes {
     virtual ~KnownTakes() = default;
     // The file of a finished take (recorded and stopped, or recovered), for reading its audio back; a
     // take still recording is not offered.
-    virtual std::optional<std::filesystem::path> path_of(std::string_view identifier) const = 0;
+    virtual std::optional<std::filesystem::path> pathOf(std::string_view identifier) const = 0;
     // A finished take with its SHA-256 (64 lowercase hexadecimal characters), for putting it in a
     // package. A recovered take, which this run never fingerprinted, is fingerprinted on the first call
     // and held to that from then on.

@@ -11,17 +11,16 @@ namespace cantora {
 
 namespace pulse {
 
-std::string backend_error(int code) {
+Error backendError(int code) {
     if (code == PA_ERR_TIMEOUT)
-        return std::string(kBackendSpecificPrefix) + "the sound server did not answer within " +
-               std::to_string(kServerAnswerDeadline.count()) + " seconds";
-    return std::string(kBackendSpecificPrefix) + pa_strerror(code);
+        return Error{ErrorKind::AudioServerSilent, std::to_string(kServerAnswerDeadline.count())};
+    return Error{ErrorKind::AudioBackend, {}, pa_strerror(code)};
 }
 
-std::string device_error(int code) {
+Error deviceError(int code) {
     if (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED)
-        return std::string(kDeviceNotAvailable);
-    return backend_error(code);
+        return Error{ErrorKind::AudioDeviceGone};
+    return backendError(code);
 }
 
 namespace {
@@ -32,7 +31,7 @@ struct SourceEntry {
     pa_sample_spec spec{};
 };
 
-std::optional<std::string> default_source_name(Session& session) {
+std::optional<std::string> defaultSourceName(Session& session) {
     std::optional<std::string> name;
     auto done = session.run(pa_context_get_server_info(
         session.context(),
@@ -46,7 +45,7 @@ std::optional<std::string> default_source_name(Session& session) {
     return name;
 }
 
-std::expected<std::vector<SourceEntry>, int> capture_sources(Session& session) {
+std::expected<std::vector<SourceEntry>, int> captureSources(Session& session) {
     std::vector<SourceEntry> sources;
     auto done = session.run(pa_context_get_source_info_list(
         session.context(),
@@ -65,7 +64,7 @@ std::expected<std::vector<SourceEntry>, int> capture_sources(Session& session) {
     return sources;
 }
 
-std::expected<SourceEntry, int> source_by_name(Session& session, const std::string& name) {
+std::expected<SourceEntry, int> sourceByName(Session& session, const std::string& name) {
     struct Result {
         std::optional<SourceEntry> entry;
         bool failed = false;
@@ -91,7 +90,7 @@ std::expected<SourceEntry, int> source_by_name(Session& session, const std::stri
     return std::move(*result.entry);
 }
 
-std::optional<SampleFormat> format_of(pa_sample_format_t format) {
+std::optional<SampleFormat> formatOf(pa_sample_format_t format) {
     switch (format) {
     case PA_SAMPLE_U8:
         return SampleFormat::U8;
@@ -118,15 +117,15 @@ std::optional<SampleFormat> format_of(pa_sample_format_t format) {
 
 } // namespace pulse
 
-std::optional<AudioDevice> PulseAudioHost::default_input_device() {
+std::optional<AudioDevice> PulseAudioHost::defaultInputDevice() {
     auto session = pulse::Session::open();
     if (!session)
         return std::nullopt;
-    const auto name = pulse::default_source_name(*session);
+    const auto name = pulse::defaultSourceName(*session);
     if (!name)
         return std::nullopt;
     // A default that is not among the sources (a monitor, or a placeholder name) counts as none.
-    auto sources = pulse::capture_sources(*session);
+    auto sources = pulse::captureSources(*session);
     if (!sources)
         return std::nullopt;
     for (const auto& source : *sources) {
@@ -141,13 +140,13 @@ std::optional<AudioDevice> PulseAudioHost::default_input_device() {
     return std::nullopt;
 }
 
-std::expected<std::vector<AudioDevice>, std::string> PulseAudioHost::input_devices() {
+std::expected<std::vector<AudioDevice>, Error> PulseAudioHost::inputDevices() {
     auto session = pulse::Session::open();
     if (!session)
-        return std::unexpected(pulse::backend_error(session.error()));
-    auto sources = pulse::capture_sources(*session);
+        return std::unexpected(pulse::backendError(session.error()));
+    auto sources = pulse::captureSources(*session);
     if (!sources)
-        return std::unexpected(pulse::backend_error(sources.error()));
+        return std::unexpected(pulse::backendError(sources.error()));
     std::vector<AudioDevice> devices;
     std::lock_guard lock(namesMutex_);
     descriptions_.clear();
@@ -159,7 +158,7 @@ std::expected<std::vector<AudioDevice>, std::string> PulseAudioHost::input_devic
     return devices;
 }
 
-std::expected<std::string, std::string> PulseAudioHost::device_name(const AudioDevice& device) {
+std::expected<std::string, Error> PulseAudioHost::deviceName(const AudioDevice& device) {
     {
         std::lock_guard lock(namesMutex_);
         if (auto it = descriptions_.find(device.id); it != descriptions_.end())
@@ -167,31 +166,31 @@ std::expected<std::string, std::string> PulseAudioHost::device_name(const AudioD
     }
     auto session = pulse::Session::open();
     if (!session)
-        return std::unexpected(pulse::backend_error(session.error()));
-    auto source = pulse::source_by_name(*session, device.id);
+        return std::unexpected(pulse::backendError(session.error()));
+    auto source = pulse::sourceByName(*session, device.id);
     if (!source)
-        return std::unexpected(pulse::device_error(source.error()));
+        return std::unexpected(pulse::deviceError(source.error()));
     if (!source->description)
-        return std::unexpected(pulse::backend_error(PA_ERR_NODATA));
+        return std::unexpected(pulse::backendError(PA_ERR_NODATA));
     return *source->description;
 }
 
-std::expected<InputConfig, std::string> PulseAudioHost::default_input_config(const AudioDevice& device) {
+std::expected<InputConfig, Error> PulseAudioHost::defaultInputConfig(const AudioDevice& device) {
     auto session = pulse::Session::open();
     if (!session)
-        return std::unexpected(pulse::backend_error(session.error()));
-    auto source = pulse::source_by_name(*session, device.id);
+        return std::unexpected(pulse::backendError(session.error()));
+    auto source = pulse::sourceByName(*session, device.id);
     if (!source)
-        return std::unexpected(pulse::device_error(source.error()));
-    const auto format = pulse::format_of(source->spec.format);
+        return std::unexpected(pulse::deviceError(source.error()));
+    const auto format = pulse::formatOf(source->spec.format);
     if (!format)
-        return std::unexpected(std::string("The requested stream type is not supported by the device."));
+        return std::unexpected(Error{ErrorKind::AudioStreamTypeUnsupported});
     return InputConfig{static_cast<std::uint16_t>(source->spec.channels), source->spec.rate, *format};
 }
 
-std::expected<std::unique_ptr<InputStream>, std::string>
-PulseAudioHost::build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
-                                   ErrorCallback onError, GapCallback onGap) {
+std::expected<std::unique_ptr<InputStream>, Error>
+PulseAudioHost::buildInputStream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
+                                 ErrorCallback onError, GapCallback onGap) {
     return pulse::PulseInputStream::open(device.id, config, std::move(onData), std::move(onError),
                                          std::move(onGap));
 }

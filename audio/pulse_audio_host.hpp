@@ -14,13 +14,13 @@ namespace cantora {
 // threaded main loop. The server is never autospawned.
 class PulseAudioHost : public AudioHost {
   public:
-    std::optional<AudioDevice> default_input_device() override;
-    std::expected<std::vector<AudioDevice>, std::string> input_devices() override;
-    std::expected<std::string, std::string> device_name(const AudioDevice& device) override;
-    std::expected<InputConfig, std::string> default_input_config(const AudioDevice& device) override;
-    std::expected<std::unique_ptr<InputStream>, std::string>
-    build_input_stream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
-                       ErrorCallback onError, GapCallback onGap) override;
+    std::optional<AudioDevice> defaultInputDevice() override;
+    std::expected<std::vector<AudioDevice>, Error> inputDevices() override;
+    std::expected<std::string, Error> deviceName(const AudioDevice& device) override;
+    std::expected<InputConfig, Error> defaultInputConfig(const AudioDevice& device) override;
+    std::expected<std::unique_ptr<InputStream>, Error>
+    buildInputStream(const AudioDevice& device, const StreamConfig& config, DataCallback onData,
+                     ErrorCallback onError, GapCallback onGap) override;
 
   private:
     // Descriptions seen by the last listing, so naming the listed devices needs no further round trips.

@@ -5,7 +5,7 @@
 
 namespace cantora::pulse {
 
-bool iterate_until(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline) {
+bool iterateUntil(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     const auto timeout =

@@ -12,7 +12,7 @@ inline constexpr std::chrono::seconds kServerAnswerDeadline{3};
 
 // One round of a blocking main loop that sleeps no later than `deadline`. Answers false when the loop
 // failed; the caller checks the deadline itself.
-bool iterate_until(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline);
+bool iterateUntil(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline);
 
 // While alive, wakes the waiters of a threaded main loop once `timeout` has passed, so a wait on a
 // server that never answers can end. Create and destroy it with the loop's lock held.

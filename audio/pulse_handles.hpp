@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.hpp"
+
 #include <memory>
 #include <pulse/pulseaudio.h>
 #include <string>
@@ -39,10 +41,11 @@ using Operation = std::unique_ptr<pa_operation, OperationUnref>;
 
 inline constexpr const char* kClientName = "Cantora Studio";
 
-// "A backend-specific error has occurred: " + PulseAudio's description of the error code.
-std::string backend_error(int code);
+// The kind of a server's error code: a wait that ran out, or backend-specific with PulseAudio's
+// description of the code.
+Error backendError(int code);
 
 // A vanished device reads as unplugged; anything else is backend-specific.
-std::string device_error(int code);
+Error deviceError(int code);
 
 } // namespace cantora::pulse

@@ -13,7 +13,7 @@ namespace {
 // callback rate low.
 constexpr pa_usec_t kFragmentUsec = 20 * PA_USEC_PER_MSEC;
 
-bool is_f32(const DataCallback& callback) {
+bool isF32(const DataCallback& callback) {
     return std::holds_alternative<F32DataCallback>(callback);
 }
 
@@ -31,7 +31,7 @@ class LoopLock {
 
 } // namespace
 
-template <typename Done> bool PulseInputStream::wait_for_server(Done done) {
+template <typename Done> bool PulseInputStream::waitForServer(Done done) {
     const LoopDeadline deadline(loop_.get(), kServerAnswerDeadline);
     while (!done()) {
         if (deadline.expired())
@@ -44,12 +44,12 @@ template <typename Done> bool PulseInputStream::wait_for_server(Done done) {
 PulseInputStream::PulseInputStream(DataCallback onData, ErrorCallback onError, GapCallback onGap,
                                    std::size_t frameBytes)
     : onData_(std::move(onData)), onError_(std::move(onError)), onGap_(std::move(onGap)),
-      sampleBytes_(is_f32(onData_) ? sizeof(float) : sizeof(std::int16_t)), frames_(frameBytes) {}
+      sampleBytes_(isF32(onData_) ? sizeof(float) : sizeof(std::int16_t)), frames_(frameBytes) {}
 
-std::expected<std::unique_ptr<InputStream>, std::string>
+std::expected<std::unique_ptr<InputStream>, Error>
 PulseInputStream::open(const std::string& sourceName, const StreamConfig& config, DataCallback onData,
                        ErrorCallback onError, GapCallback onGap) {
-    const std::size_t sampleBytes = is_f32(onData) ? sizeof(float) : sizeof(std::int16_t);
+    const std::size_t sampleBytes = isF32(onData) ? sizeof(float) : sizeof(std::int16_t);
     std::unique_ptr<PulseInputStream> stream(new PulseInputStream(
         std::move(onData), std::move(onError), std::move(onGap), sampleBytes * config.channels));
     if (auto connected = stream->connect(sourceName, config); !connected)
@@ -57,44 +57,42 @@ PulseInputStream::open(const std::string& sourceName, const StreamConfig& config
     return stream;
 }
 
-std::expected<void, std::string> PulseInputStream::connect(const std::string& sourceName,
-                                                           const StreamConfig& config) {
+std::expected<void, Error> PulseInputStream::connect(const std::string& sourceName,
+                                                     const StreamConfig& config) {
     if (config.channels == 0 || config.channels > PA_CHANNELS_MAX)
-        return std::unexpected(
-            std::string("The requested stream configuration is not supported by the device."));
+        return std::unexpected(Error{ErrorKind::AudioStreamConfigUnsupported});
     loop_.reset(pa_threaded_mainloop_new());
     if (!loop_)
-        return std::unexpected(backend_error(PA_ERR_INTERNAL));
+        return std::unexpected(backendError(PA_ERR_INTERNAL));
     pa_threaded_mainloop_set_name(loop_.get(), "cantora-capture");
     context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop_.get()), kClientName));
     if (!context_)
-        return std::unexpected(backend_error(PA_ERR_INTERNAL));
-    pa_context_set_state_callback(context_.get(), &PulseInputStream::on_context_state, this);
+        return std::unexpected(backendError(PA_ERR_INTERNAL));
+    pa_context_set_state_callback(context_.get(), &PulseInputStream::onContextState, this);
     if (pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return std::unexpected(backend_error(pa_context_errno(context_.get())));
+        return std::unexpected(backendError(pa_context_errno(context_.get())));
     if (pa_threaded_mainloop_start(loop_.get()) < 0)
-        return std::unexpected(backend_error(PA_ERR_INTERNAL));
+        return std::unexpected(backendError(PA_ERR_INTERNAL));
 
     LoopLock lock(loop_.get());
-    const bool contextSettled = wait_for_server([&] {
+    const bool contextSettled = waitForServer([&] {
         const pa_context_state_t state = pa_context_get_state(context_.get());
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
     if (!contextSettled)
-        return std::unexpected(backend_error(PA_ERR_TIMEOUT));
+        return std::unexpected(backendError(PA_ERR_TIMEOUT));
     if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY)
-        return std::unexpected(backend_error(pa_context_errno(context_.get())));
+        return std::unexpected(backendError(pa_context_errno(context_.get())));
 
-    const pa_sample_spec spec{is_f32(onData_) ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE, config.sampleRate,
+    const pa_sample_spec spec{isF32(onData_) ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE, config.sampleRate,
                               static_cast<std::uint8_t>(config.channels)};
     if (!pa_sample_spec_valid(&spec))
-        return std::unexpected(
-            std::string("The requested stream configuration is not supported by the device."));
+        return std::unexpected(Error{ErrorKind::AudioStreamConfigUnsupported});
     stream_.reset(pa_stream_new(context_.get(), "Cantora Studio take", &spec, nullptr));
     if (!stream_)
-        return std::unexpected(backend_error(pa_context_errno(context_.get())));
-    pa_stream_set_state_callback(stream_.get(), &PulseInputStream::on_stream_state, this);
-    pa_stream_set_read_callback(stream_.get(), &PulseInputStream::on_read, this);
+        return std::unexpected(backendError(pa_context_errno(context_.get())));
+    pa_stream_set_state_callback(stream_.get(), &PulseInputStream::onStreamState, this);
+    pa_stream_set_read_callback(stream_.get(), &PulseInputStream::onRead, this);
 
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -104,15 +102,15 @@ std::expected<void, std::string> PulseInputStream::connect(const std::string& so
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_DONT_MOVE | PA_STREAM_NO_REMAP_CHANNELS);
     if (pa_stream_connect_record(stream_.get(), sourceName.c_str(), &attr, flags) < 0)
-        return std::unexpected(device_error(pa_context_errno(context_.get())));
-    const bool streamSettled = wait_for_server([&] {
+        return std::unexpected(deviceError(pa_context_errno(context_.get())));
+    const bool streamSettled = waitForServer([&] {
         const pa_stream_state_t state = pa_stream_get_state(stream_.get());
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     if (!streamSettled)
-        return std::unexpected(backend_error(PA_ERR_TIMEOUT));
+        return std::unexpected(backendError(PA_ERR_TIMEOUT));
     if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
-        return std::unexpected(device_error(pa_context_errno(context_.get())));
+        return std::unexpected(deviceError(pa_context_errno(context_.get())));
     running_ = true;
     return {};
 }
@@ -130,10 +128,10 @@ PulseInputStream::~PulseInputStream() {
     loop_.reset();
 }
 
-std::expected<void, std::string> PulseInputStream::play() {
+std::expected<void, Error> PulseInputStream::play() {
     LoopLock lock(loop_.get());
     if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
-        return std::unexpected(std::string(kStreamDeviceNotAvailable));
+        return std::unexpected(Error{ErrorKind::AudioStreamDeviceGone});
     struct Outcome {
         pa_threaded_mainloop* loop;
         bool done = false;
@@ -149,23 +147,23 @@ std::expected<void, std::string> PulseInputStream::play() {
         },
         &outcome));
     if (!operation)
-        return std::unexpected(backend_error(pa_context_errno(context_.get())));
-    const bool answered = wait_for_server(
+        return std::unexpected(backendError(pa_context_errno(context_.get())));
+    const bool answered = waitForServer(
         [&] { return outcome.done || pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING; });
     if (!answered) {
         pa_operation_cancel(operation.get());
-        return std::unexpected(backend_error(PA_ERR_TIMEOUT));
+        return std::unexpected(backendError(PA_ERR_TIMEOUT));
     }
     if (outcome.success)
         return {};
     const int code = pa_context_errno(context_.get());
     if (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED ||
         !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_.get())))
-        return std::unexpected(std::string(kStreamDeviceNotAvailable));
-    return std::unexpected(backend_error(code));
+        return std::unexpected(Error{ErrorKind::AudioStreamDeviceGone});
+    return std::unexpected(backendError(code));
 }
 
-void PulseInputStream::report(const std::string& error) {
+void PulseInputStream::report(const Error& error) {
     // One stream failure shows up on both the stream and the connection: report it once.
     if (!running_ || reported_)
         return;
@@ -174,21 +172,21 @@ void PulseInputStream::report(const std::string& error) {
         onError_(error);
 }
 
-void PulseInputStream::on_context_state(pa_context* context, void* data) {
+void PulseInputStream::onContextState(pa_context* context, void* data) {
     auto* self = static_cast<PulseInputStream*>(data);
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
-        self->report(backend_error(pa_context_errno(context)));
+        self->report(backendError(pa_context_errno(context)));
     pa_threaded_mainloop_signal(self->loop_.get(), 0);
 }
 
-void PulseInputStream::on_stream_state(pa_stream* stream, void* data) {
+void PulseInputStream::onStreamState(pa_stream* stream, void* data) {
     auto* self = static_cast<PulseInputStream*>(data);
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-        self->report(device_error(pa_context_errno(self->context_.get())));
+        self->report(deviceError(pa_context_errno(self->context_.get())));
     pa_threaded_mainloop_signal(self->loop_.get(), 0);
 }
 
-void PulseInputStream::on_read(pa_stream* stream, std::size_t, void* data) {
+void PulseInputStream::onRead(pa_stream* stream, std::size_t, void* data) {
     auto* self = static_cast<PulseInputStream*>(data);
     while (pa_stream_readable_size(stream) > 0) {
         const void* bytes = nullptr;

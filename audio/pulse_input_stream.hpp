@@ -14,23 +14,24 @@ namespace cantora::pulse {
 // of its exact length. Every wait on the server while opening and starting ends at a deadline.
 class PulseInputStream : public InputStream {
   public:
-    static std::expected<std::unique_ptr<InputStream>, std::string>
-    open(const std::string& sourceName, const StreamConfig& config, DataCallback onData,
-         ErrorCallback onError, GapCallback onGap);
+    static std::expected<std::unique_ptr<InputStream>, Error> open(const std::string& sourceName,
+                                                                   const StreamConfig& config,
+                                                                   DataCallback onData, ErrorCallback onError,
+                                                                   GapCallback onGap);
 
     ~PulseInputStream() override;
-    std::expected<void, std::string> play() override;
+    std::expected<void, Error> play() override;
 
   private:
     PulseInputStream(DataCallback onData, ErrorCallback onError, GapCallback onGap, std::size_t frameBytes);
     // Waits on the loop (its lock held) until `done` holds; false when the server's deadline passed.
-    template <typename Done> bool wait_for_server(Done done);
-    std::expected<void, std::string> connect(const std::string& sourceName, const StreamConfig& config);
+    template <typename Done> bool waitForServer(Done done);
+    std::expected<void, Error> connect(const std::string& sourceName, const StreamConfig& config);
 
-    static void on_context_state(pa_context* context, void* self);
-    static void on_stream_state(pa_stream* stream, void* self);
-    static void on_read(pa_stream* stream, std::size_t bytes, void* self);
-    void report(const std::string& error);
+    static void onContextState(pa_context* context, void* self);
+    static void onStreamState(pa_stream* stream, void* self);
+    static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+    void report(const Error& error);
     void deliver(const unsigned char* bytes, std::size_t size);
 
     DataCallback onData_;

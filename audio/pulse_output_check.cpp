@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds kCheckDeadline{1000};
 
 } // namespace
 
-bool pulse_server_lacks_output() {
+bool pulseServerLacksOutput() {
     const auto deadline = std::chrono::steady_clock::now() + kCheckDeadline;
     // A server that accepts and never answers would also hang the page's audio output.
     auto session = pulse::Session::open(kCheckDeadline);

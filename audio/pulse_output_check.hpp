@@ -7,6 +7,6 @@ namespace cantora {
 // to a silent output by itself, so an unreachable server answers false. A server that accepts the
 // connection but does not answer within about a second counts as having no output. Never autospawns
 // a server.
-bool pulse_server_lacks_output();
+bool pulseServerLacksOutput();
 
 } // namespace cantora

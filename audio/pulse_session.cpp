@@ -17,7 +17,7 @@ std::expected<Session, int> Session::open(std::chrono::steady_clock::duration wa
         const pa_context_state_t state = pa_context_get_state(session.context_.get());
         if (state == PA_CONTEXT_READY)
             return session;
-        if (!PA_CONTEXT_IS_GOOD(state) || !iterate_until(session.loop_.get(), deadline))
+        if (!PA_CONTEXT_IS_GOOD(state) || !iterateUntil(session.loop_.get(), deadline))
             return std::unexpected(pa_context_errno(session.context_.get()));
         if (std::chrono::steady_clock::now() >= deadline)
             return std::unexpected(PA_ERR_TIMEOUT);
@@ -30,8 +30,7 @@ std::expected<void, int> Session::run(pa_operation* started, std::chrono::steady
         return std::unexpected(pa_context_errno(context_.get()));
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING) {
-        if (!iterate_until(loop_.get(), deadline) ||
-            !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get())))
+        if (!iterateUntil(loop_.get(), deadline) || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get())))
             return std::unexpected(pa_context_errno(context_.get()));
         if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING &&
             std::chrono::steady_clock::now() >= deadline) {

@@ -13,18 +13,18 @@ constexpr std::size_t kConvertChunkSamples = 2048;
 // Keeps a huge device format (many channels at a high rate) from taking an unbounded ring.
 constexpr std::size_t kMaxRingSamples = std::size_t{16} << 20;
 
-std::size_t channels_of(TakeFormat format) {
+std::size_t channelsOf(TakeFormat format) {
     return std::max<std::size_t>(1, format.channels);
 }
 
-std::size_t ring_samples(TakeFormat format, double seconds) {
+std::size_t ringSamples(TakeFormat format, double seconds) {
     const double wanted = std::max(0.05, seconds) * std::max<std::uint32_t>(1, format.sampleRate) *
-                          static_cast<double>(channels_of(format));
+                          static_cast<double>(channelsOf(format));
     return std::min(kMaxRingSamples,
-                    std::max<std::size_t>(channels_of(format), static_cast<std::size_t>(wanted)));
+                    std::max<std::size_t>(channelsOf(format), static_cast<std::size_t>(wanted)));
 }
 
-void raise_peak(std::atomic<std::uint32_t>& bits, float magnitude) {
+void raisePeak(std::atomic<std::uint32_t>& bits, float magnitude) {
     // Non-negative floats order like their bit patterns.
     const std::uint32_t candidate = std::bit_cast<std::uint32_t>(magnitude);
     std::uint32_t current = bits.load(std::memory_order_relaxed);
@@ -36,11 +36,11 @@ void raise_peak(std::atomic<std::uint32_t>& bits, float magnitude) {
 } // namespace
 
 RunningTake::RunningTake(WavWriter writer, RunningTakeOptions options)
-    : format_(writer.format()), options_(options), ring_(ring_samples(writer.format(), options.ringSeconds)),
+    : format_(writer.format()), options_(options), ring_(ringSamples(writer.format(), options.ringSeconds)),
       writer_(std::move(writer)) {
-    const std::size_t channels = channels_of(format_);
+    const std::size_t channels = channelsOf(format_);
     chunk_.resize(std::max(channels, kWriterChunkSamples / channels * channels));
-    thread_ = std::thread([this] { run_writer(); });
+    thread_ = std::thread([this] { runWriter(); });
 }
 
 RunningTake::~RunningTake() {
@@ -54,8 +54,8 @@ RunningTake::~RunningTake() {
     }
 }
 
-void RunningTake::push_whole_frames(std::span<const float> samples) {
-    const std::size_t channels = channels_of(format_);
+void RunningTake::pushWholeFrames(std::span<const float> samples) {
+    const std::size_t channels = channelsOf(format_);
     const std::size_t frames = samples.size() / channels;
     const std::size_t metered = std::min(channels, kMaxChannels);
     float peaks[kMaxChannels] = {};
@@ -68,49 +68,49 @@ void RunningTake::push_whole_frames(std::span<const float> samples) {
     }
     for (std::size_t c = 0; c < metered; ++c) {
         clipped = clipped || peaks[c] >= 1.0f;
-        raise_peak(peakBits_[c], peaks[c]);
+        raisePeak(peakBits_[c], peaks[c]);
     }
     if (clipped)
         clipped_.store(true, std::memory_order_relaxed);
 
-    const std::size_t fit = std::min(frames, ring_.free_space() / channels);
+    const std::size_t fit = std::min(frames, ring_.freeSpace() / channels);
     ring_.write(samples.first(fit * channels));
     if (fit < frames)
         framesDropped_.fetch_add(frames - fit, std::memory_order_relaxed);
 }
 
 void RunningTake::push(std::span<const float> samples) {
-    push_whole_frames(samples);
+    pushWholeFrames(samples);
 }
 
 void RunningTake::push(std::span<const std::int16_t> samples) {
-    const std::size_t channels = channels_of(format_);
+    const std::size_t channels = channelsOf(format_);
     const std::size_t step = std::max(channels, kConvertChunkSamples / channels * channels);
     float converted[kConvertChunkSamples + kMaxChannels];
     for (std::size_t at = 0; at < samples.size(); at += step) {
         const std::size_t n = std::min(step, samples.size() - at);
         for (std::size_t i = 0; i < n; ++i)
-            converted[i] = i16_to_f32(samples[at + i]);
-        push_whole_frames(std::span<const float>(converted, n));
+            converted[i] = i16ToF32(samples[at + i]);
+        pushWholeFrames(std::span<const float>(converted, n));
     }
 }
 
-void RunningTake::push_silence(std::uint64_t frames) {
-    const std::size_t channels = channels_of(format_);
-    const std::uint64_t fit = std::min<std::uint64_t>(frames, ring_.free_space() / channels);
-    ring_.write_zeros(static_cast<std::size_t>(fit * channels));
+void RunningTake::pushSilence(std::uint64_t frames) {
+    const std::size_t channels = channelsOf(format_);
+    const std::uint64_t fit = std::min<std::uint64_t>(frames, ring_.freeSpace() / channels);
+    ring_.writeZeros(static_cast<std::size_t>(fit * channels));
     framesFilled_.fetch_add(fit, std::memory_order_relaxed);
     if (fit < frames)
         framesDropped_.fetch_add(frames - fit, std::memory_order_relaxed);
 }
 
-void RunningTake::note_error(CaptureErrorSource source, const std::string& text) {
+void RunningTake::noteError(CaptureErrorSource source, const std::string& text) {
     std::lock_guard lock(errorMutex_);
     lastError_ = CaptureError{source, text};
 }
 
-void RunningTake::input_failed(const std::string& error) {
-    note_error(CaptureErrorSource::Input, error);
+void RunningTake::inputFailed(const std::string& error) {
+    noteError(CaptureErrorSource::Input, error);
 }
 
 TakeProgress RunningTake::progress() {
@@ -119,7 +119,7 @@ TakeProgress RunningTake::progress() {
     p.framesWritten = framesWritten_.load(std::memory_order_relaxed);
     p.framesFilled = framesFilled_.load(std::memory_order_relaxed);
     p.framesDropped = framesDropped_.load(std::memory_order_relaxed);
-    const std::size_t metered = std::min(channels_of(format_), kMaxChannels);
+    const std::size_t metered = std::min(channelsOf(format_), kMaxChannels);
     p.peaks.reserve(metered);
     for (std::size_t c = 0; c < metered; ++c)
         p.peaks.push_back(std::bit_cast<float>(peakBits_[c].exchange(0, std::memory_order_relaxed)));
@@ -130,22 +130,22 @@ TakeProgress RunningTake::progress() {
 }
 
 void RunningTake::drain() {
-    const std::size_t channels = channels_of(format_);
+    const std::size_t channels = channelsOf(format_);
     for (;;) {
         const std::size_t whole = std::min(chunk_.size(), ring_.available() / channels * channels);
         if (whole == 0)
             return;
         ring_.read(std::span<float>(chunk_.data(), whole));
-        const FrameWrite wrote = writer_->write_frames(std::span<const float>(chunk_.data(), whole));
+        const FrameWrite wrote = writer_->writeFrames(std::span<const float>(chunk_.data(), whole));
         framesWritten_.fetch_add(wrote.written, std::memory_order_relaxed);
         if (wrote.dropped > 0)
             framesDropped_.fetch_add(wrote.dropped, std::memory_order_relaxed);
         if (wrote.error)
-            note_error(CaptureErrorSource::Disk, *wrote.error);
+            noteError(CaptureErrorSource::Disk, *wrote.error);
     }
 }
 
-void RunningTake::run_writer() {
+void RunningTake::runWriter() {
     using Clock = std::chrono::steady_clock;
     auto nextCheckpoint = Clock::now() + options_.checkpointInterval;
     for (;;) {
@@ -161,7 +161,7 @@ void RunningTake::run_writer() {
             return;
         if (Clock::now() >= nextCheckpoint) {
             if (auto saved = writer_->checkpoint(); !saved)
-                note_error(CaptureErrorSource::Disk, saved.error());
+                noteError(CaptureErrorSource::Disk, saved.error());
             nextCheckpoint = Clock::now() + options_.checkpointInterval;
         }
     }
@@ -178,9 +178,9 @@ std::expected<void, std::string> RunningTake::finish() {
     }
     if (!writer_)
         return std::unexpected(std::string("the take has no writer"));
-    reachedLimit_ = writer_->reached_size_limit();
+    reachedLimit_ = writer_->reachedSizeLimit();
     auto finished = writer_->finalize();
-    if (const std::uint64_t lost = writer_->frames_lost_at_finish(); lost > 0)
+    if (const std::uint64_t lost = writer_->framesLostAtFinish(); lost > 0)
         framesDropped_.fetch_add(lost, std::memory_order_relaxed);
     writer_.reset();
     return finished;

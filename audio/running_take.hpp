@@ -19,7 +19,7 @@
 namespace cantora {
 
 // 16-bit samples scale by 32767, not 32768, without clamping: -32768 becomes about -1.0000305.
-inline float i16_to_f32(std::int16_t sample) {
+inline float i16ToF32(std::int16_t sample) {
     return static_cast<float>(sample) / 32767.0f;
 }
 
@@ -62,8 +62,8 @@ class RunningTake {
     // Capture thread only: never blocks, never allocates.
     void push(std::span<const float> samples);
     void push(std::span<const std::int16_t> samples);
-    void push_silence(std::uint64_t frames);
-    void input_failed(const std::string& error);
+    void pushSilence(std::uint64_t frames);
+    void inputFailed(const std::string& error);
 
     // Any thread. Reading the peaks starts the next peak window.
     TakeProgress progress();
@@ -74,14 +74,14 @@ class RunningTake {
     // counted in the progress.
     std::expected<void, std::string> finish();
     // After finish(): whether audio was refused because the file reached the WAV size limit.
-    bool reached_size_limit() const { return reachedLimit_; }
+    bool reachedSizeLimit() const { return reachedLimit_; }
 
   private:
     static constexpr std::size_t kMaxChannels = 32;
-    void run_writer();
+    void runWriter();
     void drain();
-    void note_error(CaptureErrorSource source, const std::string& text);
-    void push_whole_frames(std::span<const float> samples);
+    void noteError(CaptureErrorSource source, const std::string& text);
+    void pushWholeFrames(std::span<const float> samples);
 
     TakeFormat format_;
     RunningTakeOptions options_;

@@ -8,7 +8,7 @@ namespace cantora {
 SampleRing::SampleRing(std::size_t capacity)
     : capacity_(std::max<std::size_t>(1, capacity)), data_(std::make_unique<float[]>(capacity_)) {}
 
-std::size_t SampleRing::free_space() const {
+std::size_t SampleRing::freeSpace() const {
     return capacity_ - (written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire));
 }
 
@@ -18,7 +18,7 @@ std::size_t SampleRing::available() const {
 
 template <typename Fill> std::size_t SampleRing::produce(std::size_t count, Fill fill) {
     const std::size_t head = written_.load(std::memory_order_relaxed);
-    const std::size_t n = std::min(count, free_space());
+    const std::size_t n = std::min(count, freeSpace());
     const std::size_t at = head % capacity_;
     const std::size_t first = std::min(n, capacity_ - at);
     fill(data_.get() + at, 0, first);
@@ -34,7 +34,7 @@ std::size_t SampleRing::write(std::span<const float> samples) {
     });
 }
 
-std::size_t SampleRing::write_zeros(std::size_t count) {
+std::size_t SampleRing::writeZeros(std::size_t count) {
     return produce(count, [](float* to, std::size_t, std::size_t n) { std::fill_n(to, n, 0.0f); });
 }
 

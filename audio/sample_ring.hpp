@@ -17,9 +17,9 @@ class SampleRing {
     // Producer: copies as many leading samples as fit; answers how many.
     std::size_t write(std::span<const float> samples);
     // Producer: appends up to `count` zero samples; answers how many.
-    std::size_t write_zeros(std::size_t count);
+    std::size_t writeZeros(std::size_t count);
     // Producer: room left for samples.
-    std::size_t free_space() const;
+    std::size_t freeSpace() const;
 
     // Consumer: moves up to out.size() samples out; answers how many.
     std::size_t read(std::span<float> out);

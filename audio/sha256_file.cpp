@@ -12,14 +12,14 @@
 
 namespace cantora {
 
-std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& path, WorkProgress& progress) {
+std::expected<std::string, Error> sha256FileHex(const std::filesystem::path& path, WorkProgress& progress) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return std::unexpected(Error{ErrorKind::TakeOpen, {}, os_error_text(errno)});
+        return std::unexpected(Error{ErrorKind::TakeOpen, {}, osErrorText(errno)});
 
     Sha256 digest;
     if (!digest.ok())
-        return std::unexpected(Error{ErrorKind::TakeRead, {}, error_text({ErrorKind::DigestUnavailable})});
+        return std::unexpected(Error{ErrorKind::TakeRead, {}, errorText({ErrorKind::DigestUnavailable})});
 
     struct stat info {};
     const std::uint64_t total = ::fstat(fd.get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -29,14 +29,14 @@ std::expected<std::string, Error> sha256_file_hex(const std::filesystem::path& p
         // A failed read is reported as it is, never retried, interrupted reads included.
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0)
-            return std::unexpected(Error{ErrorKind::TakeRead, {}, os_error_text(errno)});
+            return std::unexpected(Error{ErrorKind::TakeRead, {}, osErrorText(errno)});
         if (n == 0)
             break;
         digest.update(buffer.data(), static_cast<std::size_t>(n));
         done += static_cast<std::uint64_t>(n);
         (void)progress.advance(done, total);
     }
-    return digest.finish_hex();
+    return digest.finishHex();
 }
 
 } // namespace cantora

@@ -11,7 +11,7 @@ namespace cantora {
 namespace {
 
 // A JSON whole number that is not negative (signed or unsigned in the parsed value).
-std::optional<std::size_t> whole_number(const nlohmann::json& value) {
+std::optional<std::size_t> wholeNumber(const nlohmann::json& value) {
     if (value.is_number_unsigned())
         return value.get<std::size_t>();
     if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
@@ -26,19 +26,19 @@ std::expected<nlohmann::ordered_json, Error> TakeAudioChunks::handle(const nlohm
     if (!args.is_object() || !args.contains("takeId") || !args["takeId"].is_string())
         return std::unexpected(Error{ErrorKind::ChunkMissingTakeId});
     const std::string takeId = args["takeId"].get<std::string>();
-    const auto offsetArg = whole_number(args.value("offset", nlohmann::json(0u)));
+    const auto offsetArg = wholeNumber(args.value("offset", nlohmann::json(0u)));
     if (!offsetArg)
         return std::unexpected(Error{ErrorKind::ChunkBadOffset});
     const std::size_t offset = *offsetArg;
     std::size_t maxSamples = kDefaultChunkSamples;
     if (args.contains("maxSamples")) {
-        const auto m = whole_number(args["maxSamples"]);
+        const auto m = wholeNumber(args["maxSamples"]);
         if (!m || *m == 0 || *m > kMaxChunkSamples)
             return std::unexpected(Error{ErrorKind::ChunkBadMaxSamples, std::to_string(kMaxChunkSamples)});
         maxSamples = *m;
     }
 
-    const auto path = takes_.path_of(takeId);
+    const auto path = takes_.pathOf(takeId);
     if (!path)
         return std::unexpected(Error{ErrorKind::ChunkUnknownTake, takeId});
 
@@ -72,8 +72,8 @@ std::expected<nlohmann::ordered_json, Error> TakeAudioChunks::handle(const nlohm
     answer["sampleRate"] = kTranscriptionSampleRate;
     answer["offset"] = offset;
     answer["count"] = samples->size();
-    answer["totalSamples"] = std::max(stream_->total_samples(), stream_->position());
-    answer["samples"] = base64_encode(samples->data(), samples->size() * sizeof(float));
+    answer["totalSamples"] = std::max(stream_->totalSamples(), stream_->position());
+    answer["samples"] = base64Encode(samples->data(), samples->size() * sizeof(float));
     answer["done"] = done;
     if (done)
         stream_.reset();

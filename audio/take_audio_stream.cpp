@@ -18,7 +18,7 @@ namespace {
 // Frames read from the file per refill: 8192 frames of up to 8 channels stay under 256 KiB.
 constexpr std::size_t kReadFrames = 8192;
 
-bool read_exact(std::FILE* f, void* into, std::size_t n) {
+bool readExact(std::FILE* f, void* into, std::size_t n) {
     return std::fread(into, 1, n, f) == n;
 }
 
@@ -36,27 +36,27 @@ std::expected<TakeAudioStream, std::string> TakeAudioStream::open(const std::fil
     TakeAudioStream s;
     s.file_.reset(std::fopen(path.c_str(), "rb"));
     if (!s.file_)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     std::FILE* f = s.file_.get();
 
     std::array<unsigned char, 12> riff{};
-    if (!read_exact(f, riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
+    if (!readExact(f, riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
         std::memcmp(riff.data() + wav_layout::kWaveId, "WAVE", 4) != 0)
         return std::unexpected("Not a WAV file");
 
     bool haveFormat = false;
     for (;;) {
         std::array<unsigned char, 8> header{};
-        if (!read_exact(f, header.data(), header.size()))
+        if (!readExact(f, header.data(), header.size()))
             return std::unexpected("The WAV file has no data chunk");
         const std::uint32_t size = little_endian::get<std::uint32_t>(header.data() + 4);
         if (std::memcmp(header.data(), "fmt ", 4) == 0) {
             if (size < 16 || size > 64)
                 return std::unexpected("The WAV file's format chunk is malformed");
             std::array<unsigned char, 64> fmt{};
-            if (!read_exact(f, fmt.data(), size + (size & 1u)))
+            if (!readExact(f, fmt.data(), size + (size & 1u)))
                 return std::unexpected("The WAV file's format chunk is malformed");
-            const WavFormatChunk chunk = read_wav_format_chunk(std::span(fmt.data(), size));
+            const WavFormatChunk chunk = readWavFormatChunk(std::span(fmt.data(), size));
             s.channels_ = chunk.channels;
             s.rate_ = chunk.sampleRate;
             if (chunk.sampleTag != wav_layout::kFormatFloat || chunk.bitsPerSample != 32)
@@ -87,14 +87,14 @@ std::expected<TakeAudioStream, std::string> TakeAudioStream::open(const std::fil
     return s;
 }
 
-std::expected<void, std::string> TakeAudioStream::fill_mono() {
+std::expected<void, std::string> TakeAudioStream::fillMono() {
     mono_.erase(mono_.begin(), mono_.begin() + static_cast<std::ptrdiff_t>(monoUsed_));
     monoUsed_ = 0;
     const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(framesLeft_, kReadFrames));
     std::vector<float> interleaved(frames * channels_);
     const std::size_t got = std::fread(interleaved.data(), sizeof(float) * channels_, frames, file_.get());
     if (got < frames && std::ferror(file_.get()))
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     framesLeft_ = got < frames ? 0 : framesLeft_ - got;
     inputEnded_ = framesLeft_ == 0;
     // Equal-weight mix: a take recorded in stereo from a mono source keeps its level.
@@ -115,7 +115,7 @@ std::expected<std::vector<float>, std::string> TakeAudioStream::read(std::size_t
     std::vector<float> block(4096);
     while (out.size() < maxSamples && !outputEnded_) {
         if (monoUsed_ == mono_.size() && !inputEnded_) {
-            if (auto filled = fill_mono(); !filled)
+            if (auto filled = fillMono(); !filled)
                 return std::unexpected(filled.error());
         }
         SRC_DATA data{};

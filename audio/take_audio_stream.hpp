@@ -31,10 +31,10 @@ class TakeAudioStream {
     std::expected<std::vector<float>, std::string> read(std::size_t maxSamples);
 
     // Output samples the whole take resamples to (input frames × rate ratio, rounded).
-    std::size_t total_samples() const { return totalSamples_; }
+    std::size_t totalSamples() const { return totalSamples_; }
     // Output samples handed out so far.
     std::size_t position() const { return position_; }
-    std::uint16_t source_channels() const { return channels_; }
+    std::uint16_t sourceChannels() const { return channels_; }
 
   private:
     struct FileCloser {
@@ -45,7 +45,7 @@ class TakeAudioStream {
     };
 
     TakeAudioStream() = default;
-    std::expected<void, std::string> fill_mono();
+    std::expected<void, std::string> fillMono();
 
     std::unique_ptr<std::FILE, FileCloser> file_;
     std::unique_ptr<SRC_STATE_tag, ConverterDeleter> converter_;

@@ -59,18 +59,18 @@ class PoisonOnFault {
     int exceptionsOnEntry_;
 };
 
-bool is_white_space(char32_t c) {
+bool isWhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
 }
 
-std::expected<AudioDevice, Error> choose_device(AudioHost& host,
-                                                const std::optional<std::string>& deviceName) {
-    if (deviceName && !is_blank(*deviceName)) {
-        auto devices = named_input_devices(host);
+std::expected<AudioDevice, Error> chooseDevice(AudioHost& host,
+                                               const std::optional<std::string>& deviceName) {
+    if (deviceName && !isBlank(*deviceName)) {
+        auto devices = namedInputDevices(host);
         if (!devices)
-            return std::unexpected(Error{ErrorKind::RecorderInputList, {}, devices.error()});
+            return std::unexpected(Error{ErrorKind::RecorderInputList, {}, errorText(devices.error())});
         // The name is compared as received, untrimmed, against the names the listing gives.
         for (NamedDevice& named : *devices) {
             if (named.name == *deviceName)
@@ -78,7 +78,7 @@ std::expected<AudioDevice, Error> choose_device(AudioHost& host,
         }
         return std::unexpected(Error{ErrorKind::RecorderDeviceNotFound, *deviceName});
     }
-    auto device = host.default_input_device();
+    auto device = host.defaultInputDevice();
     if (!device)
         return std::unexpected(Error{ErrorKind::RecorderNoDefaultDevice});
     return std::move(*device);
@@ -87,14 +87,14 @@ std::expected<AudioDevice, Error> choose_device(AudioHost& host,
 // Creates the take file without ever replacing an earlier take: a second take in the same second gets
 // "cantora-take-<seconds>-2.wav", and so on.
 std::expected<std::pair<std::filesystem::path, WavWriter>, std::string>
-create_take_file(const std::filesystem::path& directory, const std::string& name, TakeFormat format) {
+createTakeFile(const std::filesystem::path& directory, const std::string& name, TakeFormat format) {
     const std::string stem = name.substr(0, name.size() - 4);
     constexpr unsigned kMaxAttempts = 1000;
     const auto candidate = [&](unsigned n) {
         return directory / (n == 0 ? name : stem + "-" + std::to_string(n + 1) + ".wav");
     };
     // A take is a recording of a person: only its owner may read it.
-    auto created = create_first_free(candidate, kMaxAttempts, 0600);
+    auto created = createFirstFree(candidate, kMaxAttempts, 0600);
     if (!created)
         return std::unexpected(created.error());
     return std::pair{std::move(created->path), WavWriter::start(std::move(created->file), format)};
@@ -102,46 +102,46 @@ create_take_file(const std::filesystem::path& directory, const std::string& name
 
 } // namespace
 
-std::expected<std::filesystem::path, std::string> take_folder() {
+std::expected<std::filesystem::path, std::string> takeFolder() {
     std::error_code error;
     std::filesystem::path directory = std::filesystem::temp_directory_path(error);
     if (error)
-        return std::unexpected(os_error_text(error.value()));
+        return std::unexpected(osErrorText(error.value()));
     return directory;
 }
 
-bool is_blank(std::string_view text) {
+bool isBlank(std::string_view text) {
     while (!text.empty()) {
         const utf8::Sequence sequence = utf8::next(text);
-        if (!sequence.valid || !is_white_space(sequence.codePoint))
+        if (!sequence.valid || !isWhiteSpace(sequence.codePoint))
             return false;
         text.remove_prefix(sequence.length);
     }
     return true;
 }
 
-std::string take_file_name(std::chrono::system_clock::time_point now) {
+std::string takeFileName(std::chrono::system_clock::time_point now) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     // Before 1970 the count is negative (or a fraction of a second below 0): the name then says 0.
     return "cantora-take-" + std::to_string(seconds > 0 ? seconds : 0) + ".wav";
 }
 
-std::string stream_error_line(std::string_view error) {
+std::string streamErrorLine(std::string_view error) {
     return "audio input stream error: " + std::string(error) + "\n";
 }
 
 namespace {
 
 // The result with its error as the text the page shows.
-template <typename T> std::expected<T, std::string> with_text(std::expected<T, Error> result) {
+template <typename T> std::expected<T, std::string> withText(std::expected<T, Error> result) {
     if (!result)
-        return std::unexpected(error_text(result.error()));
+        return std::unexpected(errorText(result.error()));
     return std::move(*result);
 }
 
-std::expected<std::string, Error> start_recording(StudioState& state, AudioHost& host,
-                                                  const std::optional<std::string>& deviceName,
-                                                  const std::filesystem::path& directory) {
+std::expected<std::string, Error> startRecording(StudioState& state, AudioHost& host,
+                                                 const std::optional<std::string>& deviceName,
+                                                 const std::filesystem::path& directory) {
     RecordingSlot& slot = state.recording;
     {
         // Held only to look and, at the end, to install the take: the sound server's waits below must
@@ -154,18 +154,18 @@ std::expected<std::string, Error> start_recording(StudioState& state, AudioHost&
     }
     const PoisonOnFault poisonOnFault(slot);
 
-    auto device = choose_device(host, deviceName);
+    auto device = chooseDevice(host, deviceName);
     if (!device)
         return std::unexpected(device.error());
 
-    const auto config = host.default_input_config(*device);
+    const auto config = host.defaultInputConfig(*device);
     if (!config)
-        return std::unexpected(Error{ErrorKind::RecorderInputConfig, {}, config.error()});
+        return std::unexpected(Error{ErrorKind::RecorderInputConfig, {}, errorText(config.error())});
     const TakeFormat format{config->channels, config->sampleRate};
     // Kept with the take for its record; a name the server cannot give leaves it unnamed.
-    std::string inputName = host.device_name(*device).value_or(deviceName.value_or(""));
+    std::string inputName = host.deviceName(*device).value_or(deviceName.value_or(""));
 
-    auto created = create_take_file(directory, take_file_name(std::chrono::system_clock::now()), format);
+    auto created = createTakeFile(directory, takeFileName(std::chrono::system_clock::now()), format);
     if (!created)
         return std::unexpected(Error{ErrorKind::RecorderCreateFile, {}, created.error()});
     auto& [path, writer] = *created;
@@ -189,23 +189,24 @@ std::expected<std::string, Error> start_recording(StudioState& state, AudioHost&
         break;
     default:
         return std::unexpected(
-            Error{ErrorKind::RecorderSampleFormat, std::string(sample_format_name(config->format))});
+            Error{ErrorKind::RecorderSampleFormat, std::string(sampleFormatName(config->format))});
     }
-    ErrorCallback onError = [take](const std::string& error) {
-        take->input_failed(error);
-        const std::string line = stream_error_line(error);
+    ErrorCallback onError = [take](const Error& error) {
+        const std::string text = errorText(error);
+        take->inputFailed(text);
+        const std::string line = streamErrorLine(text);
         // stderr is unbuffered: the line is out when fwrite returns.
         std::fwrite(line.data(), 1, line.size(), stderr);
     };
-    GapCallback onGap = [take](std::uint64_t frames) { take->push_silence(frames); };
+    GapCallback onGap = [take](std::uint64_t frames) { take->pushSilence(frames); };
 
-    auto stream = host.build_input_stream(*device, {config->channels, config->sampleRate}, std::move(onData),
-                                          std::move(onError), std::move(onGap));
+    auto stream = host.buildInputStream(*device, {config->channels, config->sampleRate}, std::move(onData),
+                                        std::move(onError), std::move(onGap));
     if (!stream)
-        return std::unexpected(Error{ErrorKind::RecorderBuildStream, {}, stream.error()});
+        return std::unexpected(Error{ErrorKind::RecorderBuildStream, {}, errorText(stream.error())});
     if (auto played = (*stream)->play(); !played) {
         stream->reset(); // releases the stream and waits for its capture thread
-        return std::unexpected(Error{ErrorKind::RecorderStartStream, {}, played.error()});
+        return std::unexpected(Error{ErrorKind::RecorderStartStream, {}, errorText(played.error())});
     }
 
     std::string pathText = utf8::lossy(path.native());
@@ -220,7 +221,7 @@ std::expected<std::string, Error> start_recording(StudioState& state, AudioHost&
     return pathText;
 }
 
-std::expected<std::string, Error> stop_recording(StudioState& state, WorkProgress& progress) {
+std::expected<std::string, Error> stopRecording(StudioState& state, WorkProgress& progress) {
     RecordingSlot& slot = state.recording;
     std::optional<ActiveRecording> take;
     {
@@ -236,7 +237,7 @@ std::expected<std::string, Error> stop_recording(StudioState& state, WorkProgres
     take->stream.reset();
 
     auto finished = take->take->finish();
-    if (take->take->reached_size_limit()) {
+    if (take->take->reachedSizeLimit()) {
         const std::string line = "The take reached the largest size a WAV file can describe; later audio "
                                  "was not recorded: " +
                                  utf8::lossy(take->path.native()) + "\n";
@@ -245,35 +246,35 @@ std::expected<std::string, Error> stop_recording(StudioState& state, WorkProgres
     if (!finished)
         return std::unexpected(Error{ErrorKind::RecorderFinalize, {}, finished.error()});
 
-    auto fingerprint = sha256_file_hex(take->path, progress);
+    auto fingerprint = sha256FileHex(take->path, progress);
     if (!fingerprint)
         return std::unexpected(fingerprint.error());
-    state.takes.set_fingerprint(take->takeId, *fingerprint);
+    state.takes.setFingerprint(take->takeId, *fingerprint);
     return *fingerprint;
 }
 
 } // namespace
 
-std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
-                                                               const std::optional<std::string>& deviceName) {
-    const auto directory = take_folder();
+std::expected<std::string, std::string> startNativeRecording(StudioState& state, AudioHost& host,
+                                                             const std::optional<std::string>& deviceName) {
+    const auto directory = takeFolder();
     if (!directory)
-        return with_text<std::string>(
+        return withText<std::string>(
             std::unexpected(Error{ErrorKind::RecorderCreateFile, {}, directory.error()}));
-    return start_native_recording(state, host, deviceName, *directory);
+    return startNativeRecording(state, host, deviceName, *directory);
 }
 
-std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
-                                                               const std::optional<std::string>& deviceName,
-                                                               const std::filesystem::path& directory) {
-    return with_text(start_recording(state, host, deviceName, directory));
+std::expected<std::string, std::string> startNativeRecording(StudioState& state, AudioHost& host,
+                                                             const std::optional<std::string>& deviceName,
+                                                             const std::filesystem::path& directory) {
+    return withText(startRecording(state, host, deviceName, directory));
 }
 
-std::expected<std::string, std::string> stop_native_recording(StudioState& state, WorkProgress& progress) {
-    return with_text(stop_recording(state, progress));
+std::expected<std::string, std::string> stopNativeRecording(StudioState& state, WorkProgress& progress) {
+    return withText(stopRecording(state, progress));
 }
 
-void finish_running_take(StudioState& state) noexcept {
+void finishRunningTake(StudioState& state) noexcept {
     try {
         std::optional<ActiveRecording> take;
         {

@@ -17,31 +17,31 @@ namespace cantora {
 // in `folder`. The take's header is written and flushed before capture starts, so a disk that refuses
 // the first write refuses the take, and no empty file is left. Answers the take file's path. The
 // recording lock is not held while the sound server is asked, so callers run starts one at a time.
-std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
-                                                               const std::optional<std::string>& deviceName,
-                                                               const std::filesystem::path& folder);
+std::expected<std::string, std::string> startNativeRecording(StudioState& state, AudioHost& host,
+                                                             const std::optional<std::string>& deviceName,
+                                                             const std::filesystem::path& folder);
 // As above, in the take folder.
-std::expected<std::string, std::string> start_native_recording(StudioState& state, AudioHost& host,
-                                                               const std::optional<std::string>& deviceName);
+std::expected<std::string, std::string> startNativeRecording(StudioState& state, AudioHost& host,
+                                                             const std::optional<std::string>& deviceName);
 
 // Stops the running take, finalises its file and answers the file's SHA-256; `progress` hears how
 // far the fingerprint has read.
-std::expected<std::string, std::string> stop_native_recording(StudioState& state,
-                                                              WorkProgress& progress = unwatched());
+std::expected<std::string, std::string> stopNativeRecording(StudioState& state,
+                                                            WorkProgress& progress = unwatched());
 
 // Stops and finalises a take that is still running when the process ends, so it is not lost.
-void finish_running_take(StudioState& state) noexcept;
+void finishRunningTake(StudioState& state) noexcept;
 
 // The temporary folder: where earlier versions wrote takes, and where takes go without a folder.
-std::expected<std::filesystem::path, std::string> take_folder();
+std::expected<std::filesystem::path, std::string> takeFolder();
 
 // "cantora-take-" + whole Unix seconds (0 before 1970) + ".wav".
-std::string take_file_name(std::chrono::system_clock::time_point now);
+std::string takeFileName(std::chrono::system_clock::time_point now);
 
 // True when the text is empty or only Unicode White_Space.
-bool is_blank(std::string_view text);
+bool isBlank(std::string_view text);
 
 // The line written to standard error when a running capture stream reports an error.
-std::string stream_error_line(std::string_view error);
+std::string streamErrorLine(std::string_view error);
 
 } // namespace cantora

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint32_t kBytesPerSample = kWavBytesPerSample;
 
-bool is_take_name(const std::string& name) {
+bool isTakeName(const std::string& name) {
     constexpr std::string_view prefix = "cantora-take-";
     constexpr std::string_view suffix = ".wav";
     return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
@@ -35,22 +35,22 @@ std::optional<RecoveredTake> repair(const std::filesystem::path& path) {
     std::array<unsigned char, kWavHeaderSize> header{};
     if (::pread(fd.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         return std::nullopt;
-    const auto plan = plan_take_repair(header, static_cast<std::uint64_t>(info.st_size));
+    const auto plan = planTakeRepair(header, static_cast<std::uint64_t>(info.st_size));
     if (!plan)
         return std::nullopt;
     if (plan->truncateTo && ::ftruncate(fd.get(), static_cast<off_t>(*plan->truncateTo)) != 0)
         return std::nullopt;
-    if (!write_wav_sizes(fd.get(), plan->dataBytes) || ::fdatasync(fd.get()) != 0)
+    if (!writeWavSizes(fd.get(), plan->dataBytes) || ::fdatasync(fd.get()) != 0)
         return std::nullopt;
     return RecoveredTake{path, plan->format, plan->dataBytes};
 }
 
 } // namespace
 
-std::optional<TakeRepair> plan_take_repair(std::span<const unsigned char> header, std::uint64_t fileSize) {
+std::optional<TakeRepair> planTakeRepair(std::span<const unsigned char> header, std::uint64_t fileSize) {
     if (header.size() < kWavHeaderSize || fileSize < kWavHeaderSize)
         return std::nullopt;
-    const auto read = read_take_header(header);
+    const auto read = readTakeHeader(header);
     if (!read)
         return std::nullopt;
     const TakeFormat format = read->format;
@@ -59,7 +59,7 @@ std::optional<TakeRepair> plan_take_repair(std::span<const unsigned char> header
     const std::uint64_t onDisk = fileSize - kWavHeaderSize;
     const std::uint64_t whole = onDisk / frame * frame;
     const std::uint32_t dataBytes =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, max_wav_data_bytes(channels)));
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, maxWavDataBytes(channels)));
     const std::uint32_t riff = read->riffSize;
     const std::uint32_t data = read->dataSize;
     if (data == onDisk && riff == data + kWavHeaderBytesAfterRiffSize)
@@ -77,7 +77,7 @@ double RecoveredTake::seconds() const {
     return format.sampleRate == 0 ? 0.0 : dataBytes / frame / format.sampleRate;
 }
 
-std::vector<RecoveredTake> recover_unfinished_takes(const std::filesystem::path& directory) {
+std::vector<RecoveredTake> recoverUnfinishedTakes(const std::filesystem::path& directory) {
     std::vector<RecoveredTake> recovered;
     std::error_code error;
     std::filesystem::directory_iterator it(directory, error);
@@ -85,7 +85,7 @@ std::vector<RecoveredTake> recover_unfinished_takes(const std::filesystem::path&
         return recovered;
     for (const auto& entry : it) {
         const std::string name = entry.path().filename().string();
-        if (!is_take_name(name))
+        if (!isTakeName(name))
             continue;
         if (auto take = repair(entry.path()))
             recovered.push_back(std::move(*take));

@@ -19,7 +19,7 @@ struct TakeRepair {
 
 // Decides from a file's first 68 bytes and its length whether it is a take of this program that was
 // left unfinished. Answers nothing for finished takes and for files that are not takes.
-std::optional<TakeRepair> plan_take_repair(std::span<const unsigned char> header, std::uint64_t fileSize);
+std::optional<TakeRepair> planTakeRepair(std::span<const unsigned char> header, std::uint64_t fileSize);
 
 struct RecoveredTake {
     std::filesystem::path path;
@@ -32,6 +32,6 @@ struct RecoveredTake {
 // folder: the size fields are set to the whole frames on disk. Files are never deleted or renamed;
 // a take another running process still writes (it holds the file's lock) and files of other users
 // are left alone.
-std::vector<RecoveredTake> recover_unfinished_takes(const std::filesystem::path& directory);
+std::vector<RecoveredTake> recoverUnfinishedTakes(const std::filesystem::path& directory);
 
 } // namespace cantora

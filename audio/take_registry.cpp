@@ -9,7 +9,7 @@ std::string TakeRegistry::add(std::filesystem::path path, TakeOrigin origin, dou
     return id;
 }
 
-std::string TakeRegistry::add_finished(std::filesystem::path path, double seconds, std::string sha256) {
+std::string TakeRegistry::addFinished(std::filesystem::path path, double seconds, std::string sha256) {
     std::lock_guard lock(mutex_);
     for (KnownTake& take : takes_)
         if (take.path == path) {
@@ -30,7 +30,7 @@ std::optional<KnownTake> TakeRegistry::find(const std::string& id) const {
     return std::nullopt;
 }
 
-bool TakeRegistry::set_fingerprint(const std::string& id, std::string sha256) {
+bool TakeRegistry::setFingerprint(const std::string& id, std::string sha256) {
     std::lock_guard lock(mutex_);
     for (KnownTake& take : takes_)
         if (take.id == id) {
@@ -40,7 +40,7 @@ bool TakeRegistry::set_fingerprint(const std::string& id, std::string sha256) {
     return false;
 }
 
-std::vector<KnownTake> TakeRegistry::with_origin(TakeOrigin origin) const {
+std::vector<KnownTake> TakeRegistry::withOrigin(TakeOrigin origin) const {
     std::lock_guard lock(mutex_);
     std::vector<KnownTake> found;
     for (const KnownTake& take : takes_)

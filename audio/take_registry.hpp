@@ -18,10 +18,10 @@ class TakeRegistry {
     std::optional<KnownTake> find(const std::string& id) const;
     // The identifier of a finished take file that this run already knows, or a new one for it with the
     // fingerprint it was given (a take of the open work, recorded on an earlier day).
-    std::string add_finished(std::filesystem::path path, double seconds, std::string sha256);
+    std::string addFinished(std::filesystem::path path, double seconds, std::string sha256);
     // Records the fingerprint a finished take was given; false for an unknown identifier.
-    bool set_fingerprint(const std::string& id, std::string sha256);
-    std::vector<KnownTake> with_origin(TakeOrigin origin) const;
+    bool setFingerprint(const std::string& id, std::string sha256);
+    std::vector<KnownTake> withOrigin(TakeOrigin origin) const;
 
   private:
     mutable std::mutex mutex_;

@@ -9,7 +9,7 @@ namespace cantora {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<double> peak_dbfs(float peak) {
+std::optional<double> peakDbfs(float peak) {
     if (!(peak > 0.0f))
         return std::nullopt;
     return std::round(20.0 * std::log10(static_cast<double>(peak)) * 100.0) / 100.0;
@@ -17,7 +17,7 @@ std::optional<double> peak_dbfs(float peak) {
 
 namespace {
 
-Json idle_status() {
+Json idleStatus() {
     return Json{{"recording", false},        {"takeId", nullptr},
                 {"path", nullptr},           {"seconds", 0},
                 {"sampleRate", nullptr},     {"channels", nullptr},
@@ -28,14 +28,14 @@ Json idle_status() {
 
 } // namespace
 
-Json native_recording_status(StudioState& state) {
+Json nativeRecordingStatus(StudioState& state) {
     std::shared_ptr<RunningTake> take;
     std::string path;
     std::string takeId;
     {
         std::lock_guard lock(state.recording.mutex);
         if (!state.recording.active)
-            return idle_status();
+            return idleStatus();
         take = state.recording.active->take;
         path = utf8::lossy(state.recording.active->path.native());
         takeId = state.recording.active->takeId;
@@ -44,7 +44,7 @@ Json native_recording_status(StudioState& state) {
     const TakeFormat format = take->format();
     Json peaks = Json::array();
     for (float peak : progress.peaks) {
-        const auto db = peak_dbfs(peak);
+        const auto db = peakDbfs(peak);
         peaks.push_back(db ? Json(*db) : Json(nullptr));
     }
     const double seconds =
@@ -69,9 +69,9 @@ Json native_recording_status(StudioState& state) {
                 {"lastErrorSource", std::move(lastErrorSource)}};
 }
 
-Json recovered_takes_json(const StudioState& state) {
+Json recoveredTakesJson(const StudioState& state) {
     Json list = Json::array();
-    for (const KnownTake& take : state.takes.with_origin(TakeOrigin::Recovered))
+    for (const KnownTake& take : state.takes.withOrigin(TakeOrigin::Recovered))
         list.push_back({{"takeId", take.id},
                         {"fileName", utf8::lossy(take.path.filename().native())},
                         {"path", utf8::lossy(take.path.native())},

@@ -53,11 +53,11 @@ inline constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 } // namespace wav_layout
 
 // The header as a new take starts: both size fields 0 until finalisation.
-std::array<unsigned char, kWavHeaderSize> wav_header(TakeFormat format);
+std::array<unsigned char, kWavHeaderSize> wavHeader(TakeFormat format);
 
 // The largest data size a take of this format may reach: both size fields are 32-bit, and the RIFF
 // size is the data size + 60, so the data stops at the last whole frame below that bound.
-std::uint32_t max_wav_data_bytes(std::uint16_t channels);
+std::uint32_t maxWavDataBytes(std::uint16_t channels);
 
 // A format chunk's fields, read from its body (16 bytes or more).
 struct WavFormatChunk {
@@ -68,7 +68,7 @@ struct WavFormatChunk {
     std::uint16_t blockAlign = 0;
     std::uint16_t bitsPerSample = 0;
 };
-WavFormatChunk read_wav_format_chunk(std::span<const unsigned char> body);
+WavFormatChunk readWavFormatChunk(std::span<const unsigned char> body);
 
 // The header of a take of this program, as read back.
 struct TakeHeader {
@@ -78,6 +78,6 @@ struct TakeHeader {
 };
 
 // Reads a file's first 68 bytes as a take's header; nothing when they are not one.
-std::optional<TakeHeader> read_take_header(std::span<const unsigned char> header);
+std::optional<TakeHeader> readTakeHeader(std::span<const unsigned char> header);
 
 } // namespace cantora

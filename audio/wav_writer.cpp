@@ -19,13 +19,13 @@ namespace {
 
 constexpr std::uint32_t kBytesPerSample = kWavBytesPerSample;
 
-void put_u32(unsigned char* at, std::uint32_t value) {
+void putU32(unsigned char* at, std::uint32_t value) {
     little_endian::put(at, value);
 }
 
-std::expected<void, std::string> write_u32_at(int fd, std::uint32_t value, off_t offset) {
+std::expected<void, std::string> writeU32At(int fd, std::uint32_t value, off_t offset) {
     unsigned char bytes[4];
-    put_u32(bytes, value);
+    putU32(bytes, value);
     for (;;) {
         const ssize_t n = ::pwrite(fd, bytes, sizeof bytes, offset);
         if (n == static_cast<ssize_t>(sizeof bytes))
@@ -33,7 +33,7 @@ std::expected<void, std::string> write_u32_at(int fd, std::uint32_t value, off_t
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return std::unexpected(os_error_text(errno));
+            return std::unexpected(osErrorText(errno));
         return std::unexpected(std::string("failed to write whole buffer"));
     }
 }
@@ -41,9 +41,9 @@ std::expected<void, std::string> write_u32_at(int fd, std::uint32_t value, off_t
 } // namespace
 
 WavWriter::WavWriter(int fd, TakeFormat format)
-    : fd_(fd), format_(format), dataLimit_(max_wav_data_bytes(format.channels)),
+    : fd_(fd), format_(format), dataLimit_(maxWavDataBytes(format.channels)),
       buffer_(std::make_unique<unsigned char[]>(kWavWriteBufferSize)) {
-    const auto header = wav_header(format);
+    const auto header = wavHeader(format);
     std::memcpy(buffer_.get(), header.data(), header.size());
     buffered_ = header.size();
 }
@@ -51,9 +51,9 @@ WavWriter::WavWriter(int fd, TakeFormat format)
 std::expected<WavWriter, std::string> WavWriter::create(const std::filesystem::path& path,
                                                         TakeFormat format) {
     // A take is a recording of a person: only its owner may read it.
-    auto file = create_exclusive(path, 0600);
+    auto file = createExclusive(path, 0600);
     if (!file)
-        return std::unexpected(os_error_text(file.error()));
+        return std::unexpected(osErrorText(file.error()));
     return start(std::move(*file), format);
 }
 
@@ -63,9 +63,9 @@ WavWriter WavWriter::start(UniqueFd file, TakeFormat format) {
     return WavWriter(file.release(), format);
 }
 
-std::expected<WavWriter, std::string> WavWriter::create_with_data_bytes(const std::filesystem::path& path,
-                                                                        TakeFormat format,
-                                                                        std::uint32_t dataBytes) {
+std::expected<WavWriter, std::string> WavWriter::createWithDataBytes(const std::filesystem::path& path,
+                                                                     TakeFormat format,
+                                                                     std::uint32_t dataBytes) {
     auto writer = create(path, format);
     if (!writer)
         return writer;
@@ -73,7 +73,7 @@ std::expected<WavWriter, std::string> WavWriter::create_with_data_bytes(const st
         return std::unexpected(flushed.error());
     const off_t end = static_cast<off_t>(kWavHeaderSize) + dataBytes;
     if (::ftruncate(writer->fd_, end) != 0 || ::lseek(writer->fd_, end, SEEK_SET) != end)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(osErrorText(errno));
     writer->dataBytes_ = dataBytes;
     writer->fileBytes_ = static_cast<std::uint64_t>(end);
     return writer;
@@ -87,7 +87,7 @@ WavWriter::WavWriter(WavWriter&& other) noexcept
 
 WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
     if (this != &other) {
-        close_best_effort();
+        closeBestEffort();
         fd_ = std::exchange(other.fd_, -1);
         format_ = other.format_;
         dataBytes_ = other.dataBytes_;
@@ -103,7 +103,7 @@ WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
 }
 
 WavWriter::~WavWriter() {
-    close_best_effort();
+    closeBestEffort();
 }
 
 std::expected<void, std::string> WavWriter::flush() {
@@ -114,7 +114,7 @@ std::expected<void, std::string> WavWriter::flush() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            result = std::unexpected(n < 0 ? os_error_text(errno)
+            result = std::unexpected(n < 0 ? osErrorText(errno)
                                            : std::string("failed to write the buffered data"));
             break;
         }
@@ -127,42 +127,42 @@ std::expected<void, std::string> WavWriter::flush() {
     return result;
 }
 
-std::uint32_t WavWriter::frame_bytes() const {
+std::uint32_t WavWriter::frameBytes() const {
     return std::max<std::uint32_t>(1, format_.channels) * kBytesPerSample;
 }
 
-FrameWrite WavWriter::write_frames(std::span<const float> samples) {
+FrameWrite WavWriter::writeFrames(std::span<const float> samples) {
     FrameWrite result;
-    const std::uint32_t frameBytes = frame_bytes();
-    const std::size_t channels = frameBytes / kBytesPerSample;
+    const std::uint32_t bytesPerFrame = frameBytes();
+    const std::size_t channels = bytesPerFrame / kBytesPerSample;
     const std::uint64_t frames = samples.size() / channels;
     std::uint64_t done = 0;
     while (done < frames) {
-        const std::uint64_t roomInTake = (dataLimit_ - dataBytes_) / frameBytes;
+        const std::uint64_t roomInTake = (dataLimit_ - dataBytes_) / bytesPerFrame;
         if (roomInTake == 0) {
             reachedLimit_ = true;
             result.error = "The take has reached the largest size a WAV file can describe.";
             break;
         }
-        if (kWavWriteBufferSize - buffered_ < frameBytes) {
+        if (kWavWriteBufferSize - buffered_ < bytesPerFrame) {
             if (auto flushed = flush(); !flushed) {
                 result.error = flushed.error();
                 break;
             }
             // A short write leaves part of the buffer behind; without room for a frame, give up.
-            if (kWavWriteBufferSize - buffered_ < frameBytes) {
+            if (kWavWriteBufferSize - buffered_ < bytesPerFrame) {
                 result.error = std::string("failed to write the buffered data");
                 break;
             }
         }
-        const std::uint64_t roomInBuffer = (kWavWriteBufferSize - buffered_) / frameBytes;
+        const std::uint64_t roomInBuffer = (kWavWriteBufferSize - buffered_) / bytesPerFrame;
         const std::uint64_t n = std::min({roomInBuffer, roomInTake, frames - done});
         const float* from = samples.data() + done * channels;
         unsigned char* to = buffer_.get() + buffered_;
         for (std::size_t i = 0; i < n * channels; ++i)
-            put_u32(to + i * kBytesPerSample, std::bit_cast<std::uint32_t>(from[i]));
-        buffered_ += static_cast<std::size_t>(n * frameBytes);
-        dataBytes_ += static_cast<std::uint32_t>(n * frameBytes);
+            putU32(to + i * kBytesPerSample, std::bit_cast<std::uint32_t>(from[i]));
+        buffered_ += static_cast<std::size_t>(n * bytesPerFrame);
+        dataBytes_ += static_cast<std::uint32_t>(n * bytesPerFrame);
         done += n;
     }
     result.written = done;
@@ -170,10 +170,10 @@ FrameWrite WavWriter::write_frames(std::span<const float> samples) {
     return result;
 }
 
-std::uint32_t WavWriter::whole_frames_on_disk() const {
+std::uint32_t WavWriter::wholeFramesOnDisk() const {
     if (fileBytes_ < kWavHeaderSize)
         return 0;
-    const std::uint64_t frame = frame_bytes();
+    const std::uint64_t frame = frameBytes();
     const std::uint64_t onDisk = (fileBytes_ - kWavHeaderSize) / frame * frame;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>({onDisk, dataLimit_, dataBytes_}));
 }
@@ -184,26 +184,26 @@ std::expected<void, std::string> WavWriter::checkpoint() {
     auto flushed = flush();
     // The data goes to the disk before the sizes that describe it.
     if (::fdatasync(fd_) != 0 && flushed)
-        flushed = std::unexpected(os_error_text(errno));
+        flushed = std::unexpected(osErrorText(errno));
     // The sizes leave the last whole frame on disk out, so an open take never looks finished: after a
     // crash, start-up recovery can tell it from a finished take and give that frame back. Before the
     // first frame the sizes stay as created, which no finished take has either.
-    const std::uint32_t onDisk = whole_frames_on_disk();
+    const std::uint32_t onDisk = wholeFramesOnDisk();
     if (onDisk == 0)
         return flushed;
-    if (auto sized = write_sizes(onDisk - frame_bytes()); !sized && flushed)
+    if (auto sized = writeSizes(onDisk - frameBytes()); !sized && flushed)
         return sized;
     return flushed;
 }
 
-std::expected<void, std::string> write_wav_sizes(int fd, std::uint32_t dataBytes) {
-    if (auto r = write_u32_at(fd, dataBytes + kWavHeaderBytesAfterRiffSize, wav_layout::kRiffSize); !r)
+std::expected<void, std::string> writeWavSizes(int fd, std::uint32_t dataBytes) {
+    if (auto r = writeU32At(fd, dataBytes + kWavHeaderBytesAfterRiffSize, wav_layout::kRiffSize); !r)
         return r;
-    return write_u32_at(fd, dataBytes, wav_layout::kDataSize);
+    return writeU32At(fd, dataBytes, wav_layout::kDataSize);
 }
 
-std::expected<void, std::string> WavWriter::write_sizes(std::uint32_t dataBytes) {
-    return write_wav_sizes(fd_, dataBytes);
+std::expected<void, std::string> WavWriter::writeSizes(std::uint32_t dataBytes) {
+    return writeWavSizes(fd_, dataBytes);
 }
 
 std::expected<void, std::string> WavWriter::finalize() {
@@ -212,23 +212,23 @@ std::expected<void, std::string> WavWriter::finalize() {
     if (auto flushed = flush(); !flushed) {
         if (fileBytes_ < kWavHeaderSize) {
             // Not even the header reached the disk: there is no WAV to finish.
-            close_best_effort();
+            closeBestEffort();
             return flushed;
         }
         // The disk refuses the rest: the take ends with the whole frames it holds, and the frames
         // that never reached it are counted as lost rather than failing the whole take.
-        const std::uint32_t kept = whole_frames_on_disk();
-        framesLostAtFinish_ = (dataBytes_ - kept) / frame_bytes();
+        const std::uint32_t kept = wholeFramesOnDisk();
+        framesLostAtFinish_ = (dataBytes_ - kept) / frameBytes();
         dataBytes_ = kept;
         buffered_ = 0;
         if (::ftruncate(fd_, static_cast<off_t>(kWavHeaderSize + kept)) != 0) {
-            close_best_effort();
+            closeBestEffort();
             return flushed;
         }
         fileBytes_ = kWavHeaderSize + kept;
     }
     finalized_ = true;
-    std::expected<void, std::string> result = write_sizes(dataBytes_);
+    std::expected<void, std::string> result = writeSizes(dataBytes_);
     if (result && (dataBytes_ / kBytesPerSample) % std::max<std::uint16_t>(1, format_.channels) != 0)
         result = std::unexpected(
             std::string("The number of samples written is not a multiple of the number of channels."));
@@ -236,25 +236,25 @@ std::expected<void, std::string> WavWriter::finalize() {
         result = again;
     // The fingerprint that follows must describe what is on the disk.
     if (::fdatasync(fd_) != 0 && result)
-        result = std::unexpected(os_error_text(errno));
+        result = std::unexpected(osErrorText(errno));
     const int closed = ::close(std::exchange(fd_, -1));
     if (closed != 0 && result)
-        result = std::unexpected(os_error_text(errno));
+        result = std::unexpected(osErrorText(errno));
     return result;
 }
 
-void WavWriter::close_best_effort() noexcept {
+void WavWriter::closeBestEffort() noexcept {
     if (fd_ < 0)
         return;
     if (!finalized_) {
         (void)flush();
         std::uint32_t sizes = dataBytes_;
         if (buffered_ > 0 && fileBytes_ >= kWavHeaderSize) {
-            sizes = whole_frames_on_disk();
+            sizes = wholeFramesOnDisk();
             (void)::ftruncate(fd_, static_cast<off_t>(kWavHeaderSize + sizes));
         }
         if (fileBytes_ >= kWavHeaderSize)
-            (void)write_sizes(sizes);
+            (void)writeSizes(sizes);
         finalized_ = true;
     }
     ::close(fd_);

@@ -16,7 +16,7 @@ namespace cantora {
 inline constexpr std::size_t kWavWriteBufferSize = 8192;
 
 // Rewrites a take file's two size fields (RIFF and data) for `dataBytes` of samples.
-std::expected<void, std::string> write_wav_sizes(int fd, std::uint32_t dataBytes);
+std::expected<void, std::string> writeWavSizes(int fd, std::uint32_t dataBytes);
 
 // The outcome of appending frames: how many were kept and how many were lost, and why.
 struct FrameWrite {
@@ -41,7 +41,7 @@ class WavWriter {
     // As `create`, but the data size starts at `dataBytes` with the samples left as a sparse hole.
     // Lets tests reach the 32-bit size limit without writing gigabytes.
     static std::expected<WavWriter, std::string>
-    create_with_data_bytes(const std::filesystem::path& path, TakeFormat format, std::uint32_t dataBytes);
+    createWithDataBytes(const std::filesystem::path& path, TakeFormat format, std::uint32_t dataBytes);
 
     WavWriter(WavWriter&& other) noexcept;
     WavWriter& operator=(WavWriter&& other) noexcept;
@@ -52,7 +52,7 @@ class WavWriter {
     // Appends the whole frames of interleaved samples (a trailing partial frame is ignored). Frames
     // that cannot be buffered because the buffer cannot be emptied into the file, or because the take
     // has reached the size limit, are dropped whole and counted, so channel order never shifts.
-    FrameWrite write_frames(std::span<const float> samples);
+    FrameWrite writeFrames(std::span<const float> samples);
 
     // Empties the buffer, syncs the data to the disk and writes size fields that describe the whole
     // frames on disk but the last, so the file reads as a valid WAV if the process ends before
@@ -61,21 +61,21 @@ class WavWriter {
 
     // Flushes, writes the size fields, syncs and closes the file. The file is closed whatever happens.
     // When the disk refuses the last buffered frames, the take ends with the whole frames on disk and
-    // the refused ones are counted (frames_lost_at_finish); it fails only when no valid file results.
+    // the refused ones are counted (framesLostAtFinish); it fails only when no valid file results.
     std::expected<void, std::string> finalize();
-    std::uint64_t frames_lost_at_finish() const { return framesLostAtFinish_; }
+    std::uint64_t framesLostAtFinish() const { return framesLostAtFinish_; }
 
-    std::uint32_t data_bytes_written() const { return dataBytes_; }
-    std::uint32_t frame_bytes() const;
-    bool reached_size_limit() const { return reachedLimit_; }
+    std::uint32_t dataBytesWritten() const { return dataBytes_; }
+    std::uint32_t frameBytes() const;
+    bool reachedSizeLimit() const { return reachedLimit_; }
     TakeFormat format() const { return format_; }
 
   private:
     WavWriter(int fd, TakeFormat format);
     std::expected<void, std::string> flush();
-    std::expected<void, std::string> write_sizes(std::uint32_t dataBytes);
-    std::uint32_t whole_frames_on_disk() const;
-    void close_best_effort() noexcept;
+    std::expected<void, std::string> writeSizes(std::uint32_t dataBytes);
+    std::uint32_t wholeFramesOnDisk() const;
+    void closeBestEffort() noexcept;
 
     int fd_ = -1;
     TakeFormat format_{};

@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "cantora-bench-archive";
     fs::create_directories(work / "downloads");
     const fs::path take = work / "cantora-take-bench.wav";
-    write_random_file(take, kFileBytes);
-    const auto fingerprint = cantora::sha256_file_hex(take); // also brings the take into the page cache
+    writeRandomFile(take, kFileBytes);
+    const auto fingerprint = cantora::sha256FileHex(take); // also brings the take into the page cache
     if (!fingerprint) {
-        std::fprintf(stderr, "%s\n", cantora::error_text(fingerprint.error()).c_str());
+        std::fprintf(stderr, "%s\n", cantora::errorText(fingerprint.error()).c_str());
         return 1;
     }
     cantora::testing::MapTakes known;
@@ -41,21 +41,21 @@ int main(int argc, char** argv) {
         fs::remove(copy);
     };
 
-    const double package = best_seconds(
+    const double package = bestSeconds(
         [&] {
             const auto written = cantora::archive::writePackage(request, known, work / "downloads",
                                                                 std::chrono::system_clock::now());
             if (!written)
-                std::fprintf(stderr, "package failed: %s\n", cantora::error_text(written.error()).c_str());
+                std::fprintf(stderr, "package failed: %s\n", cantora::errorText(written.error()).c_str());
         },
         removeOutputs);
-    const double cpSha = best_seconds(
-        [&] { run_tool("cp " + quoted(take) + " " + quoted(copy) + " && sha256sum " + quoted(copy)); },
+    const double cpSha = bestSeconds(
+        [&] { runTool("cp " + quoted(take) + " " + quoted(copy) + " && sha256sum " + quoted(copy)); },
         removeOutputs);
-    const double cpSyncSha = best_seconds(
+    const double cpSyncSha = bestSeconds(
         [&] {
-            run_tool("cp " + quoted(take) + " " + quoted(copy) + " && sync " + quoted(copy) +
-                     " && sha256sum " + quoted(copy));
+            runTool("cp " + quoted(take) + " " + quoted(copy) + " && sync " + quoted(copy) +
+                    " && sha256sum " + quoted(copy));
         },
         removeOutputs);
     fs::remove_all(work);

@@ -17,7 +17,7 @@
 namespace cantora::bench {
 
 // Writes `bytes` (a multiple of 1 MiB) of reproducible random data; nothing compresses or dedupes it.
-inline void write_random_file(const std::filesystem::path& file, std::uintmax_t bytes) {
+inline void writeRandomFile(const std::filesystem::path& file, std::uintmax_t bytes) {
     std::ofstream out(file, std::ios::binary);
     std::mt19937_64 random(42);
     std::vector<std::uint64_t> block(1 << 17); // 1 MiB
@@ -30,7 +30,7 @@ inline void write_random_file(const std::filesystem::path& file, std::uintmax_t 
 }
 
 // The best of `rounds` runs in seconds; `clean` runs after each round, outside the timing.
-inline double best_seconds(
+inline double bestSeconds(
     const std::function<void()>& run, const std::function<void()>& clean = [] {}, int rounds = 3) {
     double best = 1e30;
     for (int i = 0; i < rounds; ++i) {
@@ -44,7 +44,7 @@ inline double best_seconds(
 }
 
 // Runs a shell command with its output discarded; says so on standard error when it fails.
-inline void run_tool(const std::string& command) {
+inline void runTool(const std::string& command) {
     if (std::system((command + " >/dev/null").c_str()) != 0)
         std::fprintf(stderr, "failed: %s\n", command.c_str());
 }

@@ -1,4 +1,4 @@
-// Fingerprint throughput: sha256_file_hex against `openssl dgst -sha256` and `sha256sum` on the same
+// Fingerprint throughput: sha256FileHex against `openssl dgst -sha256` and `sha256sum` on the same
 // 1 GiB file, read from the page cache. Prints figures; asserts nothing. The file is deleted afterwards.
 #include "audio/sha256_file.hpp"
 #include "bench_support.hpp"
@@ -19,16 +19,16 @@ int main(int argc, char** argv) {
     const std::filesystem::path file =
         argc > 1 ? std::filesystem::path(argv[1])
                  : std::filesystem::temp_directory_path() / "cantora-bench-1gib.bin";
-    write_random_file(file, kFileBytes);
+    writeRandomFile(file, kFileBytes);
     const std::string quotedFile = quoted(file);
-    run_tool("cat " + quotedFile); // into the page cache, so every contender reads memory
+    runTool("cat " + quotedFile); // into the page cache, so every contender reads memory
 
-    const double ours = best_seconds([&] {
-        if (!cantora::sha256_file_hex(file))
+    const double ours = bestSeconds([&] {
+        if (!cantora::sha256FileHex(file))
             std::fprintf(stderr, "sha256_file_hex failed\n");
     });
-    const double openssl = best_seconds([&] { run_tool("openssl dgst -sha256 " + quotedFile); });
-    const double sha256sum = best_seconds([&] { run_tool("sha256sum " + quotedFile); });
+    const double openssl = bestSeconds([&] { runTool("openssl dgst -sha256 " + quotedFile); });
+    const double sha256sum = bestSeconds([&] { runTool("sha256sum " + quotedFile); });
     std::filesystem::remove(file);
 
     const double mib = static_cast<double>(kFileBytes) / (1 << 20);

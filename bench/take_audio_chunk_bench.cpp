@@ -30,7 +30,7 @@ int main() {
             const auto s = static_cast<float>(
                 0.3 * std::sin(2 * std::numbers::pi * 220.0 * static_cast<double>(i) / 48000.0));
             const float frame[2] = {s, -s};
-            (void)writer->write_frames(frame);
+            (void)writer->writeFrames(frame);
         }
         (void)writer->finalize();
     }
@@ -46,7 +46,7 @@ int main() {
         slowest =
             std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (!answer) {
-            std::fprintf(stderr, "%s\n", cantora::error_text(answer.error()).c_str());
+            std::fprintf(stderr, "%s\n", cantora::errorText(answer.error()).c_str());
             break;
         }
         ++calls;

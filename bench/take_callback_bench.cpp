@@ -19,7 +19,7 @@ constexpr int kBufferFrames = 960; // 20 ms
 constexpr int kSeconds = 120;
 
 template <typename Sample>
-double microseconds_per_audio_second(const std::filesystem::path& file, const std::vector<Sample>& buffer) {
+double microsecondsPerAudioSecond(const std::filesystem::path& file, const std::vector<Sample>& buffer) {
     // A ring as long as the whole run, so the figure is the callback's own cost, never a full ring.
     cantora::RunningTake take(std::move(*cantora::WavWriter::create(file, {kChannels, kRate})),
                               {.ringSeconds = kSeconds + 1.0});
@@ -45,8 +45,8 @@ int main() {
         shorts[i] = static_cast<std::int16_t>(floats[i] * 32767);
     }
     std::filesystem::remove(file);
-    const double f32 = microseconds_per_audio_second(file, floats);
-    const double i16 = microseconds_per_audio_second(file, shorts);
+    const double f32 = microsecondsPerAudioSecond(file, floats);
+    const double i16 = microsecondsPerAudioSecond(file, shorts);
     std::printf("Data callback, 48 kHz stereo in 20 ms buffers, %d s of audio written to %s\n", kSeconds,
                 file.parent_path().c_str());
     std::printf("  F32 source: %8.1f us per second of audio (%.3f %% of a core)\n", f32, f32 / 1e4);

@@ -1,7 +1,7 @@
 // The running take under load: 60 s (or argv[1] seconds) of 48 kHz stereo handed to the take in 20 ms
 // buffers at the pace a capture thread would, while busy processes keep every core loaded. Prints the
 // frames dropped and the CPU this process spent per second of audio; then the cost of one
-// native_recording_status call (answer encoded as the bridge sends it). Asserts nothing. The take file
+// nativeRecordingStatus call (answer encoded as the bridge sends it). Asserts nothing. The take file
 // is deleted afterwards.
 #include "audio/running_take.hpp"
 #include "audio/studio_state.hpp"
@@ -26,7 +26,7 @@ constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 constexpr int kBufferFrames = 960; // 20 ms
 
-double cpu_seconds() {
+double cpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -34,7 +34,7 @@ double cpu_seconds() {
 }
 
 // One busy process per core, started before this process has threads of its own.
-std::vector<pid_t> load_every_core() {
+std::vector<pid_t> loadEveryCore() {
     std::vector<pid_t> loaders;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < cores; ++i) {
@@ -61,14 +61,14 @@ int main(int argc, char** argv) {
         buffer[i] =
             static_cast<float>(0.5 * std::sin(static_cast<double>(i / 2) * 2 * 3.14159265 * 440 / kRate));
 
-    const std::vector<pid_t> loaders = load_every_core();
+    const std::vector<pid_t> loaders = loadEveryCore();
     auto writer = cantora::WavWriter::create(file, {kChannels, kRate});
     if (!writer) {
         std::fprintf(stderr, "cannot create %s: %s\n", file.c_str(), writer.error().c_str());
         return 1;
     }
     auto take = std::make_shared<cantora::RunningTake>(std::move(*writer));
-    const double cpuBefore = cpu_seconds();
+    const double cpuBefore = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int buffers = seconds * kRate / kBufferFrames;
     for (int i = 0; i < buffers; ++i) {
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         take->push(std::span<const float>(buffer));
     }
     const auto finished = take->finish();
-    const double cpu = cpu_seconds() - cpuBefore;
+    const double cpu = cpuSeconds() - cpuBefore;
     for (pid_t pid : loaders) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     std::size_t bytes = 0;
     const auto statusStart = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalls; ++i)
-        bytes += cantora::native_recording_status(state).dump().size();
+        bytes += cantora::nativeRecordingStatus(state).dump().size();
     const double perCall =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - statusStart).count() /
         kCalls;

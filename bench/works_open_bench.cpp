@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     const auto id = works::createWork(root, "Bench Work", 1'800'000'000);
     if (!id) {
-        std::fprintf(stderr, "%s\n", id.error().c_str());
+        std::fprintf(stderr, "%s\n", errorText(id.error()).c_str());
         return 1;
     }
     // The takes as recorded: 48 kHz stereo 32-bit float, random samples, each fingerprinted.
@@ -61,20 +61,20 @@ int main(int argc, char** argv) {
         for (int i = 0; i < takeCount; ++i) {
             const auto name = "cantora-take-" + std::to_string(1'800'000'000 + i) + ".wav";
             const auto file = root / *id / name;
-            bench::write_random_file(file, (dataBytes + 1048575) / 1048576 * 1048576);
-            const auto header = wav_header(TakeFormat{2, 48000});
+            bench::writeRandomFile(file, (dataBytes + 1048575) / 1048576 * 1048576);
+            const auto header = wavHeader(TakeFormat{2, 48000});
             {
                 const UniqueFd fd(::open(file.c_str(), O_WRONLY));
                 (void)::pwrite(fd.get(), header.data(), header.size(), 0);
-                (void)write_wav_sizes(fd.get(), static_cast<std::uint32_t>(std::min<std::uintmax_t>(
-                                                    dataBytes, max_wav_data_bytes(2))));
+                (void)writeWavSizes(fd.get(), static_cast<std::uint32_t>(
+                                                  std::min<std::uintmax_t>(dataBytes, maxWavDataBytes(2))));
             }
             works::WorkTake take{.fileName = name,
                                  .recordedAt = works::isoUtc(1'800'000'000 + i),
                                  .seconds = 60.0 * minutes,
                                  .sampleRate = 48000,
                                  .channels = 2,
-                                 .sha256 = *sha256_file_hex(file),
+                                 .sha256 = *sha256FileHex(file),
                                  .bytes = std::filesystem::file_size(file)};
             (void)writer.addTake(take);
         }

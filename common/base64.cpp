@@ -19,7 +19,7 @@ constexpr std::array<std::int8_t, 256> kValues = [] {
 
 } // namespace
 
-std::string base64_encode(const void* data, std::size_t size) {
+std::string base64Encode(const void* data, std::size_t size) {
     std::string out(4 * ((size + 2) / 3) + 1, '\0');
     const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                         static_cast<const unsigned char*>(data), static_cast<int>(size));
@@ -27,7 +27,7 @@ std::string base64_encode(const void* data, std::size_t size) {
     return out;
 }
 
-std::optional<std::string> base64_decode(std::string_view text) {
+std::optional<std::string> base64Decode(std::string_view text) {
     if (text.size() % 4 != 0)
         return std::nullopt;
     std::size_t padding = 0;

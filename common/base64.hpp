@@ -9,10 +9,10 @@
 namespace cantora {
 
 // The bytes as base64 text, padded to a multiple of four.
-std::string base64_encode(const void* data, std::size_t size);
+std::string base64Encode(const void* data, std::size_t size);
 
 // Decodes standard base64 ("=" padding required to a multiple of four). Anything else, white space
 // included, is no base64 and gives nothing.
-std::optional<std::string> base64_decode(std::string_view text);
+std::optional<std::string> base64Decode(std::string_view text);
 
 } // namespace cantora

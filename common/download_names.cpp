@@ -34,7 +34,7 @@ std::string_view prefixWithin(std::string_view text, std::size_t limit) noexcept
     std::size_t end = 0;
     while (end < text.size()) {
         const std::size_t length =
-            std::min(utf8::lead_length(static_cast<unsigned char>(text[end])), text.size() - end);
+            std::min(utf8::leadLength(static_cast<unsigned char>(text[end])), text.size() - end);
         if (end + length > limit)
             break;
         end += length;
@@ -67,7 +67,7 @@ std::string safeFileName(std::string_view suggested) {
     name.reserve(base.size());
     for (std::size_t i = 0; i < base.size();) {
         const std::size_t length =
-            std::min(utf8::lead_length(static_cast<unsigned char>(base[i])), base.size() - i);
+            std::min(utf8::leadLength(static_cast<unsigned char>(base[i])), base.size() - i);
         const std::string_view sequence = base.substr(i, length);
         if (!isUnwanted(sequence))
             name += sequence;
@@ -99,12 +99,12 @@ std::expected<std::filesystem::path, std::string> claimDownloadPath(const std::f
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        return std::unexpected(os_error_text(ec.value()));
+        return std::unexpected(osErrorText(ec.value()));
 
     const std::string name = safeFileName(suggested);
     // No limit worth having: the folder runs out of room long before the numbers do.
-    auto claimed = create_first_free([&](unsigned n) { return folder / numberedName(name, n); },
-                                     std::numeric_limits<unsigned>::max(), 0644);
+    auto claimed = createFirstFree([&](unsigned n) { return folder / numberedName(name, n); },
+                                   std::numeric_limits<unsigned>::max(), 0644);
     if (!claimed)
         return std::unexpected(claimed.error());
     return std::move(claimed->path);

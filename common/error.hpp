@@ -4,7 +4,7 @@
 #include <utility>
 
 // The native side's errors: a kind, what it concerns, and the cause below it. Modules hand these
-// upwards (std::expected<T, Error>); a command turns one into its text with error_text, the one place
+// upwards (std::expected<T, Error>); a command turns one into its text with errorText, the one place
 // that knows the texts.
 namespace cantora {
 
@@ -67,6 +67,73 @@ enum class ErrorKind {
     ChunkBadMaxSamples, // subject: the largest count allowed
     ChunkUnknownTake,
     ChunkTakeUnreadable,
+
+    // The sound server and its devices (cause: the server's description of its error code).
+    AudioBackend,
+    AudioServerSilent, // subject: the seconds it was given
+    AudioDeviceGone,
+    AudioStreamDeviceGone,
+    AudioStreamTypeUnsupported,
+    AudioStreamConfigUnsupported,
+    // Listing the capture devices (cause: the layer's text).
+    AudioInputsUnlisted,
+
+    // A command's arguments (subject: the command; cause: the argument at fault, when one is named).
+    CommandArguments,
+    // Printing the page into a PDF.
+    PdfNoPage,
+    // A file the page sends ahead for a package, piece by piece.
+    PackagePieceNotBase64,
+    PackagePieceUnkept,
+    // A take the package names (subject: the take's file name).
+    PackageTakeMissing,
+
+    // A work and its files (subject: the work's folder, file or take concerned; cause: what failed
+    // below).
+    WorkNotOpen,
+    WorkUnknown,
+    WorkOpenElsewhere,
+    WorkFolderGone,
+    WorkNotSaved,
+    WorkRecordNotSaved,
+    WorkFileUnwritten,
+    WorkTakeUnknown,
+    WorkTakeForeign, // subject: the page's identifier of the take
+    WorksFolderUnmade,
+    WorkUnmadeIn,
+    WorkUnmade,
+    WorkNotRenamed,
+    WorkNotTrashed,
+    WorkFolderNotShown,
+    WorkNotRemembered,
+    WorkScoreNotBase64,
+    // Problems found when a work is opened (subject: the name its unreadable file is kept under).
+    WorkRecordSetAside,
+    WorkRecordLeft,
+    WorkStateSetAside,
+    WorkStateLeft,
+    // A work's record that takes cannot be merged into.
+    RecordNotObject,
+    RecordNoGraph,
+    RecordNoRootDataset,
+
+    // A take file of a work (subject: its file name).
+    TakeNotATake,
+    TakeUnreadable,
+    TakeUnmoved,
+    TakeChangedInMove, // cause: where the moved bytes are kept
+
+    // Importing a recording into a work (subject: the file's name).
+    ImportNothingChosen,
+    ImportUnreadable,
+    ImportNotAFile,
+    ImportNotAudio,
+    ImportCutShort,
+    ImportNoRoom, // cause: the file's size in bytes
+    ImportNotCopied,
+    ImportChanged,
+    ImportCancelled,
+    ImportTakeLost,
 };
 
 struct Error {
@@ -79,6 +146,6 @@ struct Error {
 };
 
 // The error's text, as the page and the performer read it.
-std::string error_text(const Error& error);
+std::string errorText(const Error& error);
 
 } // namespace cantora

@@ -7,7 +7,7 @@
 
 namespace cantora {
 
-std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path, mode_t mode) {
+std::expected<UniqueFd, int> createExclusive(const std::filesystem::path& path, mode_t mode) {
     UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!file)
         return std::unexpected(errno);
@@ -15,8 +15,8 @@ std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path,
 }
 
 std::expected<std::filesystem::path, std::string>
-claim_first_free(const std::function<std::filesystem::path(unsigned)>& candidate, unsigned attempts,
-                 const std::function<int(const std::filesystem::path&)>& claim) {
+claimFirstFree(const std::function<std::filesystem::path(unsigned)>& candidate, unsigned attempts,
+               const std::function<int(const std::filesystem::path&)>& claim) {
     int error = EEXIST;
     for (unsigned n = 0; n < attempts; ++n) {
         std::filesystem::path path = candidate(n);
@@ -26,15 +26,15 @@ claim_first_free(const std::function<std::filesystem::path(unsigned)>& candidate
         if (error != EEXIST)
             break;
     }
-    return std::unexpected(os_error_text(error));
+    return std::unexpected(osErrorText(error));
 }
 
 std::expected<CreatedFile, std::string>
-create_first_free(const std::function<std::filesystem::path(unsigned)>& candidate, unsigned attempts,
-                  mode_t mode) {
+createFirstFree(const std::function<std::filesystem::path(unsigned)>& candidate, unsigned attempts,
+                mode_t mode) {
     UniqueFd file;
-    auto path = claim_first_free(candidate, attempts, [&](const std::filesystem::path& name) {
-        auto created = create_exclusive(name, mode);
+    auto path = claimFirstFree(candidate, attempts, [&](const std::filesystem::path& name) {
+        auto created = createExclusive(name, mode);
         if (!created)
             return created.error();
         file = std::move(*created);

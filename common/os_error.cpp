@@ -4,7 +4,7 @@
 
 namespace cantora {
 
-std::string os_error_text(int code) {
+std::string osErrorText(int code) {
     char buffer[256];
     // GNU strerror_r may return a static string instead of filling the buffer; it is thread-safe either way.
     const char* message = strerror_r(code, buffer, sizeof buffer);

@@ -28,11 +28,11 @@ std::array<unsigned char, kSha256Bytes> Sha256::finish() {
     return digest;
 }
 
-std::string Sha256::finish_hex() {
-    return lowercase_hex(finish());
+std::string Sha256::finishHex() {
+    return lowercaseHex(finish());
 }
 
-std::string lowercase_hex(std::span<const unsigned char> bytes) {
+std::string lowercaseHex(std::span<const unsigned char> bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(2 * bytes.size());

@@ -25,7 +25,7 @@ class Sha256 {
     void update(const void* data, std::size_t size);
     // Finishes the digest: the 32 bytes, or as 64 lowercase hexadecimal characters.
     std::array<unsigned char, kSha256Bytes> finish();
-    std::string finish_hex();
+    std::string finishHex();
 
   private:
     struct ContextFree {
@@ -35,6 +35,6 @@ class Sha256 {
 };
 
 // Bytes as lowercase hexadecimal, two characters each.
-std::string lowercase_hex(std::span<const unsigned char> bytes);
+std::string lowercaseHex(std::span<const unsigned char> bytes);
 
 } // namespace cantora

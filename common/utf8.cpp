@@ -42,7 +42,7 @@ Sequence next(std::string_view text) noexcept {
     return {true, length, codePoint};
 }
 
-bool is_valid(std::string_view text) noexcept {
+bool isValid(std::string_view text) noexcept {
     while (!text.empty()) {
         const Sequence sequence = next(text);
         if (!sequence.valid)
@@ -66,7 +66,7 @@ std::string lossy(std::string_view bytes) {
     return out;
 }
 
-std::size_t lead_length(unsigned char lead) noexcept {
+std::size_t leadLength(unsigned char lead) noexcept {
     if (lead >= 0xF0 && lead <= 0xF4)
         return 4;
     if (lead >= 0xE0 && lead <= 0xEF)

@@ -20,13 +20,13 @@ struct Sequence {
 // prefix, so a truncated sequence counts as one error, as the Unicode standard recommends.
 Sequence next(std::string_view text) noexcept;
 
-bool is_valid(std::string_view text) noexcept;
+bool isValid(std::string_view text) noexcept;
 
 // `bytes` as valid UTF-8: every ill-formed sequence becomes U+FFFD.
 std::string lossy(std::string_view bytes);
 
 // The length a sequence led by `lead` claims: 2 to 4 for a lead byte, otherwise 1. For splitting text
 // into pieces without judging them.
-std::size_t lead_length(unsigned char lead) noexcept;
+std::size_t leadLength(unsigned char lead) noexcept;
 
 } // namespace cantora::utf8

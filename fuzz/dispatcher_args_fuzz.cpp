@@ -20,7 +20,7 @@ cantora::CommandRegistry standIns() {
     r.add("list_audio_inputs", Lane::Serial,
           [](const CommandArgs&) -> CommandOutcome { return nlohmann::ordered_json::array(); });
     r.add("start_native_recording", Lane::Serial, [](const CommandArgs& args) -> CommandOutcome {
-        auto deviceName = args.optional_string("deviceName");
+        auto deviceName = args.optionalString("deviceName");
         if (!deviceName)
             return std::unexpected(deviceName.error());
         // Device names come back as the answer: bytes that are not UTF-8 must be replaced, not fatal.

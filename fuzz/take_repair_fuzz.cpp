@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t fileSize = 0;
     std::memcpy(&fileSize, data, sizeof fileSize);
     const std::span<const unsigned char> header(data + 8, size - 8);
-    const auto plan = cantora::plan_take_repair(header, fileSize);
+    const auto plan = cantora::planTakeRepair(header, fileSize);
     if (!plan)
         return 0;
     const std::uint64_t frameBytes =

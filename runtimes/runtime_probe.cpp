@@ -114,7 +114,7 @@ bool findOnPath(std::string_view name) {
     return findOnSearchPath(pathVariable(), name, kHostRule);
 }
 
-CpuAiRuntimes check_cpu_ai_runtimes() {
+CpuAiRuntimes checkCpuAiRuntimes() {
     CpuAiRuntimes found{};
     found.basicPitchAvailable = findFirst("basic-pitch", "basicpitch");
     found.openFretAvailable = findOnPath("open-fret");
@@ -124,7 +124,7 @@ CpuAiRuntimes check_cpu_ai_runtimes() {
     return found;
 }
 
-nlohmann::ordered_json to_json(const CpuAiRuntimes& runtimes) {
+nlohmann::ordered_json toJson(const CpuAiRuntimes& runtimes) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["basicPitchAvailable"] = runtimes.basicPitchAvailable;
     json["openFretAvailable"] = runtimes.openFretAvailable;

@@ -19,10 +19,10 @@ struct CpuAiRuntimes {
 };
 
 // Probes PATH afresh on every call; a tool's second name is tried only when its first is absent.
-CpuAiRuntimes check_cpu_ai_runtimes();
+CpuAiRuntimes checkCpuAiRuntimes();
 
 // The five members in declaration order.
-nlohmann::ordered_json to_json(const CpuAiRuntimes&);
+nlohmann::ordered_json toJson(const CpuAiRuntimes&);
 
 // True when some PATH entry holds `name` as a non-directory (links followed; no executable bit check).
 bool findOnPath(std::string_view name);

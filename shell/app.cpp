@@ -23,7 +23,7 @@ int run(const LaunchOptions& options) {
     static StudioState state;
     // Takes an earlier run left unfinished, in the temporary folder or in a work, are repaired before
     // the page can ask for them.
-    recover_takes_at_start(state, takeRecoveryFolders());
+    recoverTakesAtStart(state, takeRecoveryFolders());
     // What a package export killed midway left in the download folder goes, beside the start-up.
     const std::jthread tidy{[] { archive::removeLeftoverBuildingFolders(downloadFolder()); }};
     WorkReports reports{[](std::string event, std::string detailJson) {
@@ -55,7 +55,7 @@ int run(const LaunchOptions& options) {
 
     // The main window has closed. Work that must finish before the process ends (a take still
     // recording) runs here, after every command's worker has ended.
-    finish_running_take(state);
+    finishRunningTake(state);
     works->session.close();
 
     return 0;

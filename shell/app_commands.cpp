@@ -35,19 +35,19 @@ CommandOutcome stagePackageFile(archive::StagedUploads& uploads, const CommandAr
     const auto piece = object->find("base64");
     if (piece == object->end() || !piece->is_string() ||
         (upload != object->end() && !upload->is_null() && !upload->is_string()))
-        return std::unexpected(std::string{"Invalid arguments for stage_package_file"});
-    auto bytes = base64_decode(piece->get_ref<const std::string&>());
+        return std::unexpected(errorText(Error{ErrorKind::CommandArguments, "stage_package_file"}));
+    auto bytes = base64Decode(piece->get_ref<const std::string&>());
     if (!bytes)
-        return std::unexpected(std::string{"The piece is not base64"});
+        return std::unexpected(errorText(Error{ErrorKind::PackagePieceNotBase64}));
     auto id = uploads.append(upload == object->end() || upload->is_null() ? "" : upload->get<std::string>(),
                              *bytes);
     if (!id)
-        return std::unexpected("Could not keep the file for the archive package: " + id.error());
+        return std::unexpected(errorText(Error{ErrorKind::PackagePieceUnkept, {}, id.error()}));
     return nlohmann::ordered_json{{"upload", *id}};
 }
 
 CommandOutcome cancelWork(WorkReports& reports, const CommandArgs& args) {
-    auto work = args.optional_string("work");
+    auto work = args.optionalString("work");
     if (!work)
         return std::unexpected(std::move(work.error()));
     return nlohmann::ordered_json(work->has_value() && reports.cancel(**work));
@@ -71,7 +71,7 @@ std::expected<std::filesystem::path, std::string> claimPrivatePdfPath() {
 // replacing a file, or with {"toPage": true} into a private file whose bytes go back to the page
 // (for a package); answers the file's path at once, the page hears the end from the host.
 CommandOutcome printPageToPdf(const PagePdfPrinter& printer, const CommandArgs& args) {
-    auto fileName = args.optional_string("fileName");
+    auto fileName = args.optionalString("fileName");
     if (!fileName)
         return std::unexpected(std::move(fileName.error()));
     auto object = args.object("toPage");
@@ -79,10 +79,10 @@ CommandOutcome printPageToPdf(const PagePdfPrinter& printer, const CommandArgs& 
         return std::unexpected(std::move(object.error()));
     const auto toPageArg = object->find("toPage");
     if (toPageArg != object->end() && !toPageArg->is_boolean() && !toPageArg->is_null())
-        return std::unexpected(std::string{"Invalid arguments for print_page_to_pdf"});
+        return std::unexpected(errorText(Error{ErrorKind::CommandArguments, "print_page_to_pdf"}));
     const bool toPage = toPageArg != object->end() && toPageArg->is_boolean() && toPageArg->get<bool>();
     if (!printer.print)
-        return std::unexpected(std::string{"there is no page to print"});
+        return std::unexpected(errorText(Error{ErrorKind::PdfNoPage}));
     auto target = toPage ? claimPrivatePdfPath()
                          : downloads::claimDownloadPath(downloadFolder(), fileName->value_or("score.pdf"));
     if (!target)
@@ -110,18 +110,18 @@ CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports,
                                     std::shared_ptr<PagePdfPrinter> pdfPrinter) {
     CommandRegistry registry;
     auto audioHost = std::make_shared<PulseAudioHost>();
-    auto uploads = std::make_shared<archive::StagedUploads>(take_folder().value_or("/tmp"));
+    auto uploads = std::make_shared<archive::StagedUploads>(takeFolder().value_or("/tmp"));
     addWorkCommands(registry, std::move(works), audioHost, state, reports, uploads);
     using Args = const CommandArgs&;
     // The sound server's waits and the recording's start and stop: one after another.
     registry.add("list_audio_inputs", Lane::Serial,
-                 [audioHost](Args) { return list_audio_inputs_command(*audioHost); });
+                 [audioHost](Args) { return listAudioInputsCommand(*audioHost); });
     // Counters and lists in memory: answered at once.
     registry.add("native_recording_status", Lane::Main,
-                 [&state](Args) { return native_recording_status_command(state); });
-    registry.add("recovered_takes", Lane::Main, [&state](Args) { return recovered_takes_command(state); });
+                 [&state](Args) { return nativeRecordingStatusCommand(state); });
+    registry.add("recovered_takes", Lane::Main, [&state](Args) { return recoveredTakesCommand(state); });
     registry.add("check_cpu_ai_runtimes", Lane::Main,
-                 [](Args) -> CommandOutcome { return runtimes::to_json(runtimes::check_cpu_ai_runtimes()); });
+                 [](Args) -> CommandOutcome { return runtimes::toJson(runtimes::checkCpuAiRuntimes()); });
     // {"work": "package"}: asks that running work to stop; answers whether any ran.
     registry.add("cancel_work", Lane::Main, [&reports](Args args) { return cancelWork(reports, args); });
     // Long reads and writes of files, each beside the others.
@@ -138,7 +138,7 @@ CommandRegistry makeCommandRegistry(StudioState& state, WorkReports& reports,
                          *reader = std::make_unique<TakeAudioReader>(state.takes);
                      auto answer = (*reader)->chunks.handle(*object);
                      if (!answer)
-                         return std::unexpected(error_text(answer.error()));
+                         return std::unexpected(errorText(answer.error()));
                      return std::move(*answer);
                  });
     // The web view prints on the main loop.

@@ -12,16 +12,16 @@ std::optional<KnownTake> RegistryTakes::find(std::string_view identifier) const 
         // Still running, or a take that failed to finish: nothing to hold a copy to.
         if (take->origin != TakeOrigin::Recovered)
             return std::nullopt;
-        auto fingerprint = sha256_file_hex(take->path);
+        auto fingerprint = sha256FileHex(take->path);
         if (!fingerprint)
             return std::nullopt;
-        registry_.set_fingerprint(take->id, *fingerprint);
+        registry_.setFingerprint(take->id, *fingerprint);
         take->sha256 = std::move(*fingerprint);
     }
     return take;
 }
 
-std::optional<std::filesystem::path> RegistryTakes::path_of(std::string_view identifier) const {
+std::optional<std::filesystem::path> RegistryTakes::pathOf(std::string_view identifier) const {
     const auto take = registry_.find(std::string(identifier));
     if (!take || (take->sha256.empty() && take->origin != TakeOrigin::Recovered))
         return std::nullopt;

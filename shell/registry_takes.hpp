@@ -11,7 +11,7 @@ namespace cantora::shell {
 class RegistryTakes final : public KnownTakes {
   public:
     explicit RegistryTakes(TakeRegistry& registry) : registry_(registry) {}
-    std::optional<std::filesystem::path> path_of(std::string_view identifier) const override;
+    std::optional<std::filesystem::path> pathOf(std::string_view identifier) const override;
     std::optional<KnownTake> find(std::string_view identifier) const override;
 
   private:

@@ -44,7 +44,7 @@ std::string vocabularyBase() {
 }
 
 std::string badArgument(std::string_view command, std::string_view name) {
-    return "Invalid arguments for " + std::string{command} + ": " + std::string{name};
+    return errorText(Error{ErrorKind::CommandArguments, std::string{command}, std::string{name}});
 }
 
 // The argument object of a work command, with its workId checked against the open work.
@@ -55,13 +55,13 @@ std::expected<nlohmann::json, std::string> workArgs(WorksContext& ctx, Args args
     if (!object->is_object() || !object->contains("workId") || !(*object)["workId"].is_string())
         return std::unexpected(badArgument(command, "workId"));
     if (auto open = ctx.session.require((*object)["workId"].get<std::string>()); !open)
-        return std::unexpected(open.error());
+        return std::unexpected(errorText(open.error()));
     return object;
 }
 
 Json takeJson(StudioState& state, const std::filesystem::path& folder, const works::TakeWithFixity& entry) {
     const works::WorkTake& take = entry.take;
-    const std::string takeId = state.takes.add_finished(folder / take.fileName, take.seconds, take.sha256);
+    const std::string takeId = state.takes.addFinished(folder / take.fileName, take.seconds, take.sha256);
     // The take as the work's state keeps it, with its identifier for the page and its fixity.
     Json json{{"takeId", takeId}};
     json.update(works::toJson(take));
@@ -78,15 +78,16 @@ Json takesJson(WorksContext& ctx, StudioState& state) {
 }
 
 std::filesystem::path tempFolder() {
-    return take_folder().value_or(std::filesystem::path{"/tmp"});
+    return takeFolder().value_or(std::filesystem::path{"/tmp"});
 }
 
 CommandOutcome openAnswer(WorksContext& ctx, StudioState& state, std::string_view workId) {
     auto opened = ctx.session.open(works::worksRoot(), workId, nowSeconds());
     if (!opened)
-        return std::unexpected(opened.error());
+        return std::unexpected(errorText(opened.error()));
     if (auto remembered = works::rememberLastWork(works::lastWorkFile(), opened->workId); !remembered)
-        opened->problems.push_back("The last open work could not be remembered: " + remembered.error() + ".");
+        opened->problems.push_back(
+            errorText(Error{ErrorKind::WorkNotRemembered, {}, errorText(remembered.error())}));
     const std::size_t earlier =
         ctx.session.tempTakesOffered() ? 0 : works::earlierTempTakes(tempFolder()).size();
     Json problems = Json::array();
@@ -96,7 +97,7 @@ CommandOutcome openAnswer(WorksContext& ctx, StudioState& state, std::string_vie
                 {"title", opened->title},
                 {"path", opened->folder.string()},
                 {"record", opened->record ? *opened->record : Json(nullptr)},
-                {"score", opened->score ? Json(base64_encode(opened->score->data(), opened->score->size()))
+                {"score", opened->score ? Json(base64Encode(opened->score->data(), opened->score->size()))
                                         : Json(nullptr)},
                 {"state", opened->state},
                 {"takes", takesJson(ctx, state)},
@@ -120,28 +121,28 @@ CommandOutcome listWorks() {
 }
 
 // The take of the open work a page's takeId names, as the work lists it.
-std::expected<works::WorkTake, std::string> takeOfOpenWork(WorksContext& ctx, StudioState& state,
-                                                           std::string_view takeId) {
+std::expected<works::WorkTake, Error> takeOfOpenWork(WorksContext& ctx, StudioState& state,
+                                                     std::string_view takeId) {
     const auto known = state.takes.find(std::string{takeId});
     const auto folder = ctx.session.folder();
     if (known && known->path.parent_path() == folder)
         for (const auto& entry : ctx.session.takes())
             if (entry.take.fileName == known->path.filename().string())
                 return entry.take;
-    return std::unexpected("Not a take of the open work: " + std::string{takeId});
+    return std::unexpected(Error{ErrorKind::WorkTakeForeign, std::string{takeId}});
 }
 
 CommandOutcome startRecording(WorksContext& ctx, AudioHost& host, StudioState& state, Args args) {
-    auto deviceName = args.optional_string("deviceName");
+    auto deviceName = args.optionalString("deviceName");
     if (!deviceName)
         return std::unexpected(std::move(deviceName.error()));
     if (!ctx.session.isOpen())
-        return std::unexpected(std::string{works::kNoOpenWork});
+        return std::unexpected(errorText(Error{ErrorKind::WorkNotOpen}));
     const auto folder = ctx.session.folder();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
-        return std::unexpected("The work's folder was moved or deleted: " + folder.string() + ".");
-    return start_native_recording_command(state, host, *deviceName, folder);
+        return std::unexpected(errorText(Error{ErrorKind::WorkFolderGone, folder.string()}));
+    return startNativeRecordingCommand(state, host, *deviceName, folder);
 }
 
 CommandOutcome stopRecording(WorksContext& ctx, StudioState& state, WorkReports& reports) {
@@ -155,7 +156,7 @@ CommandOutcome stopRecording(WorksContext& ctx, StudioState& state, WorkReports&
         }
     }
     const auto report = reports.begin("fingerprint", "Fingerprinting the take");
-    auto fingerprint = stop_native_recording_command(state, *report);
+    auto fingerprint = stopNativeRecordingCommand(state, *report);
     if (!fingerprint || path.empty() || path.parent_path() != ctx.session.folder())
         return fingerprint;
     auto take = works::describeTakeFile(path);
@@ -166,7 +167,7 @@ CommandOutcome stopRecording(WorksContext& ctx, StudioState& state, WorkReports&
         if (auto added = ctx.session.addTake(std::move(*take)); !added)
             // The take is safe on disk; the next opening of the work lists it from the folder.
             std::fprintf(stderr, "the take %s was not added to the work's record: %s\n", path.c_str(),
-                         added.error().c_str());
+                         errorText(added.error()).c_str());
     }
     return fingerprint;
 }
@@ -184,12 +185,12 @@ CommandOutcome exportPackage(WorksContext& ctx, StudioState& state, WorkReports&
                 continue; // the package command names the bad argument
             auto take = takeOfOpenWork(ctx, state, id.get<std::string>());
             if (!take)
-                return std::unexpected(take.error());
+                return std::unexpected(errorText(take.error()));
             const works::Fixity fixity = works::checkFixity(folder / take->fileName, take->sha256);
             if (fixity == works::Fixity::Missing)
-                return std::unexpected("Take missing: " + take->fileName);
+                return std::unexpected(errorText(Error{ErrorKind::PackageTakeMissing, take->fileName}));
             if (fixity == works::Fixity::Changed)
-                return std::unexpected("Take changed since it was recorded: " + take->fileName);
+                return std::unexpected(errorText(Error{ErrorKind::PackageTakeChanged, take->fileName}));
         }
     }
     const auto report = reports.begin("package", "Exporting the archive package");
@@ -263,18 +264,18 @@ CommandOutcome importRecording(WorksContext& ctx, StudioState& state, WorkReport
     if (!source && object->contains("choice") && (*object)["choice"].is_string())
         source = chosen.take((*object)["choice"].get<std::string>());
     if (!source)
-        return std::unexpected(std::string{"No recording was chosen to import."});
+        return std::unexpected(errorText(Error{ErrorKind::ImportNothingChosen}));
     const auto report = reports.begin("import", "Importing " + source->filename().string());
     auto take = works::importRecording(*source, ctx.session.folder(), *report);
     if (!take)
-        return std::unexpected(take.error());
+        return std::unexpected(errorText(take.error()));
     const std::string name = take->fileName;
     if (auto added = ctx.session.addTake(*take); !added)
-        return std::unexpected(added.error());
+        return std::unexpected(errorText(added.error()));
     for (const auto& entry : ctx.session.takes())
         if (entry.take.fileName == name)
             return takeJson(state, ctx.session.folder(), entry);
-    return std::unexpected("The imported take is missing from the work: " + name);
+    return std::unexpected(errorText(Error{ErrorKind::ImportTakeLost, name}));
 }
 
 CommandOutcome moveTempTakes(WorksContext& ctx, StudioState& state) {
@@ -284,12 +285,12 @@ CommandOutcome moveTempTakes(WorksContext& ctx, StudioState& state) {
     for (const auto& source : works::earlierTempTakes(tempFolder())) {
         auto take = works::moveTakeIntoWork(source, folder);
         if (!take) {
-            failures.push_back(take.error());
+            failures.push_back(errorText(take.error()));
             continue;
         }
         moved.push_back(take->fileName);
         if (auto added = ctx.session.addTake(std::move(*take)); !added)
-            failures.push_back(added.error());
+            failures.push_back(errorText(added.error()));
     }
     (void)ctx.session.markTempTakesOffered();
     if (!failures.empty())
@@ -326,17 +327,17 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
     ctx->session.setFixityReporter([&reports] { return reports.begin("fixity", "Checking the takes"); });
     registry.add("list_works", Lane::Own, [](Args) { return listWorks(); });
     registry.add("create_work", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
-        auto title = args.optional_string("title");
+        auto title = args.optionalString("title");
         if (!title)
             return std::unexpected(title.error());
         auto created =
             works::createWork(works::worksRoot(), works::normalizedTitle(title->value_or("")), nowSeconds());
         if (!created)
-            return std::unexpected(created.error());
+            return std::unexpected(errorText(created.error()));
         return openAnswer(*ctx, state, *created);
     });
     registry.add("open_work", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
-        auto workId = args.optional_string("workId");
+        auto workId = args.optionalString("workId");
         if (!workId)
             return std::unexpected(workId.error());
         return openAnswer(*ctx, state, workId->value_or(""));
@@ -351,12 +352,12 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
             return std::unexpected(object.error());
         if (!object->contains("base64") || !(*object)["base64"].is_string())
             return std::unexpected(badArgument("save_work_score", "base64"));
-        auto bytes = base64_decode((*object)["base64"].get<std::string>());
+        auto bytes = base64Decode((*object)["base64"].get<std::string>());
         if (!bytes)
-            return std::unexpected(std::string{"The score's bytes are not base64"});
+            return std::unexpected(errorText(Error{ErrorKind::WorkScoreNotBase64}));
         auto saved = ctx->session.saveScore(*bytes);
         if (!saved)
-            return std::unexpected(saved.error());
+            return std::unexpected(errorText(saved.error()));
         return Json{{"bytes", *saved}};
     });
     registry.add("save_work_record", Lane::Own, [ctx](Args args) -> CommandOutcome {
@@ -366,7 +367,7 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
         if (!object->contains("record") || !(*object)["record"].is_object())
             return std::unexpected(badArgument("save_work_record", "record"));
         if (auto saved = ctx->session.saveRecord(Json((*object)["record"])); !saved)
-            return std::unexpected(saved.error());
+            return std::unexpected(errorText(saved.error()));
         return Json::object();
     });
     registry.add("save_work_state", Lane::Own, [ctx](Args args) -> CommandOutcome {
@@ -376,7 +377,7 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
         if (!object->contains("state"))
             return std::unexpected(badArgument("save_work_state", "state"));
         if (auto saved = ctx->session.savePageState(Json((*object)["state"])); !saved)
-            return std::unexpected(saved.error());
+            return std::unexpected(errorText(saved.error()));
         return Json::object();
     });
     registry.add("work_takes", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
@@ -395,9 +396,9 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
             return std::unexpected(badArgument("set_take_kept", "kept"));
         auto take = takeOfOpenWork(*ctx, state, (*object)["takeId"].get<std::string>());
         if (!take)
-            return std::unexpected(take.error());
+            return std::unexpected(errorText(take.error()));
         if (auto set = ctx->session.setKept(take->fileName, (*object)["kept"].get<bool>()); !set)
-            return std::unexpected(set.error());
+            return std::unexpected(errorText(set.error()));
         return Json::object();
     });
     registry.add("earlier_temp_takes", Lane::Own, [ctx](Args args) -> CommandOutcome {
@@ -425,7 +426,7 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
         if (!object)
             return std::unexpected(object.error());
         if (auto marked = ctx->session.markTempTakesOffered(); !marked)
-            return std::unexpected(marked.error());
+            return std::unexpected(errorText(marked.error()));
         return Json::object();
     });
     auto chosen = std::make_shared<ChosenRecordings>();
@@ -435,30 +436,31 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
         return importRecording(*ctx, state, reports, *chosen, args);
     });
     registry.add("open_work_folder", Lane::Own, [ctx](Args args) -> CommandOutcome {
-        auto workId = args.optional_string("workId");
+        auto workId = args.optionalString("workId");
         if (!workId)
             return std::unexpected(workId.error());
         auto folder = works::workFolder(works::worksRoot(), workId->value_or(""));
         if (!folder)
-            return std::unexpected(folder.error());
+            return std::unexpected(errorText(folder.error()));
         if (auto shown = works::showFolder(*folder); !shown)
-            return std::unexpected(shown.error());
+            return std::unexpected(errorText(shown.error()));
         return Json::object();
     });
     registry.add("trash_work", Lane::Own, [ctx](Args args) -> CommandOutcome {
-        auto workId = args.optional_string("workId");
+        auto workId = args.optionalString("workId");
         if (!workId)
             return std::unexpected(workId.error());
         const auto root = works::worksRoot();
         auto folder = works::workFolder(root, workId->value_or(""));
         if (!folder)
-            return std::unexpected(folder.error());
+            return std::unexpected(errorText(folder.error()));
         if (ctx->session.isOpen() && ctx->session.workId() == *workId)
             ctx->session.close();
         else if (auto lock = works::WorkLock::acquire(*folder); !lock)
-            return std::unexpected(lock.error()); // open in another window: never pulled from under it
+            // Open in another window: never pulled from under it.
+            return std::unexpected(errorText(lock.error()));
         if (auto trashed = works::moveToTrash(*folder); !trashed)
-            return std::unexpected(trashed.error());
+            return std::unexpected(errorText(trashed.error()));
         return Json::object();
     });
     registry.add("rename_work_folder", Lane::Own, [ctx, &state](Args args) -> CommandOutcome {
@@ -471,7 +473,7 @@ void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> ct
         const std::string title = works::normalizedTitle(works::recordTitle(parsed));
         auto renamed = works::renameWork(root, ctx->session.workId(), title);
         if (!renamed)
-            return std::unexpected(renamed.error());
+            return std::unexpected(errorText(renamed.error()));
         ctx->session.renamed(*renamed, root / *renamed);
         return openAnswer(*ctx, state, *renamed);
     });

@@ -26,7 +26,7 @@ struct WorksContext {
 };
 
 // The work commands (list_works, create_work, open_work, …) and the take commands that write into the
-// open work (start_native_recording, stop_native_recording, export_archive_package).
+// open work (startNativeRecording, stopNativeRecording, export_archive_package).
 // `state` and `reports` outlive the commands' workers.
 void addWorkCommands(CommandRegistry& registry, std::shared_ptr<WorksContext> context,
                      std::shared_ptr<AudioHost> audioHost, StudioState& state, WorkReports& reports,

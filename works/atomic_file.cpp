@@ -20,9 +20,9 @@ std::expected<void, std::string> writeAll(int fd, std::string_view bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return std::unexpected(os_error_text(errno));
+            return std::unexpected(osErrorText(errno));
         if (n == 0)
-            return std::unexpected(os_error_text(ENOSPC));
+            return std::unexpected(osErrorText(ENOSPC));
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
@@ -36,7 +36,7 @@ std::expected<std::string, std::string> readAll(int fd) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return std::unexpected(os_error_text(errno));
+            return std::unexpected(osErrorText(errno));
         if (n == 0)
             return text;
         text.append(chunk, static_cast<std::size_t>(n));
@@ -50,34 +50,38 @@ std::string temporaryName(const std::string& name) {
 
 } // namespace
 
-std::expected<std::string, std::string> readWholeFile(const std::filesystem::path& path) {
+std::expected<std::string, Error> readWholeFile(const std::filesystem::path& path) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return std::unexpected(os_error_text(errno));
-    return readAll(fd.get());
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
+    auto text = readAll(fd.get());
+    if (!text)
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, std::move(text.error())});
+    return std::move(*text);
 }
 
-std::expected<void, std::string> syncFolder(const std::filesystem::path& folder) {
+std::expected<void, Error> syncFolder(const std::filesystem::path& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || ::fsync(fd.get()) != 0)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
     return {};
 }
 
-std::expected<void, std::string> replaceFileAtomically(const std::filesystem::path& folder,
-                                                       const std::string& name, std::string_view bytes,
-                                                       mode_t mode) {
-    const auto fail = [&](const std::string& text) { return std::unexpected(name + ": " + text); };
+std::expected<void, Error> replaceFileAtomically(const std::filesystem::path& folder, const std::string& name,
+                                                 std::string_view bytes, mode_t mode) {
+    const auto fail = [&](std::string text) {
+        return std::unexpected(Error{ErrorKind::WorkFileUnwritten, name, std::move(text)});
+    };
     std::filesystem::path temporary;
     UniqueFd fd;
     for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
         temporary = folder / temporaryName(name);
         fd = UniqueFd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!fd && errno != EEXIST)
-            return fail(os_error_text(errno));
+            return fail(osErrorText(errno));
     }
     if (!fd)
-        return fail(os_error_text(EEXIST));
+        return fail(osErrorText(EEXIST));
     // The temporary file goes whatever happens below, unless it became the file.
     bool renamed = false;
     struct Cleanup {
@@ -92,23 +96,23 @@ std::expected<void, std::string> replaceFileAtomically(const std::filesystem::pa
     if (auto written = writeAll(fd.get(), bytes); !written)
         return fail(written.error());
     if (::fsync(fd.get()) != 0)
-        return fail(os_error_text(errno));
+        return fail(osErrorText(errno));
     // What the disk gives back is what replaces the previous version: a write the file system
     // silently mangled never does.
     if (::lseek(fd.get(), 0, SEEK_SET) != 0)
-        return fail(os_error_text(errno));
+        return fail(osErrorText(errno));
     auto back = readAll(fd.get());
     if (!back)
         return fail(back.error());
     if (*back != bytes)
         return fail("the file read back differs from what was written");
     if (fd.close() != 0)
-        return fail(os_error_text(errno));
+        return fail(osErrorText(errno));
     if (::rename(temporary.c_str(), (folder / name).c_str()) != 0)
-        return fail(os_error_text(errno));
+        return fail(osErrorText(errno));
     renamed = true;
     if (auto synced = syncFolder(folder); !synced)
-        return fail(synced.error());
+        return fail(errorText(synced.error()));
     return {};
 }
 

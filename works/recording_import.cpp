@@ -74,24 +74,24 @@ bool riffCutShort(int fd, std::uint64_t fileSize) {
 
 } // namespace
 
-std::expected<AudioFacts, std::string> inspectRecording(const std::filesystem::path& file) {
+std::expected<AudioFacts, Error> inspectRecording(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return std::unexpected(name + " could not be read: " + os_error_text(errno) + ".");
+        return std::unexpected(Error{ErrorKind::ImportUnreadable, name, osErrorText(errno)});
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::unexpected(name + " is not a file.");
+        return std::unexpected(Error{ErrorKind::ImportNotAFile, name});
     SF_INFO sfInfo{};
     // The decoder gets its own descriptor; ours stays for the size checks.
     std::unique_ptr<SNDFILE, SndfileClose> sound(sf_open(file.c_str(), SFM_READ, &sfInfo));
-    const auto notAudio = name + " is not a recording this program can import (WAV, FLAC, Ogg or MP3).";
+    const Error notAudio{ErrorKind::ImportNotAudio, name};
     if (!sound)
         return std::unexpected(notAudio);
     const auto type = mediaTypeOf(sfInfo.format);
     if (!type || sfInfo.channels <= 0 || sfInfo.samplerate <= 0)
         return std::unexpected(notAudio);
-    const auto cutShort = name + " is cut short: the file ends before its audio does.";
+    const Error cutShort{ErrorKind::ImportCutShort, name};
     if (*type == "audio/wav" && riffCutShort(fd.get(), static_cast<std::uint64_t>(info.st_size)))
         return std::unexpected(cutShort);
     // Decoding the whole file finds a stream that stops early or breaks off.
@@ -134,43 +134,41 @@ class TwoReads final : public WorkProgress {
 
 } // namespace
 
-std::expected<WorkTake, std::string> importRecording(const std::filesystem::path& source,
-                                                     const std::filesystem::path& folder,
-                                                     WorkProgress& progress) {
+std::expected<WorkTake, Error> importRecording(const std::filesystem::path& source,
+                                               const std::filesystem::path& folder, WorkProgress& progress) {
     const std::string shown = source.filename().string();
     struct stat info {};
     if (::stat(source.c_str(), &info) != 0)
-        return std::unexpected(shown + " could not be read: " + os_error_text(errno) + ".");
+        return std::unexpected(Error{ErrorKind::ImportUnreadable, shown, osErrorText(errno)});
     struct statvfs space {};
     if (::statvfs(folder.c_str(), &space) == 0 &&
         static_cast<std::uint64_t>(info.st_size) > std::uint64_t{space.f_bavail} * space.f_frsize)
-        return std::unexpected(shown + " is larger than the free space in the work's folder (" +
-                               std::to_string(info.st_size) + " bytes).");
+        return std::unexpected(Error{ErrorKind::ImportNoRoom, shown, std::to_string(info.st_size)});
     auto facts = inspectRecording(source);
     if (!facts)
         return std::unexpected(facts.error());
     TwoReads reads{progress, static_cast<std::uint64_t>(info.st_size)};
-    auto original = sha256_file_hex(source, reads);
+    auto original = sha256FileHex(source, reads);
     if (!original)
-        return std::unexpected(shown + " could not be read: " + error_text(original.error()) + ".");
+        return std::unexpected(Error{ErrorKind::ImportUnreadable, shown, errorText(original.error())});
 
     const std::string name = freeNameIn(folder, downloads::safeFileName(shown));
     const auto hidden = folder / ("." + name + ".importing");
     reads.second();
     auto copied = archive::copyWithDigest(source, hidden, reads);
-    const auto fail = [&](std::string text) {
+    const auto fail = [&](Error error) {
         ::unlink(hidden.c_str());
-        return std::unexpected(std::move(text));
+        return std::unexpected(std::move(error));
     };
     if (!copied && copied.error().kind == ErrorKind::CopyStopped)
-        return fail(std::string{kImportCancelled});
+        return fail(Error{ErrorKind::ImportCancelled});
     if (!copied)
-        return fail(shown + " could not be copied into the work: " + error_text(copied.error()) + ".");
+        return fail(Error{ErrorKind::ImportNotCopied, shown, errorText(copied.error())});
     if (copied->sha256 != *original)
-        return fail(shown + " changed while it was copied; nothing was imported.");
+        return fail(Error{ErrorKind::ImportChanged, shown});
     ::chmod(hidden.c_str(), 0600);
     if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, (folder / name).c_str(), RENAME_NOREPLACE) != 0)
-        return fail(shown + " could not be copied into the work: " + os_error_text(errno) + ".");
+        return fail(Error{ErrorKind::ImportNotCopied, shown, osErrorText(errno)});
     (void)syncFolder(folder);
 
     WorkTake take;

@@ -3,6 +3,8 @@
 #include "common/work_progress.hpp"
 #include "works/work_take.hpp"
 
+#include "common/error.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -20,18 +22,15 @@ struct AudioFacts {
 
 // Decodes the whole file with libsndfile to make sure it is audio of an accepted kind (WAV, FLAC, Ogg,
 // MP3) and is whole. Errors are texts for the performer: not audio, or cut short.
-std::expected<AudioFacts, std::string> inspectRecording(const std::filesystem::path& file);
+std::expected<AudioFacts, Error> inspectRecording(const std::filesystem::path& file);
 
 // Imports a recording into the work folder as a take: checked as audio, then copied byte for byte
 // (never transcoded) under its own name (made unique), with the SHA-256 of the copy compared with the
 // original's. A file larger than the free space is refused before anything is written; whatever fails,
 // nothing is left in the folder. `progress` hears the fingerprint and the copy as one piece of work of
-// twice the file's size, and may stop the copy.
-std::expected<WorkTake, std::string> importRecording(const std::filesystem::path& source,
-                                                     const std::filesystem::path& folder,
-                                                     WorkProgress& progress = unwatched());
-
-// The text of an import the performer stopped.
-inline constexpr std::string_view kImportCancelled = "Import cancelled: nothing was imported.";
+// twice the file's size, and may stop the copy (ImportCancelled).
+std::expected<WorkTake, Error> importRecording(const std::filesystem::path& source,
+                                               const std::filesystem::path& folder,
+                                               WorkProgress& progress = unwatched());
 
 } // namespace cantora::works

@@ -3,8 +3,8 @@
 #include "archive/fixity_copy.hpp"
 #include "audio/sha256_file.hpp"
 #include "audio/wav_writer.hpp"
-#include "common/little_endian.hpp"
 #include "common/error.hpp"
+#include "common/little_endian.hpp"
 #include "common/os_error.hpp"
 #include "common/unique_fd.hpp"
 #include "works/atomic_file.hpp"
@@ -35,17 +35,17 @@ std::int64_t fileTimeSeconds(const std::filesystem::path& file) {
     return ::stat(file.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
 }
 
-std::expected<WorkTake, std::string> describeTakeFile(const std::filesystem::path& file) {
+std::expected<WorkTake, Error> describeTakeFile(const std::filesystem::path& file) {
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
     std::array<unsigned char, kWavHeaderSize> header{};
     if (::pread(fd.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
         std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(header.data() + 8, "WAVE", 4) != 0)
-        return std::unexpected(file.filename().string() + " is not a take");
+        return std::unexpected(Error{ErrorKind::TakeNotATake, file.filename().string()});
     WorkTake take;
     take.fileName = file.filename().string();
     take.channels = little_endian::get<std::uint16_t>(header.data() + 22);
@@ -91,42 +91,42 @@ std::string freeNameIn(const std::filesystem::path& folder, const std::string& f
     return candidate;
 }
 
-std::expected<WorkTake, std::string> moveTakeIntoWork(const std::filesystem::path& source,
-                                                      const std::filesystem::path& folder) {
+std::expected<WorkTake, Error> moveTakeIntoWork(const std::filesystem::path& source,
+                                                const std::filesystem::path& folder) {
     const std::string shown = source.filename().string();
     auto take = describeTakeFile(source);
     if (!take)
-        return std::unexpected("The take " + shown + " could not be read: " + take.error());
-    auto fingerprint = sha256_file_hex(source);
+        return std::unexpected(Error{ErrorKind::TakeUnreadable, shown, errorText(take.error())});
+    auto fingerprint = sha256FileHex(source);
     if (!fingerprint)
-        return std::unexpected("The take " + shown + " could not be read: " + error_text(fingerprint.error()));
+        return std::unexpected(Error{ErrorKind::TakeUnreadable, shown, errorText(fingerprint.error())});
     const std::string name = freeNameIn(folder, shown);
     const auto target = folder / name;
     const std::int64_t recorded = fileTimeSeconds(source);
 
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EXDEV)
-            return std::unexpected("The take " + shown + " could not be moved: " + os_error_text(errno));
+            return std::unexpected(Error{ErrorKind::TakeUnmoved, shown, osErrorText(errno)});
         // Another file system: copy to a hidden name, check, then give it its name.
         const auto hidden = folder / ("." + name + ".moving");
         auto copied = archive::copyWithDigest(source, hidden);
         if (!copied || copied->sha256 != *fingerprint) {
             ::unlink(hidden.c_str());
-            return std::unexpected("The take " + shown + " could not be moved: " +
-                                   (copied ? std::string{"its copy differs"} : error_text(copied.error())));
+            return std::unexpected(
+                Error{ErrorKind::TakeUnmoved, shown,
+                      copied ? std::string{"its copy differs"} : errorText(copied.error())});
         }
         ::chmod(hidden.c_str(), 0600);
         if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
             const int code = errno;
             ::unlink(hidden.c_str());
-            return std::unexpected("The take " + shown + " could not be moved: " + os_error_text(code));
+            return std::unexpected(Error{ErrorKind::TakeUnmoved, shown, osErrorText(code)});
         }
     }
     (void)syncFolder(folder);
     // The moved bytes are read back from the work before the original is let go.
     if (checkFixity(target, *fingerprint) != Fixity::Verified)
-        return std::unexpected("The take " + shown + " changed while it was moved; it is kept as " +
-                               target.string() + ".");
+        return std::unexpected(Error{ErrorKind::TakeChangedInMove, shown, target.string()});
     std::error_code error;
     if (std::filesystem::exists(source, error))
         ::unlink(source.c_str());

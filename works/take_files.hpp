@@ -2,7 +2,9 @@
 
 #include "works/work_take.hpp"
 
+#include "common/error.hpp"
 #include <cstdint>
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -13,7 +15,7 @@ namespace cantora::works {
 
 // A take file of this program (32-bit float WAV) described from its header and size: rate, channels,
 // duration and bytes; the name is the file's. Errors: the file system's text, or that it is no take.
-std::expected<WorkTake, std::string> describeTakeFile(const std::filesystem::path& file);
+std::expected<WorkTake, Error> describeTakeFile(const std::filesystem::path& file);
 
 // The takes ("cantora-take-*.wav") an earlier run left in the temporary folder: regular files owned by
 // this user that no running take holds, by name.
@@ -23,8 +25,8 @@ std::vector<std::filesystem::path> earlierTempTakes(const std::filesystem::path&
 // its SHA-256 is taken first, the bytes are moved (renamed, or copied across file systems), and the
 // file in the work is read again and compared before the original goes. A take that does not verify
 // stays where it was. Answers the take as the work now holds it (origin "moved").
-std::expected<WorkTake, std::string> moveTakeIntoWork(const std::filesystem::path& source,
-                                                      const std::filesystem::path& folder);
+std::expected<WorkTake, Error> moveTakeIntoWork(const std::filesystem::path& source,
+                                                const std::filesystem::path& folder);
 
 // The first name of `fileName`, `stem-2.ext`, `stem-3.ext`, … that `folder` does not hold.
 std::string freeNameIn(const std::filesystem::path& folder, const std::string& fileName);

@@ -8,14 +8,14 @@
 
 namespace cantora::works {
 
-std::expected<WorkLock, std::string> WorkLock::acquire(const std::filesystem::path& folder) {
+std::expected<WorkLock, Error> WorkLock::acquire(const std::filesystem::path& folder) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
-        return std::unexpected(os_error_text(errno));
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
-            return std::unexpected(std::string{kWorkOpenElsewhere});
-        return std::unexpected(os_error_text(errno));
+            return std::unexpected(Error{ErrorKind::WorkOpenElsewhere});
+        return std::unexpected(Error{ErrorKind::FileSystem, {}, osErrorText(errno)});
     }
     return WorkLock(std::move(fd));
 }

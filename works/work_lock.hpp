@@ -2,6 +2,8 @@
 
 #include "common/unique_fd.hpp"
 
+#include "common/error.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -9,14 +11,12 @@
 
 namespace cantora::works {
 
-inline constexpr std::string_view kWorkOpenElsewhere = "This work is open in another window.";
-
 // An exclusive advisory lock on a work folder, held on the folder's own descriptor, so a second window
 // or program cannot write the same work. Released when dropped (or when the process ends).
 class WorkLock {
   public:
-    // Errors: kWorkOpenElsewhere when another holder has it; otherwise the file system's text.
-    static std::expected<WorkLock, std::string> acquire(const std::filesystem::path& folder);
+    // Errors: WorkOpenElsewhere when another holder has it; otherwise the file system's.
+    static std::expected<WorkLock, Error> acquire(const std::filesystem::path& folder);
 
     // The locked folder's descriptor: still names the folder after it was renamed behind our back.
     int fd() const { return fd_.get(); }

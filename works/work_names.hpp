@@ -7,7 +7,6 @@
 namespace cantora::works {
 
 inline constexpr std::string_view kUntitledWork = "Untitled Work";
-inline constexpr std::string_view kNoSuchWork = "No such work.";
 
 // The folder name for a work title (already in NFC): the download-name rules (letters and digits of
 // every script kept, controls and reordering marks removed, no leading dots, at most 255 bytes), with

@@ -46,22 +46,22 @@ bool isRoot(const Json& entity) {
 
 } // namespace
 
-std::expected<Json, std::string> mergeTakesIntoRecord(Json record, const std::vector<WorkTake>& takes,
-                                                      std::string_view vocabularyBase) {
+std::expected<Json, Error> mergeTakesIntoRecord(Json record, const std::vector<WorkTake>& takes,
+                                                std::string_view vocabularyBase) {
     if (!record.is_object())
-        return std::unexpected(std::string{"the record is not a JSON object"});
+        return std::unexpected(Error{ErrorKind::RecordNotObject});
     // Before any reference into the record is taken: a new key may move the others.
     if (!takes.empty())
         defineTerms(record, vocabularyBase);
     auto graph = record.find("@graph");
     if (graph == record.end() || !graph->is_array())
-        return std::unexpected(std::string{"the record has no @graph"});
+        return std::unexpected(Error{ErrorKind::RecordNoGraph});
     Json* root = nullptr;
     for (Json& entity : *graph)
         if (isRoot(entity))
             root = &entity;
     if (root == nullptr)
-        return std::unexpected(std::string{"the record has no root dataset"});
+        return std::unexpected(Error{ErrorKind::RecordNoRootDataset});
     Json& hasPart = (*root)["hasPart"];
     if (hasPart.is_object())
         hasPart = Json::array({hasPart});

@@ -2,6 +2,8 @@
 
 #include "works/work_take.hpp"
 
+#include "common/error.hpp"
+
 #include <expected>
 #include <string>
 #include <string_view>
@@ -24,9 +26,9 @@ nlohmann::ordered_json newWorkRecord(std::string_view title, std::string_view da
 // Properties the page gave an entity are kept; the native side's facts replace its own terms. The
 // vocabulary base ("https://host/terms#") names sampleRate and channels in the record's @context.
 // Errors: what makes the record no crate (not an object, no @graph, no root dataset).
-std::expected<nlohmann::ordered_json, std::string> mergeTakesIntoRecord(nlohmann::ordered_json record,
-                                                                        const std::vector<WorkTake>& takes,
-                                                                        std::string_view vocabularyBase);
+std::expected<nlohmann::ordered_json, Error> mergeTakesIntoRecord(nlohmann::ordered_json record,
+                                                                  const std::vector<WorkTake>& takes,
+                                                                  std::string_view vocabularyBase);
 
 // The root dataset's name, or empty.
 std::string recordTitle(const nlohmann::json& record);

@@ -12,8 +12,8 @@ namespace cantora::works {
 
 using Json = nlohmann::ordered_json;
 
-std::expected<OpenedWork, std::string> WorkSession::open(const std::filesystem::path& root,
-                                                         std::string_view workId, std::int64_t nowSeconds) {
+std::expected<OpenedWork, Error> WorkSession::open(const std::filesystem::path& root, std::string_view workId,
+                                                   std::int64_t nowSeconds) {
     auto folder = workFolder(root, workId);
     if (!folder)
         return std::unexpected(folder.error());
@@ -42,7 +42,7 @@ std::expected<OpenedWork, std::string> WorkSession::open(const std::filesystem::
     bool changed = !hadRecord;
     for (const std::string& name : unlistedTakeFiles(folder_, state_)) {
         auto take = describeTakeFile(folder_ / name);
-        auto fingerprint = sha256_file_hex(folder_ / name);
+        auto fingerprint = sha256FileHex(folder_ / name);
         if (!take || !fingerprint)
             continue;
         take->sha256 = std::move(*fingerprint);
@@ -52,9 +52,9 @@ std::expected<OpenedWork, std::string> WorkSession::open(const std::filesystem::
     }
     if (changed) {
         if (auto written = writeStateLocked(); !written)
-            files.problems.push_back(written.error());
+            files.problems.push_back(errorText(written.error()));
         if (auto written = writeRecordLocked(); !written)
-            files.problems.push_back(written.error());
+            files.problems.push_back(errorText(written.error()));
     }
 
     std::vector<FixityCheck::Item> items;
@@ -87,12 +87,12 @@ bool WorkSession::isOpen() const {
     return lock_.has_value();
 }
 
-std::expected<void, std::string> WorkSession::require(std::string_view workId) const {
+std::expected<void, Error> WorkSession::require(std::string_view workId) const {
     std::lock_guard guard(mutex_);
     if (!lock_)
-        return std::unexpected(std::string{kNoOpenWork});
+        return std::unexpected(Error{ErrorKind::WorkNotOpen});
     if (workId != workId_)
-        return std::unexpected(std::string{kNoSuchWork});
+        return std::unexpected(Error{ErrorKind::WorkUnknown});
     return {};
 }
 
@@ -106,22 +106,22 @@ std::string WorkSession::workId() const {
     return workId_;
 }
 
-std::expected<std::uint64_t, std::string> WorkSession::saveScore(std::string_view bytes) {
+std::expected<std::uint64_t, Error> WorkSession::saveScore(std::string_view bytes) {
     std::lock_guard guard(mutex_);
     if (!lock_)
-        return std::unexpected(std::string{kNoOpenWork});
+        return std::unexpected(Error{ErrorKind::WorkNotOpen});
     if (auto written = replaceFileAtomically(folder_, std::string{kScoreFileName}, bytes); !written)
         return std::unexpected(workWriteError(folder_, written.error()));
     return bytes.size();
 }
 
-std::expected<void, std::string> WorkSession::saveRecord(Json record) {
+std::expected<void, Error> WorkSession::saveRecord(Json record) {
     std::lock_guard guard(mutex_);
     if (!lock_)
-        return std::unexpected(std::string{kNoOpenWork});
+        return std::unexpected(Error{ErrorKind::WorkNotOpen});
     auto merged = mergeTakesIntoRecord(std::move(record), state_.takes, vocabularyBase_);
     if (!merged)
-        return std::unexpected("The work's record was not saved: " + merged.error() + ".");
+        return std::unexpected(Error{ErrorKind::WorkRecordNotSaved, {}, errorText(merged.error())});
     const Json previous = std::exchange(record_, std::move(*merged));
     if (auto written = writeRecordLocked(); !written) {
         record_ = previous;
@@ -130,10 +130,10 @@ std::expected<void, std::string> WorkSession::saveRecord(Json record) {
     return {};
 }
 
-std::expected<void, std::string> WorkSession::savePageState(Json state) {
+std::expected<void, Error> WorkSession::savePageState(Json state) {
     std::lock_guard guard(mutex_);
     if (!lock_)
-        return std::unexpected(std::string{kNoOpenWork});
+        return std::unexpected(Error{ErrorKind::WorkNotOpen});
     Json previous = std::exchange(state_.page, std::move(state));
     if (auto written = writeStateLocked(); !written) {
         state_.page = std::move(previous);
@@ -142,10 +142,10 @@ std::expected<void, std::string> WorkSession::savePageState(Json state) {
     return {};
 }
 
-std::expected<void, std::string> WorkSession::addTake(WorkTake take) {
+std::expected<void, Error> WorkSession::addTake(WorkTake take) {
     std::lock_guard guard(mutex_);
     if (!lock_)
-        return std::unexpected(std::string{kNoOpenWork});
+        return std::unexpected(Error{ErrorKind::WorkNotOpen});
     const std::string name = take.fileName;
     std::erase_if(state_.takes, [&](const WorkTake& known) { return known.fileName == name; });
     state_.takes.push_back(std::move(take));
@@ -159,14 +159,14 @@ std::expected<void, std::string> WorkSession::addTake(WorkTake take) {
     return record;
 }
 
-std::expected<void, std::string> WorkSession::setKept(const std::string& fileName, bool kept) {
+std::expected<void, Error> WorkSession::setKept(const std::string& fileName, bool kept) {
     std::lock_guard guard(mutex_);
     if (!lock_)
-        return std::unexpected(std::string{kNoOpenWork});
+        return std::unexpected(Error{ErrorKind::WorkNotOpen});
     auto it = std::find_if(state_.takes.begin(), state_.takes.end(),
                            [&](const WorkTake& take) { return take.fileName == fileName; });
     if (it == state_.takes.end())
-        return std::unexpected("No such take: " + fileName);
+        return std::unexpected(Error{ErrorKind::WorkTakeUnknown, fileName});
     const bool previous = std::exchange(it->kept, kept);
     if (auto written = writeStateLocked(); !written) {
         it->kept = previous;
@@ -175,10 +175,10 @@ std::expected<void, std::string> WorkSession::setKept(const std::string& fileNam
     return {};
 }
 
-std::expected<void, std::string> WorkSession::markTempTakesOffered() {
+std::expected<void, Error> WorkSession::markTempTakesOffered() {
     std::lock_guard guard(mutex_);
     if (!lock_)
-        return std::unexpected(std::string{kNoOpenWork});
+        return std::unexpected(Error{ErrorKind::WorkNotOpen});
     state_.tempTakesOffered = true;
     return writeStateLocked();
 }
@@ -202,7 +202,7 @@ void WorkSession::renamed(std::string workId, std::filesystem::path folder) {
     folder_ = std::move(folder);
 }
 
-std::expected<void, std::string> WorkSession::writeRecordLocked() {
+std::expected<void, Error> WorkSession::writeRecordLocked() {
     auto merged = mergeTakesIntoRecord(record_, state_.takes, vocabularyBase_);
     if (merged)
         record_ = std::move(*merged);
@@ -212,7 +212,7 @@ std::expected<void, std::string> WorkSession::writeRecordLocked() {
     return {};
 }
 
-std::expected<void, std::string> WorkSession::writeStateLocked() {
+std::expected<void, Error> WorkSession::writeStateLocked() {
     if (auto written = writeState(folder_, state_); !written)
         return std::unexpected(workWriteError(folder_, written.error()));
     return {};

@@ -17,8 +17,6 @@
 
 namespace cantora::works {
 
-inline constexpr std::string_view kNoOpenWork = "Open or create a work first.";
-
 // What opening a work found.
 struct OpenedWork {
     std::string workId;
@@ -45,26 +43,26 @@ class WorkSession {
     // Locks and reads the work, takes into it the take files its state does not list yet (a crash's
     // leftovers, fingerprinted now), and starts the fixity check. The previous work is closed first,
     // only once the new one is locked.
-    std::expected<OpenedWork, std::string> open(const std::filesystem::path& root, std::string_view workId,
-                                                std::int64_t nowSeconds);
+    std::expected<OpenedWork, Error> open(const std::filesystem::path& root, std::string_view workId,
+                                          std::int64_t nowSeconds);
     void close();
     // The background fixity checks report through `reporter` (set before the first work opens).
     void setFixityReporter(FixityCheck::Reporter reporter) { fixity_.setReporter(std::move(reporter)); }
 
     bool isOpen() const;
-    // The open work's identifier matches: errors "Open or create a work first." or "No such work.".
-    std::expected<void, std::string> require(std::string_view workId) const;
+    // The open work's identifier matches: errors WorkNotOpen or WorkUnknown.
+    std::expected<void, Error> require(std::string_view workId) const;
     std::filesystem::path folder() const;
     std::string workId() const;
 
-    std::expected<std::uint64_t, std::string> saveScore(std::string_view bytes);
-    std::expected<void, std::string> saveRecord(nlohmann::ordered_json record);
-    std::expected<void, std::string> savePageState(nlohmann::ordered_json state);
+    std::expected<std::uint64_t, Error> saveScore(std::string_view bytes);
+    std::expected<void, Error> saveRecord(nlohmann::ordered_json record);
+    std::expected<void, Error> savePageState(nlohmann::ordered_json state);
     // A new take of the work: into the state and the record, and verified (its fingerprint was just
     // taken from the file).
-    std::expected<void, std::string> addTake(WorkTake take);
-    std::expected<void, std::string> setKept(const std::string& fileName, bool kept);
-    std::expected<void, std::string> markTempTakesOffered();
+    std::expected<void, Error> addTake(WorkTake take);
+    std::expected<void, Error> setKept(const std::string& fileName, bool kept);
+    std::expected<void, Error> markTempTakesOffered();
     bool tempTakesOffered() const;
 
     std::vector<TakeWithFixity> takes() const;
@@ -72,8 +70,8 @@ class WorkSession {
     void renamed(std::string workId, std::filesystem::path folder);
 
   private:
-    std::expected<void, std::string> writeRecordLocked();
-    std::expected<void, std::string> writeStateLocked();
+    std::expected<void, Error> writeRecordLocked();
+    std::expected<void, Error> writeStateLocked();
 
     std::string vocabularyBase_;
     mutable std::mutex mutex_;

@@ -108,32 +108,32 @@ std::vector<WorkSummary> listWorks(const std::filesystem::path& root) {
     return works;
 }
 
-std::expected<std::filesystem::path, std::string> workFolder(const std::filesystem::path& root,
-                                                             std::string_view workId) {
+std::expected<std::filesystem::path, Error> workFolder(const std::filesystem::path& root,
+                                                       std::string_view workId) {
     if (!isPlainWorkId(workId))
-        return std::unexpected(std::string{kNoSuchWork});
+        return std::unexpected(Error{ErrorKind::WorkUnknown});
     const auto folder = root / std::string{workId};
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::unexpected(std::string{kNoSuchWork});
+        return std::unexpected(Error{ErrorKind::WorkUnknown});
     return folder;
 }
 
-std::string workWriteError(const std::filesystem::path& folder, const std::string& detail) {
+Error workWriteError(const std::filesystem::path& folder, const Error& detail) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0)
-        return "The work's folder was moved or deleted: " + folder.string() + ".";
-    return "The work could not be saved: " + detail + ".";
+        return Error{ErrorKind::WorkFolderGone, folder.string()};
+    return Error{ErrorKind::WorkNotSaved, {}, errorText(detail)};
 }
 
-std::expected<std::string, std::string> createWork(const std::filesystem::path& root, std::string_view title,
-                                                   std::int64_t nowSeconds) {
+std::expected<std::string, Error> createWork(const std::filesystem::path& root, std::string_view title,
+                                             std::int64_t nowSeconds) {
     std::error_code error;
     if (!std::filesystem::exists(root, error)) {
         std::filesystem::create_directories(root, error);
         if (error)
-            return std::unexpected("The works folder could not be made: " + root.string() + ": " +
-                                   os_error_text(error.value()));
+            return std::unexpected(
+                Error{ErrorKind::WorksFolderUnmade, root.string(), osErrorText(error.value())});
         ::chmod(root.c_str(), 0700);
     }
     const std::string base = folderNameForTitle(title);
@@ -143,8 +143,7 @@ std::expected<std::string, std::string> createWork(const std::filesystem::path& 
         if (::mkdir((root / workId).c_str(), 0700) == 0)
             break;
         if (errno != EEXIST || n > 100000)
-            return std::unexpected("The work could not be made in " + root.string() + ": " +
-                                   os_error_text(errno));
+            return std::unexpected(Error{ErrorKind::WorkUnmadeIn, root.string(), osErrorText(errno)});
     }
     const auto folder = root / workId;
     const std::string date = isoUtc(nowSeconds).substr(0, 10);
@@ -156,14 +155,14 @@ std::expected<std::string, std::string> createWork(const std::filesystem::path& 
     if (!written) {
         // Nothing half-made stays behind: the folder holds at most what was just written.
         std::filesystem::remove_all(folder, error);
-        return std::unexpected("The work could not be made: " + written.error());
+        return std::unexpected(Error{ErrorKind::WorkUnmade, {}, errorText(written.error())});
     }
     (void)syncFolder(root);
     return workId;
 }
 
-std::expected<std::string, std::string> renameWork(const std::filesystem::path& root, std::string_view workId,
-                                                   std::string_view title) {
+std::expected<std::string, Error> renameWork(const std::filesystem::path& root, std::string_view workId,
+                                             std::string_view title) {
     auto folder = workFolder(root, workId);
     if (!folder)
         return std::unexpected(folder.error());
@@ -181,9 +180,9 @@ std::expected<std::string, std::string> renameWork(const std::filesystem::path& 
             return candidate;
         }
         if (errno != EEXIST)
-            return std::unexpected("The work's folder could not be renamed: " + os_error_text(errno));
+            return std::unexpected(Error{ErrorKind::WorkNotRenamed, {}, osErrorText(errno)});
     }
-    return std::unexpected("The work's folder could not be renamed: " + os_error_text(EEXIST));
+    return std::unexpected(Error{ErrorKind::WorkNotRenamed, {}, osErrorText(EEXIST)});
 }
 
 WorkFiles readWork(const std::filesystem::path& folder) {
@@ -192,25 +191,24 @@ WorkFiles readWork(const std::filesystem::path& folder) {
         if (auto json = parseObject(*text))
             files.record = std::move(*json);
         else if (auto aside = keepAside(folder, std::string{kRecordFileName}))
-            files.problems.push_back("The work's record could not be read; it is kept as " + *aside + ".");
+            files.problems.push_back(errorText(Error{ErrorKind::WorkRecordSetAside, *aside}));
         else
-            files.problems.push_back("The work's record could not be read; it is left as it was.");
+            files.problems.push_back(errorText(Error{ErrorKind::WorkRecordLeft}));
     }
     if (auto text = readWholeFile(folder / kStateFileName)) {
         if (auto json = parseObject(*text))
             files.state = stateFromJson(*json);
         else if (auto aside = keepAside(folder, std::string{kStateFileName}))
-            files.problems.push_back("The work's saved state could not be read; it is kept as " + *aside +
-                                     ".");
+            files.problems.push_back(errorText(Error{ErrorKind::WorkStateSetAside, *aside}));
         else
-            files.problems.push_back("The work's saved state could not be read; it is left as it was.");
+            files.problems.push_back(errorText(Error{ErrorKind::WorkStateLeft}));
     }
     if (auto score = readWholeFile(folder / kScoreFileName))
         files.score = std::move(*score);
     return files;
 }
 
-std::expected<void, std::string> writeState(const std::filesystem::path& folder, const WorkState& state) {
+std::expected<void, Error> writeState(const std::filesystem::path& folder, const WorkState& state) {
     return replaceFileAtomically(folder, std::string{kStateFileName}, stateToJson(state).dump(2));
 }
 
@@ -244,8 +242,7 @@ std::optional<std::string> readLastWork(const std::filesystem::path& file) {
     return *text;
 }
 
-std::expected<void, std::string> rememberLastWork(const std::filesystem::path& file,
-                                                  std::string_view workId) {
+std::expected<void, Error> rememberLastWork(const std::filesystem::path& file, std::string_view workId) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     return replaceFileAtomically(file.parent_path(), file.filename().string(), std::string{workId} + "\n");

@@ -2,7 +2,9 @@
 
 #include "works/work_take.hpp"
 
+#include "common/error.hpp"
 #include <cstdint>
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -40,19 +42,19 @@ WorkState stateFromJson(const nlohmann::json& json);
 // lists nothing.
 std::vector<WorkSummary> listWorks(const std::filesystem::path& root);
 
-// The folder of a work identifier: a plain child of the root that is a folder. Errors: kNoSuchWork.
-std::expected<std::filesystem::path, std::string> workFolder(const std::filesystem::path& root,
-                                                             std::string_view workId);
+// The folder of a work identifier: a plain child of the root that is a folder. Errors: WorkUnknown.
+std::expected<std::filesystem::path, Error> workFolder(const std::filesystem::path& root,
+                                                       std::string_view workId);
 
 // Creates the root when missing and a new work folder (mode 0700) named from the title, numbered when
 // taken, holding a fresh record and state. Answers the new work's identifier.
-std::expected<std::string, std::string> createWork(const std::filesystem::path& root, std::string_view title,
-                                                   std::int64_t nowSeconds);
+std::expected<std::string, Error> createWork(const std::filesystem::path& root, std::string_view title,
+                                             std::int64_t nowSeconds);
 
 // Renames a work folder after a title (numbered when taken; the same name is kept). Answers the new
 // identifier.
-std::expected<std::string, std::string> renameWork(const std::filesystem::path& root, std::string_view workId,
-                                                   std::string_view title);
+std::expected<std::string, Error> renameWork(const std::filesystem::path& root, std::string_view workId,
+                                             std::string_view title);
 
 // A work's files as they were read at open.
 struct WorkFiles {
@@ -67,7 +69,7 @@ struct WorkFiles {
 WorkFiles readWork(const std::filesystem::path& folder);
 
 // Writes the state file by atomic replace.
-std::expected<void, std::string> writeState(const std::filesystem::path& folder, const WorkState& state);
+std::expected<void, Error> writeState(const std::filesystem::path& folder, const WorkState& state);
 
 // The take files in the folder the state does not list yet ("cantora-take-*.wav" a crash left behind,
 // or a take whose stop never reached the record), by name.
@@ -75,9 +77,9 @@ std::vector<std::string> unlistedTakeFiles(const std::filesystem::path& folder, 
 
 // The last open work, remembered in a small file (XDG state folder).
 std::optional<std::string> readLastWork(const std::filesystem::path& file);
-std::expected<void, std::string> rememberLastWork(const std::filesystem::path& file, std::string_view workId);
+std::expected<void, Error> rememberLastWork(const std::filesystem::path& file, std::string_view workId);
 
-// The text shown when a write into a work fails: names a folder that vanished or turned read-only.
-std::string workWriteError(const std::filesystem::path& folder, const std::string& detail);
+// The error of a failed write into a work: a folder that vanished, or the write's own error.
+Error workWriteError(const std::filesystem::path& folder, const Error& detail);
 
 } // namespace cantora::works

@@ -39,25 +39,25 @@ std::string normalizedTitle(std::string_view title) {
     return normal ? std::string{normal.get()} : std::string{title};
 }
 
-std::expected<void, std::string> moveToTrash(const std::filesystem::path& folder) {
+std::expected<void, Error> moveToTrash(const std::filesystem::path& folder) {
     std::unique_ptr<GFile, ObjectUnref> file(g_file_new_for_path(folder.c_str()));
     GError* raw = nullptr;
     if (!g_file_trash(file.get(), nullptr, &raw)) {
         std::unique_ptr<GError, ErrorFree> error(raw);
-        return std::unexpected("The work could not be moved to the trash: " +
-                               std::string{error ? error->message : "unknown error"} + ".");
+        return std::unexpected(
+            Error{ErrorKind::WorkNotTrashed, {}, error ? error->message : "unknown error"});
     }
     return {};
 }
 
-std::expected<void, std::string> showFolder(const std::filesystem::path& folder) {
+std::expected<void, Error> showFolder(const std::filesystem::path& folder) {
     std::unique_ptr<GFile, ObjectUnref> file(g_file_new_for_path(folder.c_str()));
     std::unique_ptr<gchar, GFree> uri(g_file_get_uri(file.get()));
     GError* raw = nullptr;
     if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw)) {
         std::unique_ptr<GError, ErrorFree> error(raw);
-        return std::unexpected("The work's folder could not be shown: " +
-                               std::string{error ? error->message : "unknown error"} + ".");
+        return std::unexpected(
+            Error{ErrorKind::WorkFolderNotShown, {}, error ? error->message : "unknown error"});
     }
     return {};
 }

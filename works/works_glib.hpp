@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -18,9 +20,9 @@ std::filesystem::path lastWorkFile();
 std::string normalizedTitle(std::string_view title);
 
 // Moves the folder to the desktop's trash (never deletes it). Errors: GIO's text.
-std::expected<void, std::string> moveToTrash(const std::filesystem::path& folder);
+std::expected<void, Error> moveToTrash(const std::filesystem::path& folder);
 
 // Shows the folder in the file manager. Errors: GIO's text.
-std::expected<void, std::string> showFolder(const std::filesystem::path& folder);
+std::expected<void, Error> showFolder(const std::filesystem::path& folder);
 
 } // namespace cantora::works

@@ -82,7 +82,7 @@ TEST(PackageFolders, ExportsWithAnyTitleLengthAndClearsLeftoversFirst) {
         title += "\xC3\xA9";
     const PackageRequest request{title + "-archive", title, "", R"({"@context":"x","@graph":[]})", {}, {}};
     const auto written = writePackage(request, known, downloads.path(), std::chrono::system_clock::now());
-    ASSERT_TRUE(written) << error_text(written.error());
+    ASSERT_TRUE(written) << errorText(written.error());
     EXPECT_LE(written->folder.filename().string().size(), 255u);
     EXPECT_EQ(entriesOf(downloads.path()), std::vector<std::string>{written->folder.filename().string()});
 }

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace cantora::archive;
-using cantora::testing::command_output;
+using cantora::testing::commandOutput;
 using cantora::testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ void writeFile(const fs::path& file, std::string_view bytes) {
 }
 
 std::string sha256Of(const fs::path& file) {
-    return command_output("sha256sum '" + file.string() + "'").substr(0, 64);
+    return commandOutput("sha256sum '" + file.string() + "'").substr(0, 64);
 }
 
 std::vector<std::string> entriesOf(const fs::path& folder) {
@@ -115,7 +115,7 @@ class PackageWriter : public ::testing::Test {
 
 TEST_F(PackageWriter, WritesAValidBagWhoseCrateDescribesEveryFile) {
     const auto written = writePackage(request(), known, downloads.path() / "Downloads", kNow);
-    ASSERT_TRUE(written) << error_text(written.error());
+    ASSERT_TRUE(written) << errorText(written.error());
     const fs::path bag = downloads.path() / "Downloads" / "chakrulo-archive";
     EXPECT_EQ(written->folder, bag);
     EXPECT_EQ(entriesOf(downloads.path() / "Downloads"), std::vector<std::string>{"chakrulo-archive"});
@@ -131,9 +131,9 @@ TEST_F(PackageWriter, WritesAValidBagWhoseCrateDescribesEveryFile) {
 
     // The system's own tool agrees with both manifests.
     const std::string check = "cd '" + bag.string() + "' && sha256sum --strict -c ";
-    EXPECT_EQ(command_output(check + "manifest-sha256.txt 2>&1 | grep -vc ': OK$'"), "0\n");
-    EXPECT_EQ(command_output(check + "manifest-sha256.txt 2>&1 | grep -c ': OK$'"), "5\n");
-    EXPECT_EQ(command_output(check + "tagmanifest-sha256.txt 2>&1"),
+    EXPECT_EQ(commandOutput(check + "manifest-sha256.txt 2>&1 | grep -vc ': OK$'"), "0\n");
+    EXPECT_EQ(commandOutput(check + "manifest-sha256.txt 2>&1 | grep -c ': OK$'"), "5\n");
+    EXPECT_EQ(commandOutput(check + "tagmanifest-sha256.txt 2>&1"),
               "bagit.txt: OK\nbag-info.txt: OK\nmanifest-sha256.txt: OK\n");
 
     const std::uint64_t payloadBytes =
@@ -174,7 +174,7 @@ TEST_F(PackageWriter, KeepsThePageCrateAsItIsWithoutNativeTakes) {
     withoutTakes.takeIdentifiers.clear();
     withoutTakes.sourceOrganization.clear();
     const auto written = writePackage(withoutTakes, known, downloads.path(), kNow);
-    ASSERT_TRUE(written) << error_text(written.error());
+    ASSERT_TRUE(written) << errorText(written.error());
     EXPECT_EQ(contentOf(written->folder / "data" / "ro-crate-metadata.json"), kPageCrate);
     EXPECT_EQ(contentOf(written->folder / "bag-info.txt").find("Source-Organization"), std::string::npos);
     EXPECT_EQ(written->payloadFiles, 4u);
@@ -184,13 +184,13 @@ TEST_F(PackageWriter, NumbersTheFolderWhenTheNameIsTakenAndOverwritesNothing) {
     fs::create_directory(downloads.path() / "chakrulo-archive");
     writeFile(downloads.path() / "chakrulo-archive (1)", "someone else's file");
     const auto written = writePackage(request(), known, downloads.path(), kNow);
-    ASSERT_TRUE(written) << error_text(written.error());
+    ASSERT_TRUE(written) << errorText(written.error());
     EXPECT_EQ(written->folder, downloads.path() / "chakrulo-archive (2)");
     EXPECT_TRUE(fs::is_empty(downloads.path() / "chakrulo-archive"));
     EXPECT_EQ(contentOf(downloads.path() / "chakrulo-archive (1)"), "someone else's file");
 
     const auto again = writePackage(request(), known, downloads.path(), kNow);
-    ASSERT_TRUE(again) << error_text(again.error());
+    ASSERT_TRUE(again) << errorText(again.error());
     EXPECT_EQ(again->folder, downloads.path() / "chakrulo-archive (3)");
 }
 
@@ -199,7 +199,7 @@ TEST_F(PackageWriter, RefusesATakeThatChangedSinceItWasRecorded) {
     writeFile(takePath, takeBytes);
     const auto written = writePackage(request(), known, downloads.path(), kNow);
     ASSERT_FALSE(written);
-    EXPECT_EQ(error_text(written.error()), "Take changed since it was recorded: " + takePath.string());
+    EXPECT_EQ(errorText(written.error()), "Take changed since it was recorded: " + takePath.string());
     expectNothingWritten();
     EXPECT_EQ(contentOf(takePath), takeBytes);
 }
@@ -253,7 +253,7 @@ TEST_F(PackageWriter, RefusesWhatItMayNotOrCannotPackage) {
         c.change(changed);
         const auto written = writePackage(changed, known, downloads.path(), kNow);
         ASSERT_FALSE(written);
-        EXPECT_EQ(error_text(written.error()), c.error);
+        EXPECT_EQ(errorText(written.error()), c.error);
         expectNothingWritten();
     }
 }
@@ -262,7 +262,7 @@ TEST_F(PackageWriter, SaysWhichTakeIsMissing) {
     fs::remove(takePath);
     const auto written = writePackage(request(), known, downloads.path(), kNow);
     ASSERT_FALSE(written);
-    EXPECT_EQ(error_text(written.error()),
+    EXPECT_EQ(errorText(written.error()),
               "Could not read the take " + takePath.string() + ": No such file or directory (os error 2)");
     expectNothingWritten();
 }
@@ -310,7 +310,7 @@ TEST_F(PackageWriter, LeavesNoFolderWhenTheDiskIsFull) {
         mounted = disk.mounted();
         const auto written = writePackage(request(), known, downloads.path(), kNow);
         ASSERT_FALSE(written);
-        error = error_text(written.error());
+        error = errorText(written.error());
         left = entriesOf(downloads.path());
     }
     const std::string reason =

@@ -14,7 +14,7 @@ class FakeAudioHost : public AudioHost {
     struct Device {
         std::string id;
         std::optional<std::string> name; // nullopt: the name cannot be read
-        std::expected<InputConfig, std::string> config = InputConfig{2, 48000, SampleFormat::F32};
+        std::expected<InputConfig, Error> config = InputConfig{2, 48000, SampleFormat::F32};
     };
 
     class Stream : public InputStream {
@@ -28,14 +28,14 @@ class FakeAudioHost : public AudioHost {
             host_.liveStream = nullptr;
             ++host_.releasedStreams;
         }
-        std::expected<void, std::string> play() override {
+        std::expected<void, Error> play() override {
             if (host_.playError)
                 return std::unexpected(*host_.playError);
             return {};
         }
         void deliver(std::span<const float> samples) { std::get<F32DataCallback>(onData_)(samples); }
         void deliver(std::span<const std::int16_t> samples) { std::get<I16DataCallback>(onData_)(samples); }
-        void fail(const std::string& error) { onError_(error); }
+        void fail(const Error& error) { onError_(error); }
         void hole(std::uint64_t frames) { onGap_(frames); }
 
       private:
@@ -47,19 +47,19 @@ class FakeAudioHost : public AudioHost {
 
     std::vector<Device> devices;
     std::optional<std::string> defaultId;
-    std::optional<std::string> enumerateError;
-    std::optional<std::string> buildError;
-    std::optional<std::string> playError;
+    std::optional<Error> enumerateError;
+    std::optional<Error> buildError;
+    std::optional<Error> playError;
     bool throwOnBuild = false;
     Stream* liveStream = nullptr;
     int releasedStreams = 0;
 
-    std::optional<AudioDevice> default_input_device() override {
+    std::optional<AudioDevice> defaultInputDevice() override {
         if (!defaultId)
             return std::nullopt;
         return AudioDevice{*defaultId};
     }
-    std::expected<std::vector<AudioDevice>, std::string> input_devices() override {
+    std::expected<std::vector<AudioDevice>, Error> inputDevices() override {
         if (enumerateError)
             return std::unexpected(*enumerateError);
         std::vector<AudioDevice> list;
@@ -67,21 +67,21 @@ class FakeAudioHost : public AudioHost {
             list.push_back({d.id});
         return list;
     }
-    std::expected<std::string, std::string> device_name(const AudioDevice& device) override {
+    std::expected<std::string, Error> deviceName(const AudioDevice& device) override {
         const Device* d = find(device);
         if (!d || !d->name)
-            return std::unexpected(std::string(kBackendSpecificPrefix) + "name unreadable");
+            return std::unexpected(Error{ErrorKind::AudioBackend, {}, "name unreadable"});
         return *d->name;
     }
-    std::expected<InputConfig, std::string> default_input_config(const AudioDevice& device) override {
+    std::expected<InputConfig, Error> defaultInputConfig(const AudioDevice& device) override {
         const Device* d = find(device);
         if (!d)
-            return std::unexpected(std::string(kDeviceNotAvailable));
+            return std::unexpected(Error{ErrorKind::AudioDeviceGone});
         return d->config;
     }
-    std::expected<std::unique_ptr<InputStream>, std::string>
-    build_input_stream(const AudioDevice& device, const StreamConfig&, DataCallback onData,
-                       ErrorCallback onError, GapCallback onGap) override {
+    std::expected<std::unique_ptr<InputStream>, Error>
+    buildInputStream(const AudioDevice& device, const StreamConfig&, DataCallback onData,
+                     ErrorCallback onError, GapCallback onGap) override {
         builtFor = device.id;
         if (throwOnBuild)
             throw std::runtime_error("unexpected fault in the audio layer");

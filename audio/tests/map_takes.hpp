@@ -19,7 +19,7 @@ struct MapTakes : KnownTakes {
         const auto it = takes.find(identifier);
         return it == takes.end() ? std::nullopt : std::optional(it->second);
     }
-    std::optional<std::filesystem::path> path_of(std::string_view identifier) const override {
+    std::optional<std::filesystem::path> pathOf(std::string_view identifier) const override {
         const auto take = find(identifier);
         return take ? std::optional(take->path) : std::nullopt;
     }

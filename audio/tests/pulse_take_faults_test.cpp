@@ -47,8 +47,8 @@ class SilentServer {
 
 // The duration sox reads from a file, in seconds; fails the test with sox's words when it reads none.
 // (sox warns about the extensible format chunk of every take, killed or not; the figure comes last.)
-double sox_seconds(const std::string& path) {
-    const std::string output = command_output("soxi -D " + shell_quote(path) + " 2>&1");
+double soxSeconds(const std::string& path) {
+    const std::string output = commandOutput("soxi -D " + shellQuote(path) + " 2>&1");
     try {
         const auto lastLine = output.find_last_of('\n', output.size() >= 2 ? output.size() - 2 : 0);
         return std::stod(lastLine == std::string::npos ? output : output.substr(lastLine + 1));
@@ -70,10 +70,10 @@ TEST(PulseTakeFaults, AServerThatNeverAnswersEndsEveryWaitWithAClearError) {
     const std::string timeout =
         "A backend-specific error has occurred: the sound server did not answer within 3 seconds";
     const auto started = std::chrono::steady_clock::now();
-    const auto inputs = list_audio_inputs(host);
+    const auto inputs = listAudioInputs(host);
     ASSERT_FALSE(inputs);
-    EXPECT_EQ(inputs.error(), "Failed to enumerate audio inputs: " + timeout);
-    EXPECT_EQ(error_of(start_native_recording(state, host, "Studio Mic")), "Input devices error: " + timeout);
+    EXPECT_EQ(errorText(inputs.error()), "Failed to enumerate audio inputs: " + timeout);
+    EXPECT_EQ(errorOf(startNativeRecording(state, host, "Studio Mic")), "Input devices error: " + timeout);
     // A hang check, not a speed figure: without deadlines these calls never return at all.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     ::unsetenv("PULSE_SERVER");
@@ -87,9 +87,9 @@ TEST(PulseTakeFaults, InputsWithOneDescriptionAreToldApartAndEachRecordsItsOwnDe
                            "set-default-source usb2\n");
     TakeDir takes;
     PulseAudioHost host;
-    const auto inputs = list_audio_inputs(host);
-    ASSERT_TRUE(inputs) << inputs.error();
-    EXPECT_EQ(audio_inputs_json(*inputs).dump(),
+    const auto inputs = listAudioInputs(host);
+    ASSERT_TRUE(inputs) << errorText(inputs.error());
+    EXPECT_EQ(audioInputsJson(*inputs).dump(),
               R"x([{"name":"USB Mic","isDefault":false,"sampleRate":44100,"channels":1},)x"
               R"x({"name":"USB Mic (2)","isDefault":true,"sampleRate":48000,"channels":2}])x");
 
@@ -101,12 +101,12 @@ TEST(PulseTakeFaults, InputsWithOneDescriptionAreToldApartAndEachRecordsItsOwnDe
     for (const Case& c : {Case{"USB Mic", 1, 44100}, Case{"USB Mic (2)", 2, 48000}}) {
         SCOPED_TRACE(c.name);
         StudioState state;
-        const auto path = start_native_recording(state, host, c.name);
+        const auto path = startNativeRecording(state, host, c.name);
         ASSERT_TRUE(path) << path.error();
-        ASSERT_TRUE(stop_native_recording(state));
-        const auto bytes = read_bytes(*path);
-        EXPECT_EQ(u16_at(bytes, 22), c.channels);
-        EXPECT_EQ(u32_at(bytes, 24), c.rate);
+        ASSERT_TRUE(stopNativeRecording(state));
+        const auto bytes = readBytes(*path);
+        EXPECT_EQ(u16At(bytes, 22), c.channels);
+        EXPECT_EQ(u32At(bytes, 24), c.rate);
     }
 }
 
@@ -114,14 +114,14 @@ TEST(PulseTakeFaults, StatusReadsTheSineSourceAtMinusSixDecibels) {
     PulseStudio studio("load-module module-sine-source source_name=sine rate=48000 frequency=440\n"
                        "set-default-source sine\n");
     auto& [server, takes, host, state] = studio;
-    const auto path = start_native_recording(state, host, std::nullopt);
+    const auto path = startNativeRecording(state, host, std::nullopt);
     ASSERT_TRUE(path) << path.error();
     // The source delivers in bursts: keep the loudest reading until some sound has arrived.
     double loudest = -1000;
     nlohmann::ordered_json status;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline && (loudest < -60 || status["seconds"] < 1.0)) {
-        status = native_recording_status(state);
+        status = nativeRecordingStatus(state);
         if (status["peakDbfs"][0].is_number())
             loudest = std::max(loudest, status["peakDbfs"][0].get<double>());
         std::this_thread::sleep_for(50ms);
@@ -135,29 +135,30 @@ TEST(PulseTakeFaults, StatusReadsTheSineSourceAtMinusSixDecibels) {
     EXPECT_EQ(status["clipped"], false);
     EXPECT_EQ(status["framesDropped"], 0);
     EXPECT_EQ(status["lastError"], nullptr);
-    ASSERT_TRUE(stop_native_recording(state));
+    ASSERT_TRUE(stopNativeRecording(state));
 }
 
 TEST(PulseTakeFaults, AnUnloadedSourceShowsInTheStatusAndTheTakeStaysValid) {
     PulseStudio studio("load-module module-null-source source_name=studio format=float32le rate=48000 "
                        "channels=2 description=\"Studio Mic\"\n");
     auto& [server, takes, host, state] = studio;
-    const auto path = start_native_recording(state, host, "Studio Mic");
+    const auto path = startNativeRecording(state, host, "Studio Mic");
     ASSERT_TRUE(path) << path.error();
     ::testing::internal::CaptureStderr();
     server.pactl("unload-module module-null-source");
     nlohmann::ordered_json status;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline &&
-           (status = native_recording_status(state))["lastError"].is_null())
+           (status = nativeRecordingStatus(state))["lastError"].is_null())
         std::this_thread::sleep_for(50ms);
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status["lastError"], std::string(kDeviceNotAvailable));
+    EXPECT_EQ(status["lastError"],
+              "The requested device is no longer available. For example, it has been unplugged.");
     EXPECT_EQ(status["lastErrorSource"], "input");
     EXPECT_EQ(status["recording"], true) << "the take waits for Stop";
-    ASSERT_TRUE(stop_native_recording(state));
-    const auto bytes = read_bytes(*path);
-    EXPECT_EQ(u32_at(bytes, 64), bytes.size() - 68);
+    ASSERT_TRUE(stopNativeRecording(state));
+    const auto bytes = readBytes(*path);
+    EXPECT_EQ(u32At(bytes, 64), bytes.size() - 68);
 }
 
 // The recording process of the next test: runs only when that test starts it (libpulse refuses to
@@ -168,10 +169,10 @@ TEST(PulseTakeFaults, RecordingChildProcess) {
         GTEST_SKIP() << "runs as the child of ATakeKilledMidRecordingReadsInSoxAndIsRecoveredAtTheNextStart";
     PulseAudioHost host;
     StudioState state;
-    const auto started = start_native_recording(state, host, "Studio Mic");
+    const auto started = startNativeRecording(state, host, "Studio Mic");
     ASSERT_TRUE(started) << started.error();
     for (;;) {
-        std::printf("%s\n", native_recording_status(state)["seconds"].dump().c_str());
+        std::printf("%s\n", nativeRecordingStatus(state)["seconds"].dump().c_str());
         std::fflush(stdout);
         std::this_thread::sleep_for(100ms);
     }
@@ -219,19 +220,19 @@ TEST(PulseTakeFaults, ATakeKilledMidRecordingReadsInSoxAndIsRecoveredAtTheNextSt
     std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(takes.path()), {});
     ASSERT_EQ(files.size(), 1u);
     const std::string path = files[0].string();
-    const double readable = sox_seconds(path);
+    const double readable = soxSeconds(path);
     EXPECT_GE(readable, recorded - 1.5) << "sox reads the killed take";
-    const auto sizes = read_bytes(path);
-    EXPECT_EQ(u32_at(sizes, 4), u32_at(sizes, 64) + 60);
+    const auto sizes = readBytes(path);
+    EXPECT_EQ(u32At(sizes, 4), u32At(sizes, 64) + 60);
 
     const auto before = std::filesystem::file_size(path);
     StudioState next;
-    recover_takes_at_start(next);
-    const auto listed = recovered_takes_json(next);
+    recoverTakesAtStart(next);
+    const auto listed = recoveredTakesJson(next);
     ASSERT_EQ(listed.size(), 1u) << listed.dump();
     EXPECT_EQ(listed[0]["path"], path);
-    const auto repaired = read_bytes(path);
-    EXPECT_EQ(u32_at(repaired, 64), repaired.size() - 68) << "sizes describe every whole frame on disk";
+    const auto repaired = readBytes(path);
+    EXPECT_EQ(u32At(repaired, 64), repaired.size() - 68) << "sizes describe every whole frame on disk";
     EXPECT_GE(repaired.size() + 8, before);
-    EXPECT_GE(sox_seconds(path), readable);
+    EXPECT_GE(soxSeconds(path), readable);
 }

@@ -15,7 +15,7 @@
 
 namespace cantora::testing {
 
-inline std::string shell_quote(const std::string& text) {
+inline std::string shellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -23,7 +23,7 @@ inline std::string shell_quote(const std::string& text) {
 }
 
 // A command's error text, or what it answered when it succeeded where it should not have.
-inline std::string error_of(const std::expected<std::string, std::string>& outcome) {
+inline std::string errorOf(const std::expected<std::string, std::string>& outcome) {
     return outcome ? "(succeeded: " + *outcome + ")" : outcome.error();
 }
 
@@ -36,8 +36,8 @@ class PulseTestServer {
             devices.replace(at, 5, dir_.path().string());
         std::ofstream(dir_ / "devices.pa") << devices;
         const std::string command = std::string(CANTORA_PULSE_TEST_SERVER_SCRIPT) + " start " +
-                                    shell_quote(dir_.path().string()) + " " +
-                                    shell_quote((dir_ / "devices.pa").string()) + " >/dev/null";
+                                    shellQuote(dir_.path().string()) + " " +
+                                    shellQuote((dir_ / "devices.pa").string()) + " >/dev/null";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("the PulseAudio test server did not start");
         address_ = "unix:" + (dir_ / "native").string();
@@ -51,7 +51,7 @@ class PulseTestServer {
     // Ends the server (SIGTERM), as a crash or a logout would.
     void stop() {
         const std::string command =
-            std::string(CANTORA_PULSE_TEST_SERVER_SCRIPT) + " stop " + shell_quote(dir_.path().string());
+            std::string(CANTORA_PULSE_TEST_SERVER_SCRIPT) + " stop " + shellQuote(dir_.path().string());
         (void)std::system(command.c_str());
     }
     PulseTestServer(const PulseTestServer&) = delete;
@@ -61,7 +61,7 @@ class PulseTestServer {
 
     // Runs pactl against this server and answers its output.
     std::string pactl(const std::string& arguments) const {
-        return command_output("PULSE_SERVER=" + shell_quote(address_) + " pactl " + arguments + " 2>&1");
+        return commandOutput("PULSE_SERVER=" + shellQuote(address_) + " pactl " + arguments + " 2>&1");
     }
 
   private:

@@ -4,28 +4,28 @@
 #include <gtest/gtest.h>
 
 using namespace cantora;
-using cantora::testing::command_output;
+using cantora::testing::commandOutput;
 using cantora::testing::TempDir;
 
 namespace {
 
-void write_file(const std::filesystem::path& path, const std::string& content) {
+void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string sha256sum_of(const std::filesystem::path& path) {
-    return command_output("sha256sum '" + path.string() + "'").substr(0, 64);
+std::string sha256sumOf(const std::filesystem::path& path) {
+    return commandOutput("sha256sum '" + path.string() + "'").substr(0, 64);
 }
 
 } // namespace
 
 TEST(Sha256File, MatchesKnownDigestsAndSha256sumAcrossReadBoundaries) {
     TempDir dir;
-    write_file(dir / "empty", "");
-    write_file(dir / "abc", "abc");
-    EXPECT_EQ(sha256_file_hex(dir / "empty").value(),
+    writeFile(dir / "empty", "");
+    writeFile(dir / "abc", "abc");
+    EXPECT_EQ(sha256FileHex(dir / "empty").value(),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256_file_hex(dir / "abc").value(),
+    EXPECT_EQ(sha256FileHex(dir / "abc").value(),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
     // Exact multiples of the 65536-byte read end with a read of 0 bytes; the others with a short read.
@@ -35,22 +35,22 @@ TEST(Sha256File, MatchesKnownDigestsAndSha256sumAcrossReadBoundaries) {
         for (std::size_t i = 0; i < size; ++i)
             content[i] = static_cast<char>((i * 7919) >> 3);
         const auto path = dir / ("data-" + std::to_string(size));
-        write_file(path, content);
-        const auto hex = sha256_file_hex(path);
-        ASSERT_TRUE(hex) << error_text(hex.error());
-        EXPECT_EQ(*hex, sha256sum_of(path));
+        writeFile(path, content);
+        const auto hex = sha256FileHex(path);
+        ASSERT_TRUE(hex) << errorText(hex.error());
+        EXPECT_EQ(*hex, sha256sumOf(path));
         EXPECT_EQ(hex->find_first_not_of("0123456789abcdef"), std::string::npos);
     }
 }
 
 TEST(Sha256File, ReportsFileSystemErrorsWithTheirPrefix) {
     TempDir dir;
-    const auto missing = sha256_file_hex(dir / "gone.wav");
+    const auto missing = sha256FileHex(dir / "gone.wav");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(error_text(missing.error()), "Open WAV error: No such file or directory (os error 2)");
+    EXPECT_EQ(errorText(missing.error()), "Open WAV error: No such file or directory (os error 2)");
 
     // A directory opens for reading but every read fails.
-    const auto unreadable = sha256_file_hex(dir.path());
+    const auto unreadable = sha256FileHex(dir.path());
     ASSERT_FALSE(unreadable);
-    EXPECT_EQ(error_text(unreadable.error()), "Read WAV error: Is a directory (os error 21)");
+    EXPECT_EQ(errorText(unreadable.error()), "Read WAV error: Is a directory (os error 21)");
 }

@@ -20,8 +20,8 @@ using cantora::testing::TempDir;
 namespace {
 
 // Writes a take as the recorder does: extensible 32-bit float WAV, frame by frame.
-void write_take(const std::filesystem::path& path, TakeFormat format, double seconds,
-                const std::function<float(std::size_t frame, std::size_t channel)>& sample) {
+void writeTake(const std::filesystem::path& path, TakeFormat format, double seconds,
+               const std::function<float(std::size_t frame, std::size_t channel)>& sample) {
     auto writer = WavWriter::create(path, format);
     ASSERT_TRUE(writer) << writer.error();
     const auto frames = static_cast<std::size_t>(seconds * format.sampleRate);
@@ -29,14 +29,14 @@ void write_take(const std::filesystem::path& path, TakeFormat format, double sec
     for (std::size_t i = 0; i < frames; ++i) {
         for (std::size_t c = 0; c < format.channels; ++c)
             frame[c] = sample(i, c);
-        ASSERT_EQ(writer->write_frames(frame).dropped, 0u);
+        ASSERT_EQ(writer->writeFrames(frame).dropped, 0u);
     }
     ASSERT_TRUE(writer->finalize());
 }
 
 // A WAV with the plain 16-byte format chunk, another chunk before the data, and raw sample bytes.
-void write_plain_wav(const std::filesystem::path& path, std::uint16_t tag, std::uint16_t bits,
-                     const std::vector<float>& samples) {
+void writePlainWav(const std::filesystem::path& path, std::uint16_t tag, std::uint16_t bits,
+                   const std::vector<float>& samples) {
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -59,7 +59,7 @@ void write_plain_wav(const std::filesystem::path& path, std::uint16_t tag, std::
     out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
 }
 
-std::vector<float> decode_samples(const std::string& base64) {
+std::vector<float> decodeSamples(const std::string& base64) {
     std::vector<unsigned char> bytes(base64.size() / 4 * 3);
     const int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(base64.data()),
                                   static_cast<int>(base64.size()));
@@ -71,7 +71,7 @@ std::vector<float> decode_samples(const std::string& base64) {
 }
 
 // Frequency from the rising zero crossings over the middle of a signal.
-double frequency_of(const std::vector<float>& s, double rate) {
+double frequencyOf(const std::vector<float>& s, double rate) {
     const std::size_t from = s.size() / 10;
     const std::size_t to = s.size() - s.size() / 10;
     std::size_t first = 0, last = 0, count = 0;
@@ -85,7 +85,7 @@ double frequency_of(const std::vector<float>& s, double rate) {
     return static_cast<double>(count - 1) * rate / static_cast<double>(last - first);
 }
 
-std::vector<float> read_all(TakeAudioStream& stream, std::size_t chunk) {
+std::vector<float> readAll(TakeAudioStream& stream, std::size_t chunk) {
     std::vector<float> all;
     for (;;) {
         auto part = stream.read(chunk);
@@ -108,16 +108,16 @@ TEST(TakeAudioStream, ResamplesToTheModelRateKeepingLengthAndFrequency) {
     for (const Case c : {Case{48000, 440.0}, Case{44100, 196.0}, Case{96000, 1000.0}, Case{22050, 330.0}}) {
         SCOPED_TRACE(c.rate);
         const auto path = dir / ("sine-" + std::to_string(c.rate) + ".wav");
-        write_take(path, {1, c.rate}, 2.0, [&](std::size_t i, std::size_t) {
+        writeTake(path, {1, c.rate}, 2.0, [&](std::size_t i, std::size_t) {
             return 0.5f * static_cast<float>(
                               std::sin(2 * std::numbers::pi * c.hz * static_cast<double>(i) / c.rate));
         });
         auto stream = TakeAudioStream::open(path);
         ASSERT_TRUE(stream) << stream.error();
-        EXPECT_EQ(stream->total_samples(), 44100u);
-        const auto samples = read_all(*stream, 4096);
+        EXPECT_EQ(stream->totalSamples(), 44100u);
+        const auto samples = readAll(*stream, 4096);
         EXPECT_NEAR(static_cast<double>(samples.size()), 44100.0, 2.0);
-        EXPECT_NEAR(frequency_of(samples, kTranscriptionSampleRate), c.hz, c.hz * 0.002);
+        EXPECT_NEAR(frequencyOf(samples, kTranscriptionSampleRate), c.hz, c.hz * 0.002);
         float peak = 0.0f;
         for (std::size_t i = 2000; i < samples.size() - 2000; ++i)
             peak = std::max(peak, std::abs(samples[i]));
@@ -128,33 +128,33 @@ TEST(TakeAudioStream, ResamplesToTheModelRateKeepingLengthAndFrequency) {
 TEST(TakeAudioStream, MixesEveryChannelWithEqualWeight) {
     TempDir dir;
     // Stereo: opposite sines cancel; constant levels average.
-    write_take(dir / "cancel.wav", {2, 48000}, 1.0, [](std::size_t i, std::size_t ch) {
+    writeTake(dir / "cancel.wav", {2, 48000}, 1.0, [](std::size_t i, std::size_t ch) {
         const float s = 0.6f * static_cast<float>(
                                    std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0));
         return ch == 0 ? s : -s;
     });
-    write_take(dir / "levels.wav", {4, 44100}, 1.0,
-               [](std::size_t, std::size_t ch) { return 0.1f * static_cast<float>(ch + 1); });
+    writeTake(dir / "levels.wav", {4, 44100}, 1.0,
+              [](std::size_t, std::size_t ch) { return 0.1f * static_cast<float>(ch + 1); });
     auto cancel = TakeAudioStream::open(dir / "cancel.wav");
     auto levels = TakeAudioStream::open(dir / "levels.wav");
     ASSERT_TRUE(cancel && levels);
-    EXPECT_EQ(cancel->source_channels(), 2);
-    EXPECT_EQ(levels->source_channels(), 4);
-    for (float s : read_all(*cancel, 10000))
+    EXPECT_EQ(cancel->sourceChannels(), 2);
+    EXPECT_EQ(levels->sourceChannels(), 4);
+    for (float s : readAll(*cancel, 10000))
         EXPECT_NEAR(s, 0.0f, 1e-6f);
-    const auto mixed = read_all(*levels, 10000);
+    const auto mixed = readAll(*levels, 10000);
     for (std::size_t i = 1000; i < mixed.size() - 1000; ++i)
         ASSERT_NEAR(mixed[i], 0.25f, 1e-3f) << i;
 }
 
 TEST(TakeAudioStream, ReadsThePlainFloatFormatAndRefusesOthers) {
     TempDir dir;
-    write_plain_wav(dir / "plain.wav", 3, 32, {0.1f, 0.2f, 0.3f, 0.4f});
-    write_plain_wav(dir / "pcm.wav", 1, 32, {0.1f, 0.2f});
+    writePlainWav(dir / "plain.wav", 3, 32, {0.1f, 0.2f, 0.3f, 0.4f});
+    writePlainWav(dir / "pcm.wav", 1, 32, {0.1f, 0.2f});
     std::ofstream(dir / "text.wav") << "not audio at all";
     auto plain = TakeAudioStream::open(dir / "plain.wav");
     ASSERT_TRUE(plain) << plain.error();
-    EXPECT_EQ(plain->total_samples(), 4u);
+    EXPECT_EQ(plain->totalSamples(), 4u);
     EXPECT_EQ(TakeAudioStream::open(dir / "pcm.wav").error(),
               "The take is integer PCM; 32-bit float is expected");
     EXPECT_EQ(TakeAudioStream::open(dir / "text.wav").error(), "Not a WAV file");
@@ -164,7 +164,7 @@ TEST(TakeAudioStream, ReadsThePlainFloatFormatAndRefusesOthers) {
 TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
     TempDir dir;
     const auto path = dir / "take.wav";
-    write_take(path, {2, 48000}, 3.0, [](std::size_t i, std::size_t) {
+    writeTake(path, {2, 48000}, 3.0, [](std::size_t i, std::size_t) {
         return 0.5f *
                static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 * static_cast<double>(i) / 48000.0));
     });
@@ -174,17 +174,17 @@ TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
 
     auto whole = TakeAudioStream::open(path);
     ASSERT_TRUE(whole);
-    const auto expected = read_all(*whole, kMaxChunkSamples);
+    const auto expected = readAll(*whole, kMaxChunkSamples);
 
     std::vector<float> got;
     std::size_t offset = 0;
     for (int call = 0; call < 100; ++call) {
         auto answer = chunks.handle({{"takeId", "take-1"}, {"offset", offset}, {"maxSamples", 10000}});
-        ASSERT_TRUE(answer) << error_text(answer.error());
+        ASSERT_TRUE(answer) << errorText(answer.error());
         EXPECT_EQ((*answer)["sampleRate"], 22050);
         EXPECT_EQ((*answer)["offset"], offset);
         EXPECT_EQ((*answer)["totalSamples"], 66150);
-        const auto samples = decode_samples((*answer)["samples"].get<std::string>());
+        const auto samples = decodeSamples((*answer)["samples"].get<std::string>());
         EXPECT_EQ(samples.size(), (*answer)["count"].get<std::size_t>());
         EXPECT_LE(samples.size(), 10000u);
         got.insert(got.end(), samples.begin(), samples.end());
@@ -199,8 +199,8 @@ TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
 
     // Out of order: reopening and skipping gives the same samples.
     auto again = chunks.handle({{"takeId", "take-1"}, {"offset", 30000}, {"maxSamples", 500}});
-    ASSERT_TRUE(again) << error_text(again.error());
-    const auto part = decode_samples((*again)["samples"].get<std::string>());
+    ASSERT_TRUE(again) << errorText(again.error());
+    const auto part = decodeSamples((*again)["samples"].get<std::string>());
     ASSERT_EQ(part.size(), 500u);
     for (std::size_t i = 0; i < part.size(); ++i)
         ASSERT_NEAR(part[i], expected[30000 + i], 1e-6f);
@@ -215,7 +215,7 @@ TEST(TakeAudioChunks, HandsOutBoundedContiguousChunksOfTheWholeTake) {
 TEST(TakeAudioChunks, RefusesUnknownTakesPathsAndBadArguments) {
     TempDir dir;
     const auto path = dir / "take.wav";
-    write_take(path, {1, 22050}, 0.1, [](std::size_t, std::size_t) { return 0.0f; });
+    writeTake(path, {1, 22050}, 0.1, [](std::size_t, std::size_t) { return 0.0f; });
     MapTakes takes;
     takes.add("take-1", path);
     TakeAudioChunks chunks(takes);
@@ -240,15 +240,15 @@ TEST(TakeAudioChunks, RefusesUnknownTakesPathsAndBadArguments) {
         SCOPED_TRACE(c.args.dump());
         auto answer = chunks.handle(c.args);
         ASSERT_FALSE(answer);
-        EXPECT_EQ(error_text(answer.error()), c.error);
+        EXPECT_EQ(errorText(answer.error()), c.error);
     }
     // A take whose file went away answers with the reason.
     takes.add("gone", dir / "gone.wav");
-    EXPECT_EQ(error_text(chunks.handle({{"takeId", "gone"}}).error()),
+    EXPECT_EQ(errorText(chunks.handle({{"takeId", "gone"}}).error()),
               "Cannot read take gone: No such file or directory (os error 2)");
     // Past the end: an empty, final chunk.
     auto past = chunks.handle({{"takeId", "take-1"}, {"offset", 100000}});
-    ASSERT_TRUE(past) << error_text(past.error());
+    ASSERT_TRUE(past) << errorText(past.error());
     EXPECT_EQ((*past)["count"], 0);
     EXPECT_TRUE((*past)["done"].get<bool>());
 }

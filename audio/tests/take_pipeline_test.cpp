@@ -18,7 +18,7 @@ using namespace cantora::testing;
 
 namespace {
 
-FakeAudioHost stereo_host() {
+FakeAudioHost stereoHost() {
     FakeAudioHost host;
     host.devices = {{"a", "Mic", InputConfig{2, 48000, SampleFormat::F32}}};
     host.defaultId = "a";
@@ -34,15 +34,15 @@ std::vector<float> stereo(std::size_t frames, float left, float right) {
     return samples;
 }
 
-void write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+void writeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A take file as an earlier run leaves it: the header, then `dataBytes` bytes, sizes as given.
-std::vector<unsigned char> take_bytes(std::uint16_t channels, std::size_t dataBytes, std::uint32_t riff,
-                                      std::uint32_t data) {
-    const auto header = wav_header({channels, 48000});
+std::vector<unsigned char> takeBytes(std::uint16_t channels, std::size_t dataBytes, std::uint32_t riff,
+                                     std::uint32_t data) {
+    const auto header = wavHeader({channels, 48000});
     std::vector<unsigned char> bytes(header.begin(), header.end());
     for (std::size_t i = 0; i < dataBytes; ++i)
         bytes.push_back(static_cast<unsigned char>(i * 7));
@@ -57,21 +57,21 @@ std::vector<unsigned char> take_bytes(std::uint16_t channels, std::size_t dataBy
 
 TEST(TakePipeline, AHoleInTheStreamBecomesSilenceOfItsExactLength) {
     TakeDir dir;
-    FakeAudioHost host = stereo_host();
+    FakeAudioHost host = stereoHost();
     StudioState state;
-    const auto path = start_native_recording(state, host, std::nullopt);
+    const auto path = startNativeRecording(state, host, std::nullopt);
     ASSERT_TRUE(path) << path.error();
     const auto before = stereo(480, 0.5f, -0.5f);
     const auto after = stereo(960, 0.25f, -0.25f);
     host.liveStream->deliver(std::span<const float>(before));
     host.liveStream->hole(1234);
     host.liveStream->deliver(std::span<const float>(after));
-    const auto status = native_recording_status(state);
+    const auto status = nativeRecordingStatus(state);
     EXPECT_EQ(status["framesFilled"], 1234);
     EXPECT_EQ(status["framesDropped"], 0);
-    ASSERT_TRUE(stop_native_recording(state));
+    ASSERT_TRUE(stopNativeRecording(state));
 
-    const auto samples = samples_of(read_bytes(*path));
+    const auto samples = samplesOf(readBytes(*path));
     ASSERT_EQ(samples.size(), 2u * (480 + 1234 + 960)) << "the file lasts as long as the recording";
     EXPECT_EQ(std::vector<float>(samples.begin(), samples.begin() + 960), before);
     EXPECT_EQ(std::vector<float>(samples.begin() + 960, samples.begin() + 960 + 2468),
@@ -81,13 +81,13 @@ TEST(TakePipeline, AHoleInTheStreamBecomesSilenceOfItsExactLength) {
 
 TEST(TakePipeline, StatusReportsTheTakeLevelsClipAndErrorsWithoutTouchingTheFile) {
     TakeDir dir;
-    FakeAudioHost host = stereo_host();
+    FakeAudioHost host = stereoHost();
     StudioState state;
-    EXPECT_EQ(native_recording_status(state).dump(),
+    EXPECT_EQ(nativeRecordingStatus(state).dump(),
               R"({"recording":false,"takeId":null,"path":null,"seconds":0,"sampleRate":null,"channels":null,)"
               R"("peakDbfs":[],"clipped":false,"framesFilled":0,"framesDropped":0,"lastError":null,)"
               R"("lastErrorSource":null})");
-    const auto path = start_native_recording(state, host, std::nullopt);
+    const auto path = startNativeRecording(state, host, std::nullopt);
     ASSERT_TRUE(path);
 
     const auto half = stereo(24000, 0.5f, 0.0f);
@@ -95,7 +95,7 @@ TEST(TakePipeline, StatusReportsTheTakeLevelsClipAndErrorsWithoutTouchingTheFile
     // Seconds count frames in the file: wait for the writer thread rather than the clock.
     nlohmann::ordered_json status;
     for (int i = 0; i < 500; ++i) {
-        status = native_recording_status(state);
+        status = nativeRecordingStatus(state);
         if (status["seconds"] == 0.5)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -110,33 +110,34 @@ TEST(TakePipeline, StatusReportsTheTakeLevelsClipAndErrorsWithoutTouchingTheFile
 
     // Peaks are per reading: this take's first readings saw 0.5 on the left only.
     host.liveStream->deliver(std::span<const float>(stereo(10, 0.5f, 0.0f)));
-    status = native_recording_status(state);
+    status = nativeRecordingStatus(state);
     EXPECT_EQ(status["peakDbfs"], nlohmann::ordered_json::parse("[-6.02,null]"));
     EXPECT_EQ(status["clipped"], false);
-    EXPECT_EQ(native_recording_status(state)["peakDbfs"], nlohmann::ordered_json::parse("[null,null]"));
+    EXPECT_EQ(nativeRecordingStatus(state)["peakDbfs"], nlohmann::ordered_json::parse("[null,null]"));
 
     host.liveStream->deliver(std::span<const float>(stereo(1, 0.1f, -1.0f)));
     host.liveStream->deliver(std::span<const float>(stereo(1, 0.1f, 0.1f)));
-    status = native_recording_status(state);
+    status = nativeRecordingStatus(state);
     EXPECT_EQ(status["peakDbfs"], nlohmann::ordered_json::parse("[-20.0,0.0]"));
     EXPECT_EQ(status["clipped"], true);
-    EXPECT_EQ(native_recording_status(state)["clipped"], true) << "the clip mark stays for the take";
+    EXPECT_EQ(nativeRecordingStatus(state)["clipped"], true) << "the clip mark stays for the take";
 
     ::testing::internal::CaptureStderr();
-    host.liveStream->fail(std::string(kDeviceNotAvailable));
+    host.liveStream->fail(Error{ErrorKind::AudioDeviceGone});
     (void)::testing::internal::GetCapturedStderr();
-    status = native_recording_status(state);
-    EXPECT_EQ(status["lastError"], kDeviceNotAvailable);
+    status = nativeRecordingStatus(state);
+    EXPECT_EQ(status["lastError"],
+              "The requested device is no longer available. For example, it has been unplugged.");
     EXPECT_EQ(status["lastErrorSource"], "input");
-    ASSERT_TRUE(stop_native_recording(state)) << "stop still finishes the take";
-    EXPECT_EQ(native_recording_status(state)["recording"], false);
+    ASSERT_TRUE(stopNativeRecording(state)) << "stop still finishes the take";
+    EXPECT_EQ(nativeRecordingStatus(state)["recording"], false);
 
-    ASSERT_TRUE(start_native_recording(state, host, std::nullopt));
-    status = native_recording_status(state);
+    ASSERT_TRUE(startNativeRecording(state, host, std::nullopt));
+    status = nativeRecordingStatus(state);
     EXPECT_EQ(status["takeId"], "take-2");
     EXPECT_EQ(status["clipped"], false) << "a new take starts without a clip mark";
     EXPECT_EQ(status["lastError"], nullptr);
-    ASSERT_TRUE(stop_native_recording(state));
+    ASSERT_TRUE(stopNativeRecording(state));
 }
 
 TEST(TakePipeline, AFullRingDropsWholeFramesAndCountsThem) {
@@ -153,7 +154,7 @@ TEST(TakePipeline, AFullRingDropsWholeFramesAndCountsThem) {
     const TakeProgress progress = take.progress();
     EXPECT_EQ(progress.framesWritten + progress.framesDropped, 400u);
     EXPECT_GT(progress.framesDropped, 0u);
-    const auto samples = samples_of(read_bytes(dir / "take.wav"));
+    const auto samples = samplesOf(readBytes(dir / "take.wav"));
     ASSERT_EQ(samples.size(), progress.framesWritten * 3);
     for (std::size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(samples[i], static_cast<float>(i % 3)) << "channel order intact at sample " << i;
@@ -166,25 +167,25 @@ TEST(TakeRecovery, RepairsExactlyTheUnfinishedTakesAndLeavesEverythingElseUntouc
         std::vector<unsigned char> bytes;
     };
     const std::vector<File> untouched = {
-        {"cantora-take-100.wav", take_bytes(2, 800, 860, 800)},        // finished
-        {"cantora-take-101.wav", take_bytes(1, 0, 60, 0)},             // finished, empty
+        {"cantora-take-100.wav", takeBytes(2, 800, 860, 800)},         // finished
+        {"cantora-take-101.wav", takeBytes(1, 0, 60, 0)},              // finished, empty
         {"cantora-take-102.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w'}}, // not a take
-        {"other-200.wav", take_bytes(2, 800, 0, 0)},                   // not named as a take
+        {"other-200.wav", takeBytes(2, 800, 0, 0)},                    // not named as a take
     };
     for (const File& f : untouched)
-        write_file(dir / f.name, f.bytes);
+        writeFile(dir / f.name, f.bytes);
     // Killed mid-take: sizes from creation, a last frame cut short; and one with a checkpoint's sizes.
-    write_file(dir / "cantora-take-300.wav", take_bytes(2, 8 * 4800 + 5, 0, 0));
-    write_file(dir / "cantora-take-301.wav", take_bytes(3, 12 * 100, 12 * 50 + 60, 12 * 50));
+    writeFile(dir / "cantora-take-300.wav", takeBytes(2, 8 * 4800 + 5, 0, 0));
+    writeFile(dir / "cantora-take-301.wav", takeBytes(3, 12 * 100, 12 * 50 + 60, 12 * 50));
     // Still being written by a live take in this process: its lock keeps recovery away.
     auto live = WavWriter::create(dir / "cantora-take-400.wav", {2, 48000});
     ASSERT_TRUE(live);
-    ASSERT_EQ(live->write_frames(stereo(3000, 0.5f, 0.5f)).written, 3000u);
+    ASSERT_EQ(live->writeFrames(stereo(3000, 0.5f, 0.5f)).written, 3000u);
     ASSERT_TRUE(live->checkpoint());
-    ASSERT_EQ(live->write_frames(stereo(3000, 0.5f, 0.5f)).written, 3000u);
-    const auto liveBytes = read_bytes(dir / "cantora-take-400.wav");
+    ASSERT_EQ(live->writeFrames(stereo(3000, 0.5f, 0.5f)).written, 3000u);
+    const auto liveBytes = readBytes(dir / "cantora-take-400.wav");
 
-    const auto recovered = recover_unfinished_takes(dir.path());
+    const auto recovered = recoverUnfinishedTakes(dir.path());
     ASSERT_EQ(recovered.size(), 2u);
     EXPECT_EQ(recovered[0].path, dir / "cantora-take-300.wav");
     EXPECT_EQ(recovered[0].dataBytes, 8u * 4800);
@@ -192,25 +193,25 @@ TEST(TakeRecovery, RepairsExactlyTheUnfinishedTakesAndLeavesEverythingElseUntouc
     EXPECT_EQ(recovered[1].path, dir / "cantora-take-301.wav");
     EXPECT_EQ(recovered[1].dataBytes, 1200u);
 
-    const auto repaired = read_bytes(dir / "cantora-take-300.wav");
+    const auto repaired = readBytes(dir / "cantora-take-300.wav");
     ASSERT_EQ(repaired.size(), 68u + 8 * 4800) << "the partial frame is cut, nothing else";
-    EXPECT_EQ(u32_at(repaired, 64), 8u * 4800);
-    EXPECT_EQ(u32_at(repaired, 4), 8u * 4800 + 60);
-    const auto expected = take_bytes(2, 8 * 4800, 8 * 4800 + 60, 8 * 4800);
+    EXPECT_EQ(u32At(repaired, 64), 8u * 4800);
+    EXPECT_EQ(u32At(repaired, 4), 8u * 4800 + 60);
+    const auto expected = takeBytes(2, 8 * 4800, 8 * 4800 + 60, 8 * 4800);
     EXPECT_EQ(repaired, expected);
     for (const File& f : untouched)
-        EXPECT_EQ(read_bytes(dir / f.name), f.bytes) << f.name;
-    EXPECT_EQ(read_bytes(dir / "cantora-take-400.wav"), liveBytes);
-    EXPECT_TRUE(recover_unfinished_takes(dir.path()).empty()) << "a repaired take is finished";
+        EXPECT_EQ(readBytes(dir / f.name), f.bytes) << f.name;
+    EXPECT_EQ(readBytes(dir / "cantora-take-400.wav"), liveBytes);
+    EXPECT_TRUE(recoverUnfinishedTakes(dir.path()).empty()) << "a repaired take is finished";
     ASSERT_TRUE(live->finalize());
 }
 
 TEST(TakeRecovery, RecoveredTakesAreRegisteredForThePage) {
     TakeDir dir;
-    write_file(dir.path() / "cantora-take-5.wav", take_bytes(1, 4 * 48000 * 2, 0, 0));
+    writeFile(dir.path() / "cantora-take-5.wav", takeBytes(1, 4 * 48000 * 2, 0, 0));
     StudioState state;
-    recover_takes_at_start(state);
-    EXPECT_EQ(recovered_takes_json(state).dump(),
+    recoverTakesAtStart(state);
+    EXPECT_EQ(recoveredTakesJson(state).dump(),
               R"([{"takeId":"take-1","fileName":"cantora-take-5.wav","path":")" +
                   (dir.path() / "cantora-take-5.wav").string() + R"(","seconds":2.0}])");
 }

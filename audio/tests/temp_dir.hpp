@@ -67,31 +67,31 @@ struct Unmount {
     ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
 };
 
-inline std::vector<unsigned char> read_bytes(const std::filesystem::path& path) {
+inline std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::uint32_t u32_at(const std::vector<unsigned char>& bytes, std::size_t offset) {
+inline std::uint32_t u32At(const std::vector<unsigned char>& bytes, std::size_t offset) {
     return static_cast<std::uint32_t>(bytes.at(offset)) |
            static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8 |
            static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16 |
            static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24;
 }
 
-inline std::uint16_t u16_at(const std::vector<unsigned char>& bytes, std::size_t offset) {
+inline std::uint16_t u16At(const std::vector<unsigned char>& bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
 }
 
 // The take's samples after the 68-byte header.
-inline std::vector<float> samples_of(const std::vector<unsigned char>& bytes) {
+inline std::vector<float> samplesOf(const std::vector<unsigned char>& bytes) {
     std::vector<float> samples((bytes.size() - 68) / 4);
     std::memcpy(samples.data(), bytes.data() + 68, samples.size() * 4);
     return samples;
 }
 
 // Output of a shell command, for comparing with system tools such as sha256sum.
-inline std::string command_output(const std::string& command) {
+inline std::string commandOutput(const std::string& command) {
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char chunk[4096];

@@ -30,7 +30,7 @@ TEST(Base64, DecodesStandardTextAndRefusesEverythingElse) {
     };
     for (const auto& [text, bytes] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(base64_decode(text), bytes);
+        EXPECT_EQ(base64Decode(text), bytes);
     }
 }
 
@@ -41,12 +41,12 @@ TEST(Base64, EncodesWithPaddingAndDecodesBackEveryByte) {
     };
     for (const auto& [bytes, text] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(base64_encode(bytes.data(), bytes.size()), text);
+        EXPECT_EQ(base64Encode(bytes.data(), bytes.size()), text);
     }
     std::string all;
     for (int i = 0; i < 256; ++i)
         all.push_back(static_cast<char>(i));
-    EXPECT_EQ(base64_decode(base64_encode(all.data(), all.size())), all);
+    EXPECT_EQ(base64Decode(base64Encode(all.data(), all.size())), all);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ class ExclusiveFile : public ::testing::Test {
 TEST_F(ExclusiveFile, TakesTheFirstFreeNameAndLeavesEarlierFilesAlone) {
     occupy(0);
     occupy(1);
-    auto created = cantora::create_first_free([&](unsigned n) { return candidate(n); }, 10, 0600);
+    auto created = cantora::createFirstFree([&](unsigned n) { return candidate(n); }, 10, 0600);
     ASSERT_TRUE(created) << created.error();
     EXPECT_EQ(created->path, candidate(2));
     EXPECT_TRUE(created->file);
@@ -51,22 +51,22 @@ TEST_F(ExclusiveFile, TakesTheFirstFreeNameAndLeavesEarlierFilesAlone) {
 TEST_F(ExclusiveFile, GivesUpAfterTheLastAttempt) {
     for (unsigned n = 0; n < 3; ++n)
         occupy(n);
-    auto created = cantora::create_first_free([&](unsigned n) { return candidate(n); }, 3, 0600);
+    auto created = cantora::createFirstFree([&](unsigned n) { return candidate(n); }, 3, 0600);
     ASSERT_FALSE(created);
-    EXPECT_EQ(created.error(), cantora::os_error_text(EEXIST));
+    EXPECT_EQ(created.error(), cantora::osErrorText(EEXIST));
     EXPECT_FALSE(fs::exists(candidate(3)));
 }
 
 TEST_F(ExclusiveFile, StopsAtAFailureOtherThanATakenName) {
     unsigned asked = 0;
-    auto created = cantora::create_first_free(
+    auto created = cantora::createFirstFree(
         [&](unsigned n) {
             ++asked;
             return dir_ / "missing-folder" / std::to_string(n);
         },
         10, 0600);
     ASSERT_FALSE(created);
-    EXPECT_EQ(created.error(), cantora::os_error_text(ENOENT));
+    EXPECT_EQ(created.error(), cantora::osErrorText(ENOENT));
     EXPECT_EQ(asked, 1u);
 }
 
@@ -87,17 +87,17 @@ TEST_F(ExclusiveFile, ClaimsWithAnyStepThatReplacesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         unsigned asked = 0;
-        const auto claimed = cantora::claim_first_free([&](unsigned n) { return candidate(n); }, c.attempts,
-                                                       [&](const fs::path& path) {
-                                                           EXPECT_EQ(path, candidate(asked));
-                                                           return c.answers.at(asked++);
-                                                       });
+        const auto claimed = cantora::claimFirstFree([&](unsigned n) { return candidate(n); }, c.attempts,
+                                                     [&](const fs::path& path) {
+                                                         EXPECT_EQ(path, candidate(asked));
+                                                         return c.answers.at(asked++);
+                                                     });
         if (c.outcome) {
             ASSERT_TRUE(claimed) << claimed.error();
             EXPECT_EQ(*claimed, candidate(*c.outcome));
         } else {
             ASSERT_FALSE(claimed);
-            EXPECT_EQ(claimed.error(), cantora::os_error_text(c.outcome.error()));
+            EXPECT_EQ(claimed.error(), cantora::osErrorText(c.outcome.error()));
         }
     }
 }
@@ -105,7 +105,7 @@ TEST_F(ExclusiveFile, ClaimsWithAnyStepThatReplacesNothing) {
 TEST_F(ExclusiveFile, NeverOpensALinkInTheNamesPlace) {
     occupy(5);
     fs::create_symlink(candidate(5), candidate(0));
-    auto created = cantora::create_exclusive(candidate(0), 0600);
+    auto created = cantora::createExclusive(candidate(0), 0600);
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error(), EEXIST);
 }

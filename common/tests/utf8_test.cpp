@@ -35,7 +35,7 @@ const Case kCases[] = {
 TEST(Utf8, ValidatesAndReplacesIllFormedSequences) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(cantora::utf8::is_valid(c.bytes), c.valid);
+        EXPECT_EQ(cantora::utf8::isValid(c.bytes), c.valid);
         EXPECT_EQ(cantora::utf8::lossy(c.bytes), c.lossy);
     }
 }
@@ -60,13 +60,13 @@ TEST(Utf8, ReadsCodePoints) {
 }
 
 TEST(Utf8, LeadLengthJudgesOnlyTheFirstByte) {
-    EXPECT_EQ(cantora::utf8::lead_length('a'), 1u);
-    EXPECT_EQ(cantora::utf8::lead_length(0x80), 1u);
-    EXPECT_EQ(cantora::utf8::lead_length(0xC1), 1u);
-    EXPECT_EQ(cantora::utf8::lead_length(0xC2), 2u);
-    EXPECT_EQ(cantora::utf8::lead_length(0xED), 3u);
-    EXPECT_EQ(cantora::utf8::lead_length(0xF4), 4u);
-    EXPECT_EQ(cantora::utf8::lead_length(0xF5), 1u);
+    EXPECT_EQ(cantora::utf8::leadLength('a'), 1u);
+    EXPECT_EQ(cantora::utf8::leadLength(0x80), 1u);
+    EXPECT_EQ(cantora::utf8::leadLength(0xC1), 1u);
+    EXPECT_EQ(cantora::utf8::leadLength(0xC2), 2u);
+    EXPECT_EQ(cantora::utf8::leadLength(0xED), 3u);
+    EXPECT_EQ(cantora::utf8::leadLength(0xF4), 4u);
+    EXPECT_EQ(cantora::utf8::leadLength(0xF5), 1u);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ class RuntimeProbe : public ::testing::Test {
 
     static void touch(const fs::path& file) { std::ofstream(file) << "#!/bin/sh\n"; } // no executable bit
 
-    static std::string probeJson() { return to_json(check_cpu_ai_runtimes()).dump(); }
+    static std::string probeJson() { return toJson(checkCpuAiRuntimes()).dump(); }
 
     fs::path root_;
 
@@ -91,13 +91,13 @@ TEST_F(RuntimeProbe, DirectoryOfTheSameNameDoesNotCount) {
     fs::create_directory_symlink(bin / "demucs", bin / "llama-server");
     ::setenv("PATH", bin.c_str(), 1);
     EXPECT_FALSE(findOnPath("demucs"));
-    EXPECT_FALSE(check_cpu_ai_runtimes().demucsCppAvailable);
-    EXPECT_FALSE(check_cpu_ai_runtimes().llamaServerAvailable);
+    EXPECT_FALSE(checkCpuAiRuntimes().demucsCppAvailable);
+    EXPECT_FALSE(checkCpuAiRuntimes().llamaServerAvailable);
 
     // A regular file of that name further along PATH does count.
     touch(dir("later") / "demucs");
     ::setenv("PATH", (bin.string() + ":" + (root_ / "later").string()).c_str(), 1);
-    EXPECT_TRUE(check_cpu_ai_runtimes().demucsCppAvailable);
+    EXPECT_TRUE(checkCpuAiRuntimes().demucsCppAvailable);
 
     touch(bin / "open-fret");
     EXPECT_TRUE(findOnPath("open-fret"));
@@ -163,7 +163,7 @@ TEST_F(RuntimeProbe, WindowsRuleOnRealFiles) {
 }
 
 TEST(RuntimeJson, MembersInOrderWithoutWhiteSpace) {
-    EXPECT_EQ(to_json({true, false, true, false, true}).dump(),
+    EXPECT_EQ(toJson({true, false, true, false, true}).dump(),
               R"({"basicPitchAvailable":true,"openFretAvailable":false,"deepFilterAvailable":true,)"
               R"("demucsCppAvailable":false,"llamaServerAvailable":true})");
 }

@@ -43,7 +43,7 @@ std::string CommandArgs::bindingError(std::string_view key, std::string_view des
 }
 
 std::expected<std::optional<std::string>, std::string>
-CommandArgs::optional_string(std::string_view key) const {
+CommandArgs::optionalString(std::string_view key) const {
     if (notAnObject_) {
         return std::unexpected(bindingError(key, *notAnObject_));
     }

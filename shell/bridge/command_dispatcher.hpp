@@ -24,7 +24,7 @@ class CommandArgs {
 
     // An optional text argument: absent and null mean none; any type but a string fails with
     // "invalid args `{key}` for command `{command}`: {description}".
-    std::expected<std::optional<std::string>, std::string> optional_string(std::string_view key) const;
+    std::expected<std::optional<std::string>, std::string> optionalString(std::string_view key) const;
     // The whole argument object, for a command that binds its members itself; `key` names the first
     // member it needs, for the binding error of arguments that are no object.
     std::expected<nlohmann::json, std::string> object(std::string_view key) const;

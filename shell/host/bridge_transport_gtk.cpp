@@ -72,7 +72,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     const GCharPtr text{jsc_value_to_string(value)};
     auto call = bridge::parseBridgeCall(text.get());
     if (!call) {
-        webkit_script_message_reply_return_error_message(reply, error_text(call.error()).c_str());
+        webkit_script_message_reply_return_error_message(reply, errorText(call.error()).c_str());
         return TRUE;
     }
     auto held = std::make_shared<HeldReply>(reply, jsc_value_get_context(value));

@@ -88,7 +88,7 @@ std::expected<void, std::string> runMainWindow(const HostServices& services, con
     g_set_prgname(appId.c_str());
     g_set_application_name(str(config::productName).c_str());
     // Asks the sound server while GTK and WebKit start; the answer is needed only for the settings.
-    auto lacksAudioOutput = std::async(std::launch::async, pulse_server_lacks_output);
+    auto lacksAudioOutput = std::async(std::launch::async, pulseServerLacksOutput);
     // Without a GPU the window draws with cairo and the page without GL compositing.
     const bool softwareRendering = !hasGpuRenderNode();
     if (softwareRendering)

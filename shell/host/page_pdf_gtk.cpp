@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/base64.hpp"
+#include "common/error.hpp"
 #include "shell/host/gobject_ptr.hpp"
 
 namespace cantora::shell {
@@ -32,7 +33,7 @@ struct PdfJob {
 void tellPage(const PdfJob& job, bool ok, const std::optional<std::string>& bytes) {
     nlohmann::json detail{{"path", job.target.string()}, {"ok", ok}, {"error", job.error}};
     if (bytes)
-        detail["base64"] = base64_encode(bytes->data(), bytes->size());
+        detail["base64"] = base64Encode(bytes->data(), bytes->size());
     // The detail goes in as JSON text, so no file name can end the script's string early.
     const std::string script = "document.dispatchEvent(new CustomEvent('cantora-pdf-finished', { detail: " +
                                nlohmann::json(detail.dump()).dump() + " }));";
@@ -76,7 +77,7 @@ void onPrintFinished(WebKitPrintOperation* operation, gpointer data) {
 std::expected<void, std::string> printViewToPdf(WebKitWebView* view, const std::filesystem::path& target,
                                                 PdfDelivery delivery) {
     if (view == nullptr)
-        return std::unexpected(std::string{"there is no page to print"});
+        return std::unexpected(errorText(Error{ErrorKind::PdfNoPage}));
     GError* rawError = nullptr;
     const GCharPtr uri{g_filename_to_uri(target.c_str(), nullptr, &rawError)};
     const GErrorPtr error{rawError};

@@ -57,15 +57,15 @@ TEST(RecordingImport, WavFlacOggAndMp3AreCopiedByteForByte) {
     for (const auto& c : cases) {
         const auto file = writeSound(source / c.name, c.format);
         auto take = importRecording(file, work.path());
-        ASSERT_TRUE(take) << c.name << ": " << take.error();
+        ASSERT_TRUE(take) << c.name << ": " << errorText(take.error());
         EXPECT_EQ(take->fileName, c.name);
         EXPECT_EQ(take->mediaType, c.mediaType);
         EXPECT_EQ(take->origin, "imported");
         EXPECT_EQ(take->sampleRate, 44100u);
         EXPECT_EQ(take->channels, 2);
         EXPECT_NEAR(take->seconds, 1.0, 0.1) << c.name;
-        EXPECT_EQ(testing::read_bytes(work / c.name), testing::read_bytes(file)) << c.name;
-        EXPECT_EQ(take->sha256, *sha256_file_hex(file));
+        EXPECT_EQ(testing::readBytes(work / c.name), testing::readBytes(file)) << c.name;
+        EXPECT_EQ(take->sha256, *sha256FileHex(file));
     }
     // The same name again is made unique, never replaced.
     auto second = importRecording(source / "field.wav", work.path());
@@ -100,7 +100,7 @@ TEST(RecordingImport, ReportsTheFingerprintAndTheCopyAsOneWorkAndStopsWhenAskedL
     Watch stopping{size + 1};
     auto stopped = importRecording(file, other.path(), stopping);
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error(), kImportCancelled);
+    EXPECT_EQ(errorText(stopped.error()), "Import cancelled: nothing was imported.");
     EXPECT_EQ(entriesIn(other.path()), 0u);
 }
 
@@ -108,14 +108,14 @@ TEST(RecordingImport, NotAudioOrCutShortIsRefusedAndNothingIsLeftInTheWork) {
     TempDir source;
     TempDir work;
     std::ofstream(source / "notes.wav") << "this is a text, not a recording";
-    const auto whole = testing::read_bytes(writeSound(source / "whole.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    const auto whole = testing::readBytes(writeSound(source / "whole.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     {
         std::ofstream cut(source / "cut.wav", std::ios::binary);
         cut.write(reinterpret_cast<const char*>(whole.data()),
                   static_cast<std::streamsize>(whole.size() / 2));
     }
     const auto flac =
-        testing::read_bytes(writeSound(source / "whole.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+        testing::readBytes(writeSound(source / "whole.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     {
         std::ofstream cut(source / "cut.flac", std::ios::binary);
         cut.write(reinterpret_cast<const char*>(flac.data()), 200);
@@ -131,7 +131,7 @@ TEST(RecordingImport, NotAudioOrCutShortIsRefusedAndNothingIsLeftInTheWork) {
     for (const auto& c : cases) {
         auto take = importRecording(source / c.name, work.path());
         ASSERT_FALSE(take) << c.name;
-        EXPECT_EQ(take.error(), c.error);
+        EXPECT_EQ(errorText(take.error()), c.error);
     }
     EXPECT_FALSE(importRecording(source / "cut.flac", work.path()));
     EXPECT_EQ(entriesIn(work.path()), 0u);
@@ -146,8 +146,8 @@ TEST(RecordingImport, ARecordingLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsW
     const auto file = writeSound(source / "long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT); // 352 kB
     auto take = importRecording(file, work.path());
     ASSERT_FALSE(take);
-    EXPECT_EQ(take.error(), "long.wav is larger than the free space in the work's folder (" +
-                                std::to_string(std::filesystem::file_size(file)) + " bytes).");
+    EXPECT_EQ(errorText(take.error()), "long.wav is larger than the free space in the work's folder (" +
+                                           std::to_string(std::filesystem::file_size(file)) + " bytes).");
     EXPECT_EQ(entriesIn(work.path()), 0u);
 }
 

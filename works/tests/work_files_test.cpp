@@ -49,7 +49,7 @@ std::filesystem::path writeTake(const std::filesystem::path& path, std::uint32_t
     std::vector<float> samples(static_cast<std::size_t>(frames) * format.channels);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<float>(i % 100) / 100.0f;
-    writer->write_frames(samples);
+    writer->writeFrames(samples);
     EXPECT_TRUE(writer->finalize());
     return path;
 }
@@ -100,7 +100,7 @@ TEST(AtomicFile, AFailedReplaceKeepsThePreviousVersionAndNoTemporaryFile) {
     writeText(dir / "record.json" / "inside", "previous");
     auto written = replaceFileAtomically(dir.path(), "record.json", "{}");
     ASSERT_FALSE(written);
-    EXPECT_TRUE(written.error().starts_with("record.json: ")) << written.error();
+    EXPECT_TRUE(errorText(written.error()).starts_with("record.json: ")) << errorText(written.error());
     EXPECT_EQ(readText(dir / "record.json" / "inside"), "previous");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -116,8 +116,8 @@ TEST(WorkLock, ASecondHolderIsToldTheWorkIsOpenElsewhere) {
     ASSERT_TRUE(first);
     auto second = WorkLock::acquire(dir.path());
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "This work is open in another window.");
-    first = std::unexpected(std::string{"released"});
+    EXPECT_EQ(errorText(second.error()), "This work is open in another window.");
+    first = std::unexpected(Error{ErrorKind::FileSystem, {}, "released"});
     EXPECT_TRUE(WorkLock::acquire(dir.path()));
     EXPECT_FALSE(WorkLock::acquire(dir / "missing"));
 }
@@ -193,7 +193,7 @@ TEST(WorkStore, CreatesNumberedPrivateFoldersAndListsLatestFirst) {
     EXPECT_TRUE(listWorks(home / "nowhere").empty());
 
     for (const char* bad : {"..", "Чакруло/..", "missing", "."})
-        EXPECT_EQ(workFolder(root, bad).error(), "No such work.") << bad;
+        EXPECT_EQ(errorText(workFolder(root, bad).error()), "No such work.") << bad;
     writeText(root / "plain-file", "x");
     EXPECT_FALSE(workFolder(root, "plain-file"));
 
@@ -280,15 +280,15 @@ TEST(TakeFiles, EarlierTempTakesAreMovedWithTheirBytesAndFingerprints) {
     const auto found = earlierTempTakes(temp.path());
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], take);
-    const auto bytes = testing::read_bytes(take);
+    const auto bytes = testing::readBytes(take);
     auto moved = moveTakeIntoWork(take, work.path());
-    ASSERT_TRUE(moved) << moved.error();
+    ASSERT_TRUE(moved) << errorText(moved.error());
     EXPECT_EQ(moved->fileName, "cantora-take-1797209852-2.wav");
     EXPECT_EQ(moved->origin, "moved");
     EXPECT_EQ(moved->channels, 2);
     EXPECT_EQ(moved->sampleRate, 48000u);
     EXPECT_DOUBLE_EQ(moved->seconds, 0.1);
-    EXPECT_EQ(testing::read_bytes(work / moved->fileName), bytes);
+    EXPECT_EQ(testing::readBytes(work / moved->fileName), bytes);
     EXPECT_EQ(checkFixity(work / moved->fileName, moved->sha256), Fixity::Verified);
     EXPECT_FALSE(std::filesystem::exists(take));
     EXPECT_FALSE(moveTakeIntoWork(temp / "cantora-take-gone.wav", work.path()));

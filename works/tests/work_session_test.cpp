@@ -21,10 +21,10 @@ constexpr std::string_view kTerms = "https://cantora.app/terms#";
 WorkTake recordTake(const std::filesystem::path& folder, const std::string& name) {
     auto writer = WavWriter::create(folder / name, TakeFormat{1, 44100});
     std::vector<float> samples(4410, 0.25f);
-    writer->write_frames(samples);
+    writer->writeFrames(samples);
     EXPECT_TRUE(writer->finalize());
     auto take = describeTakeFile(folder / name);
-    take->sha256 = *sha256_file_hex(folder / name);
+    take->sha256 = *sha256FileHex(folder / name);
     return *take;
 }
 
@@ -49,12 +49,12 @@ TEST(WorkSession, TakesScoreAndStateLastAcrossReopeningAndTwoWindowsCannotShareA
     const std::string id = *createWork(root, "Chakrulo", 1'800'000'000);
     WorkSession session{std::string{kTerms}};
     auto opened = session.open(root, id, 1'800'000'000);
-    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened) << errorText(opened.error());
     EXPECT_EQ(opened->title, "Chakrulo");
     EXPECT_TRUE(opened->problems.empty());
 
     WorkSession otherWindow{std::string{kTerms}};
-    EXPECT_EQ(otherWindow.open(root, id, 0).error(), "This work is open in another window.");
+    EXPECT_EQ(errorText(otherWindow.open(root, id, 0).error()), "This work is open in another window.");
 
     WorkTake take = recordTake(session.folder(), "cantora-take-1797209852.wav");
     take.input = "Desk Line";
@@ -87,9 +87,9 @@ TEST(WorkSession, TakesScoreAndStateLastAcrossReopeningAndTwoWindowsCannotShareA
     EXPECT_FALSE(takes[0].take.kept);
     EXPECT_EQ(takes[0].take.sha256, take.sha256);
     EXPECT_EQ(takes[0].take.input, "Desk Line");
-    EXPECT_EQ(session.require("other").error(), "No such work.");
+    EXPECT_EQ(errorText(session.require("other").error()), "No such work.");
     session.close();
-    EXPECT_EQ(session.require(id).error(), "Open or create a work first.");
+    EXPECT_EQ(errorText(session.require(id).error()), "Open or create a work first.");
 }
 
 TEST(WorkSession, ATakeACrashLeftInTheFolderBecomesATakeOfTheWorkForGood) {
@@ -122,14 +122,16 @@ TEST(WorkSession, AFolderDeletedOrChangedBehindTheProgramGetsAClearTextAndKeepsW
     std::filesystem::create_directory(home / id / kRecordFileName);
     auto failed = session.saveRecord(newWorkRecord("x", "2026-12-14"));
     ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().starts_with("The work could not be saved: ro-crate-metadata.json: "))
-        << failed.error();
+    EXPECT_TRUE(
+        errorText(failed.error()).starts_with("The work could not be saved: ro-crate-metadata.json: "))
+        << errorText(failed.error());
     EXPECT_EQ(*readWholeFile(home / id / kScoreFileName), "first");
 
     std::filesystem::rename(home / id, home / "moved away");
     auto gone = session.saveScore("second");
     ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error(), "The work's folder was moved or deleted: " + (home / id).string() + ".");
+    EXPECT_EQ(errorText(gone.error()),
+              "The work's folder was moved or deleted: " + (home / id).string() + ".");
     EXPECT_EQ(*readWholeFile(home / "moved away" / kScoreFileName), "first");
 }
 

@@ -37,7 +37,7 @@ TEST(BridgeCall, RefusesMalformedCalls) {
         SCOPED_TRACE(text);
         const auto call = parseBridgeCall(text);
         ASSERT_FALSE(call.has_value());
-        EXPECT_EQ(error_text(call.error()), error);
+        EXPECT_EQ(errorText(call.error()), error);
     }
 }
 
@@ -59,7 +59,7 @@ TEST(BridgeCall, RefusesDeepNestingBeforeParsing) {
         EXPECT_TRUE(parseBridgeCall(nestedCall(maxCallDepth, open, close)).has_value());
         const auto deeper = parseBridgeCall(nestedCall(maxCallDepth + 1, open, close));
         ASSERT_FALSE(deeper.has_value());
-        EXPECT_EQ(error_text(deeper.error()), "Invalid bridge call: nested deeper than 64 levels");
+        EXPECT_EQ(errorText(deeper.error()), "Invalid bridge call: nested deeper than 64 levels");
     }
     // Brackets inside strings, escaped quotes included, are text and do not count.
     const std::string inString = R"({"command":"x","args":{"t":"\"[[[[)" + std::string(200, '[') + R"("}})";
@@ -68,7 +68,7 @@ TEST(BridgeCall, RefusesDeepNestingBeforeParsing) {
     // A huge unclosed run is refused by the depth check, not by a parser that recursed into it.
     const auto unclosed = parseBridgeCall(std::string(1'000'000, '['));
     ASSERT_FALSE(unclosed.has_value());
-    EXPECT_EQ(error_text(unclosed.error()), "Invalid bridge call: nested deeper than 64 levels");
+    EXPECT_EQ(errorText(unclosed.error()), "Invalid bridge call: nested deeper than 64 levels");
 }
 
 TEST(BridgeCall, RefusesMessagesLargerThanTheCap) {
@@ -83,7 +83,7 @@ TEST(BridgeCall, RefusesMessagesLargerThanTheCap) {
 
     const auto over = parseBridgeCall(atCap + " ");
     ASSERT_FALSE(over.has_value());
-    EXPECT_EQ(error_text(over.error()), "Invalid bridge call: larger than 8 MiB");
+    EXPECT_EQ(errorText(over.error()), "Invalid bridge call: larger than 8 MiB");
 }
 
 } // namespace

@@ -24,7 +24,7 @@ CommandRegistry recordingRegistry(Calls& calls) {
                             Json{{"name", "USB"}, {"isDefault", false}}});
     });
     r.add("start_native_recording", Lane::Serial, [&calls](const CommandArgs& args) -> CommandOutcome {
-        auto deviceName = args.optional_string("deviceName");
+        auto deviceName = args.optionalString("deviceName");
         if (!deviceName)
             return std::unexpected(deviceName.error());
         calls.ran.push_back("start_native_recording");

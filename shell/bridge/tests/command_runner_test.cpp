@@ -116,7 +116,7 @@ CommandRegistry registryFor(Threads& threads) {
     });
     r.add("start_native_recording", Lane::Serial, [&threads](const CommandArgs& args) -> CommandOutcome {
         threads.note("start_native_recording");
-        auto device = args.optional_string("deviceName");
+        auto device = args.optionalString("deviceName");
         if (!device)
             return std::unexpected(device.error());
         return Json(device->value_or("default"));
