@@ -145,8 +145,26 @@ void RunningTake::drain() {
     }
 }
 
+void RunningTake::writeLead() {
+    const std::size_t channels = channelsOf(format_);
+    std::fill(chunk_.begin(), chunk_.end(), 0.0F);
+    for (std::uint64_t left = options_.leadFrames; left > 0;) {
+        const std::size_t frames =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk_.size() / channels));
+        const FrameWrite wrote =
+            writer_->writeFrames(std::span<const float>(chunk_.data(), frames * channels));
+        framesWritten_.fetch_add(wrote.written, std::memory_order_relaxed);
+        if (wrote.error || wrote.written == 0)
+            return;
+        left -= wrote.written;
+        // The audio arriving meanwhile goes after the lead, in order.
+        drain();
+    }
+}
+
 void RunningTake::runWriter() {
     using Clock = std::chrono::steady_clock;
+    writeLead();
     auto nextCheckpoint = Clock::now() + options_.checkpointInterval;
     for (;;) {
         bool stop = false;

@@ -46,6 +46,9 @@ struct RunningTakeOptions {
     double ringSeconds = 5.0;
     // How often the writer makes the file on disk readable up to what it holds.
     std::chrono::milliseconds checkpointInterval{1000};
+    // Test builds only: frames of silence the writer puts ahead of the audio, so an end-to-end test
+    // can stop a take of an hour's size without recording for an hour.
+    std::uint64_t leadFrames = 0;
 };
 
 // The pipeline of one take: the capture thread hands samples to a lock-free ring and returns at once;
@@ -80,6 +83,7 @@ class RunningTake {
     static constexpr std::size_t kMaxChannels = 32;
     void runWriter();
     void drain();
+    void writeLead();
     void noteError(CaptureErrorSource source, const std::string& text);
     void pushWholeFrames(std::span<const float> samples);
 

@@ -34,6 +34,8 @@ struct StudioState {
     RecordingSlot recording;
     // Every take this run recorded or recovered, by the identifier the page names it with.
     TakeRegistry takes;
+    // How each take's pipeline runs (test builds may ask for a lead of silence).
+    RunningTakeOptions takeOptions;
 };
 
 } // namespace cantora

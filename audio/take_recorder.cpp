@@ -177,7 +177,7 @@ std::expected<std::string, Error> startRecording(StudioState& state, AudioHost& 
 
     // From here on a failure drops the take, and the writer's destructor leaves a valid empty take on
     // disk.
-    auto take = std::make_shared<RunningTake>(std::move(writer));
+    auto take = std::make_shared<RunningTake>(std::move(writer), state.takeOptions);
 
     DataCallback onData;
     switch (config->format) {

@@ -21,6 +21,7 @@ namespace cantora::shell {
 int run(const LaunchOptions& options) {
     // One shared state for the life of the process, empty at start.
     static StudioState state;
+    state.takeOptions.leadFrames = options.takeLeadFrames;
     // Takes an earlier run left unfinished, in the temporary folder or in a work, are repaired before
     // the page can ask for them.
     recoverTakesAtStart(state, takeRecoveryFolders());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace cantora::shell {
@@ -13,6 +14,8 @@ struct LaunchOptions {
     std::string startScript;
     // Test builds only: the web view's developer extras (Inspect) are on.
     bool developerExtras = false;
+    // Test builds only: frames of silence each native take starts with.
+    std::uint64_t takeLeadFrames = 0;
 };
 
 // The start routine: registers the shared state and the command dispatcher, opens the main window on

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     if (const char* script = std::getenv("CANTORA_TEST_START_SCRIPT"); script != nullptr)
         options.startScript = script;
     options.developerExtras = std::getenv("CANTORA_TEST_DEVELOPER_EXTRAS") != nullptr;
+    // CANTORA_TEST_TAKE_LEAD_FRAMES: each native take starts with that many frames of silence.
+    if (const char* lead = std::getenv("CANTORA_TEST_TAKE_LEAD_FRAMES"); lead != nullptr)
+        options.takeLeadFrames = std::strtoull(lead, nullptr, 10);
     return cantora::shell::run(options);
 }
 #else

@@ -219,15 +219,22 @@ describe("the window answers its window manager while the native side works", ()
   });
 
   test("(c) stopping and fingerprinting a take of an hour's size", async () => {
-    // A pipe source delivers what is written into it as fast as it is read: on an idle machine an
-    // hour of 48 kHz mono arrives in about a minute.
+    // The pipe source delivers a few megabytes a second, so the take starts with an hour of
+    // silence written by the test hook, and the source's audio follows it.
     const pulse = await startPulseServer(
       "load-module module-pipe-source source_name=feed file=@DIR@/feed format=float32le rate=48000 channels=1\nset-default-source feed\n",
     );
     const takes = await tempDir("cantora-takes-");
     let app;
     try {
-      app = await launchApp({ env: { PULSE_SERVER: pulse.address, TMPDIR: takes } });
+      const hourFrames = 3600 * 48000;
+      app = await launchApp({
+        env: {
+          PULSE_SERVER: pulse.address,
+          TMPDIR: takes,
+          CANTORA_TEST_TAKE_LEAD_FRAMES: String(hourFrames),
+        },
+      });
       const windowId = await app.windowId();
       await app.execute(STATUS_POLLER);
       const idle = await ping(windowId, 3);
@@ -235,15 +242,15 @@ describe("the window answers its window manager while the native side works", ()
       const started = await app.invoke("start_native_recording", {});
       assert.equal(started.ok, true, JSON.stringify(started));
       const takePath = started.value;
-      const hour = 3600 * 48000 * 4;
+      const hour = hourFrames * 4;
       const fifo = await open(path.join(pulse.dir, "feed"), "w");
       const chunk = Buffer.alloc(8 * 1024 * 1024);
       const feeding = (async () => {
         for (let written = 0; written < hour + 2 * chunk.length; written += chunk.length)
           await fifo.write(chunk);
       })();
-      // On a loaded machine the source takes the bytes more slowly: the take is stopped at an hour's
-      // size or after two minutes, whichever comes first, and the size it reached is printed.
+      // The take is stopped once it holds an hour and the audio after it (or after two minutes on a
+      // disk too slow for that), and the size it reached is printed.
       const deadline = Date.now() + 120000;
       while ((await stat(takePath)).size < 68 + hour && Date.now() < deadline) await sleep(500);
       const reached = (await stat(takePath)).size;
