@@ -52,6 +52,12 @@ std::string errorText(const Error& e) {
         return "Invalid bridge call: not an object";
     case ErrorKind::BridgeNoCommand:
         return "Invalid bridge call: no command name";
+    case ErrorKind::BridgeUnknownCommand:
+        return "Command " + e.subject + " not found";
+    case ErrorKind::BridgeCommandFailed:
+        return "Command " + e.subject + " failed";
+    case ErrorKind::BridgeArgument:
+        return "invalid args `" + e.subject + "` for command `" + e.owner + "`: " + e.cause;
     case ErrorKind::RecorderPoisoned:
         return "Recording lock poisoned";
     case ErrorKind::RecorderBusy:

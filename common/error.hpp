@@ -45,6 +45,12 @@ enum class ErrorKind {
     BridgeNotJson,
     BridgeNotObject,
     BridgeNoCommand,
+    // A call of a command that does not exist, or that failed in a way it did not report (subject:
+    // the command's name).
+    BridgeUnknownCommand,
+    BridgeCommandFailed,
+    // An argument a command cannot bind (subject: the argument's name; cause: why; owner: the command).
+    BridgeArgument,
 
     // Starting and stopping a take (subject: the device or format named; cause: what failed below).
     RecorderPoisoned,
@@ -137,12 +143,15 @@ enum class ErrorKind {
 };
 
 struct Error {
-    Error(ErrorKind errorKind, std::string errorSubject = {}, std::string errorCause = {})
-        : kind(errorKind), subject(std::move(errorSubject)), cause(std::move(errorCause)) {}
+    Error(ErrorKind errorKind, std::string errorSubject = {}, std::string errorCause = {},
+          std::string errorOwner = {})
+        : kind(errorKind), subject(std::move(errorSubject)), cause(std::move(errorCause)),
+          owner(std::move(errorOwner)) {}
 
     ErrorKind kind;
     std::string subject; // what the error concerns, when its text names it
     std::string cause;   // the text of what failed underneath, when its text gives it
+    std::string owner;   // what the subject belongs to, when its text names that too
 };
 
 // The error's text, as the page and the performer read it.

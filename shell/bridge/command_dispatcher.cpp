@@ -1,5 +1,7 @@
 #include "shell/bridge/command_dispatcher.hpp"
 
+#include "common/error.hpp"
+
 #include <exception>
 #include <utility>
 
@@ -18,7 +20,7 @@ CommandAnswer encode(const CommandOutcome& outcome) {
 }
 
 CommandAnswer notFound(std::string_view command) {
-    return {false, "Command " + std::string(command) + " not found"};
+    return {false, errorText(Error{ErrorKind::BridgeUnknownCommand, std::string(command)})};
 }
 
 } // namespace
@@ -38,8 +40,7 @@ CommandArgs::CommandArgs(std::string_view command, std::string_view argsJson) : 
 }
 
 std::string CommandArgs::bindingError(std::string_view key, std::string_view description) const {
-    return "invalid args `" + std::string(key) + "` for command `" + command_ +
-           "`: " + std::string(description);
+    return errorText(Error{ErrorKind::BridgeArgument, std::string(key), std::string(description), command_});
 }
 
 std::expected<std::optional<std::string>, std::string>
@@ -99,7 +100,7 @@ CommandAnswer CommandDispatcher::dispatch(std::string_view command,
     } catch (const std::exception& e) {
         return {false, e.what()};
     } catch (...) {
-        return {false, "Command " + std::string(command) + " failed"};
+        return {false, errorText(Error{ErrorKind::BridgeCommandFailed, std::string(command)})};
     }
 }
 
