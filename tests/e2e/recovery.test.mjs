@@ -433,11 +433,16 @@ const twoWindowsScript = (blockSaves) => `(() => {
     }));
   };
   setInterval(() => {
-    // Opened as the page opens it, so a first start's database is made the same way.
-    const open = indexedDB.open('cantora-studio', 1);
-    open.onupgradeneeded = () => open.result.createObjectStore('recovery');
+    // Whatever version the page made; a look before the page made it lets the page's upgrade go on.
+    const open = indexedDB.open('cantora-studio');
     open.onerror = () => report(null);
     open.onsuccess = () => {
+      open.result.onversionchange = () => open.result.close();
+      if (!open.result.objectStoreNames.contains('recovery')) {
+        report(null);
+        open.result.close();
+        return;
+      }
       const keys = open.result.transaction('recovery', 'readonly').objectStore('recovery').getAllKeys();
       keys.onsuccess = () => { report(keys.result); open.result.close(); };
       keys.onerror = () => { report(null); open.result.close(); };

@@ -25,7 +25,14 @@ function openDatabase(): Promise<IDBDatabase> {
       if (!created.contains(STORE)) request.result.createObjectStore(STORE);
       if (!created.contains(PIECES)) request.result.createObjectStore(PIECES);
     };
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      // A newer page (after an update) may need to upgrade the database: let it, and open afresh.
+      request.result.onversionchange = () => {
+        request.result.close();
+        database = null;
+      };
+      resolve(request.result);
+    };
     request.onerror = () => reject(request.error ?? new Error('IndexedDB open failed'));
   });
 }
