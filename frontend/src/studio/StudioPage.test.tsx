@@ -771,7 +771,8 @@ describe('archive package export', { timeout: 20_000 }, () => {
 
     // Any take of the work may be transcribed, not only the last one.
     fireEvent.click(screen.getByRole('button', { name: 'Transcribe cantora-take-1765000000.wav' }));
-    expect(sink.currentScore()).not.toBe(made);
+    // The transcribed score is built in slices before it replaces the shown one.
+    await waitFor(() => expect(sink.currentScore()).not.toBe(made));
     const derived = await crate();
     expect(derived['@context'][1].prov).toBe('http://www.w3.org/ns/prov#');
     const takeName = 'cantora-take-1765000000.wav';
