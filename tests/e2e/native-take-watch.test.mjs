@@ -173,9 +173,12 @@ describe("watching and keeping native takes in the real shell", () => {
         "a recorded second",
       );
       await pulse.pactl("unload-module", "module-null-source");
+      // The server may take a while to end the stream on a machine still writing back earlier
+      // tests' gigabytes.
       const lost = await waitForState(
         (s) => s.problem !== null && s,
         "the in-place message",
+        45000,
       );
       assert.equal(
         lost.problem,
