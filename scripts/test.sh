@@ -44,11 +44,11 @@ run_tier "native tests (ASan+UBSan)" env ASAN_OPTIONS=detect_leaks=1:abort_on_er
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir build/asan --output-on-failure -LE e2e
 run_tier "front-end unit tests" bash -c 'cd frontend && npx vitest run'
 if compgen -G "frontend/tests/browser/*.test.mjs" >/dev/null; then
-  run_tier "browser tests" bash -c 'cd frontend && node --test --test-concurrency=1 tests/browser/'
+  run_tier "browser tests" bash -c 'cd frontend && node --test --test-concurrency=1 --test-timeout=900000 tests/browser/'
 fi
 if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
   run_tier "real shell end-to-end tests" env CANTORA_BUILD_DIR="$here/build/test" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 tests/e2e/
+    xvfb-run -a -s "-screen 0 1920x1080x24" node --test --test-concurrency=1 --test-timeout=900000 tests/e2e/
 fi
 
 run_tier "fuzz targets over their corpora" ctest --test-dir build/fuzz -L fuzz --output-on-failure

@@ -226,6 +226,9 @@ describe("the window answers its window manager while the native side works", ()
     );
     const takes = await tempDir("cantora-takes-");
     let app;
+    let fifo;
+    let feeding = true;
+    let feeder;
     try {
       const hourFrames = 3600 * 48000;
       app = await launchApp({
@@ -243,12 +246,14 @@ describe("the window answers its window manager while the native side works", ()
       assert.equal(started.ok, true, JSON.stringify(started));
       const takePath = started.value;
       const hour = hourFrames * 4;
-      const fifo = await open(path.join(pulse.dir, "feed"), "w");
-      const chunk = Buffer.alloc(8 * 1024 * 1024);
-      const feeding = (async () => {
-        for (let written = 0; written < hour + 2 * chunk.length; written += chunk.length)
-          await fifo.write(chunk);
-      })();
+      // The source is fed until the take is stopped. Once the take stops, the server may stop
+      // reading the FIFO, so a write can block until the server is gone: the feeder is only
+      // waited for after the server has been stopped (the write then fails and the loop ends).
+      fifo = await open(path.join(pulse.dir, "feed"), "w");
+      const chunk = Buffer.alloc(1024 * 1024);
+      feeder = (async () => {
+        while (feeding) await fifo.write(chunk);
+      })().catch(() => {});
       // The take is stopped once it holds an hour and the audio after it (or after two minutes on a
       // disk too slow for that), and the size it reached is printed.
       const deadline = Date.now() + 120000;
@@ -260,6 +265,7 @@ describe("the window answers its window manager while the native side works", ()
       );
       const before = await statusPolls(app);
 
+      feeding = false;
       await startWork(app, "stop_native_recording", {});
       const finished = async () => (await workOutcome(app)) !== null;
       const [busy, labels] = await Promise.all([
@@ -267,8 +273,6 @@ describe("the window answers its window manager while the native side works", ()
         watchProgress(app, finished),
       ]);
       report("stopping and fingerprinting a take of an hour's size", idle, busy);
-      await fifo.close().catch(() => {});
-      await feeding.catch(() => {});
       const outcome = await workOutcome(app);
       assert.equal(outcome.ok, true, JSON.stringify(outcome));
       assert.match(outcome.value, /^[0-9a-f]{64}$/);
@@ -278,8 +282,11 @@ describe("the window answers its window manager while the native side works", ()
       assert.ok(after.answered > before.answered, JSON.stringify({ before, after }));
       console.log(`status polls: slowest ${after.slowestMs.toFixed(0)} ms`);
     } finally {
+      feeding = false;
       await app?.dispose();
       await pulse.stop();
+      await fifo?.close().catch(() => {});
+      await feeder;
       await rm(takes, { recursive: true, force: true });
     }
   });
