@@ -81,7 +81,8 @@ function pageRun({ worker, assets, backend, audioBase64 }) {
           ms: performance.now() - started,
           longestGapMs: longest,
           longestTask,
-          used: m.backend ?? m.message,
+          used: m.detail ?? m.backend ?? m.message,
+          isolated: typeof crossOriginIsolated === 'boolean' && crossOriginIsolated,
           notes: m.plan?.noteCount ?? 0,
         });
       }
@@ -105,7 +106,7 @@ async function measure(label, evaluate) {
     const r = await evaluate(pageRun, { worker, assets, backend, audioBase64 });
     const perMinute = r.ms / 1000 / (SECONDS / 60);
     console.log(
-      `${label}, ${backend} backend (ran on ${r.used}): ${perMinute.toFixed(1)} s per minute of audio ` +
+      `${label}${r.isolated ? ' (cross-origin isolated)' : ' (not isolated)'}, ${backend} backend (ran on ${r.used}): ${perMinute.toFixed(1)} s per minute of audio ` +
         `(${(perMinute / 60).toFixed(2)}× real time), ${r.notes} notes, longest main-thread gap ${r.longestGapMs.toFixed(0)} ms` +
         (r.longestTask === null ? '' : `, longest main-thread task ${r.longestTask.toFixed(0)} ms`),
     );

@@ -15,8 +15,11 @@ struct ResponseHeader {
 // also from the blob addresses the notation kit starts them from), no plug-ins, frames, base or form
 // targets, connections only to the app; images and media also from blob: and data: addresses.
 // Styles may be inline: the notation kit adds its music font's rule as a style element.
+// 'wasm-unsafe-eval' lets the app's own scripts compile WebAssembly (the transcription model's
+// backend) and allows no JavaScript eval; without it that backend cannot start and transcription
+// falls back to the CPU backend, several times slower.
 inline constexpr std::string_view contentSecurityPolicy = "default-src 'none'; "
-                                                          "script-src 'self'; "
+                                                          "script-src 'self' 'wasm-unsafe-eval'; "
                                                           "worker-src 'self' blob:; "
                                                           "style-src 'self' 'unsafe-inline'; "
                                                           "font-src 'self' data:; "

@@ -2,12 +2,13 @@
 // honest content types, the page's own scripts, the kit's worker and worklet, its SoundFont and
 // font load and play without a violation, and script injected into the page's markup does not run.
 import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, startPulseServer } from './support.mjs';
+import { launchApp, repoRoot, startPulseServer } from './support.mjs';
 
 const POLICY =
-  "default-src 'none'; script-src 'self'; worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; " +
+  "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; " +
   "font-src 'self' data:; img-src 'self' blob: data:; media-src 'self' blob: data:; connect-src 'self'; " +
   "manifest-src 'self'; object-src 'none'; frame-src 'none'; frame-ancestors 'none'; base-uri 'none'; " +
   "form-action 'none'";
@@ -122,6 +123,42 @@ describe('the page under the content security policy', () => {
       '/alphatab/font/Bravura.woff2',
     ])
       assert.ok(served.has(path), `${path} was loaded (served: ${[...served].join(', ')})`);
+  });
+
+  test('the transcription worker runs its model on WebAssembly, not the slower CPU backend', async () => {
+    const built = readdirSync(`${repoRoot}/frontend/dist/assets`);
+    const asset = (pattern) => `/assets/${built.find((name) => pattern.test(name))}`;
+    const assets = {
+      modelJson: asset(/^model-.*\.json$/),
+      weights: asset(/^group1-shard1of1-.*\.bin$/),
+      wasm: {
+        'tfjs-backend-wasm.wasm': asset(/^tfjs-backend-wasm-[\w-]{8}\.wasm$/),
+        'tfjs-backend-wasm-simd.wasm': asset(/^tfjs-backend-wasm-simd-.*\.wasm$/),
+        'tfjs-backend-wasm-threaded-simd.wasm': asset(/^tfjs-backend-wasm-threaded-simd-.*\.wasm$/),
+      },
+    };
+    // Half a second of silence through the page's own worker, asking for the WASM backend.
+    const done = await app.executeAsync(
+      (worker, assets) =>
+        new Promise((resolve) => {
+          const w = new Worker(worker, { type: 'module' });
+          w.onmessage = ({ data }) => {
+            if (data.type !== 'done' && data.type !== 'error') return;
+            w.terminate();
+            resolve({ type: data.type, backend: data.backend, detail: data.detail });
+          };
+          const audio = new Float32Array(11025);
+          const plan = { bpm: null, meter: '4/4' };
+          w.postMessage({ type: 'start', backend: 'wasm', assets, plan, totalSamples: audio.length, audio }, [
+            audio.buffer,
+          ]);
+        }),
+      asset(/^transcription\.worker-.*\.js$/),
+      assets,
+    );
+    console.log(`transcription backend in the shell: ${done.detail}`);
+    assert.equal(done.type, 'done');
+    assert.equal(done.backend, 'wasm', done.detail);
   });
 
   test('script injected into the markup does not run, and the policy reports it', async () => {

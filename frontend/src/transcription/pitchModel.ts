@@ -2,7 +2,7 @@
 // fetched or read: the page serves the package's files as its own assets, so nothing is
 // downloaded from elsewhere at run time.
 import * as tf from '@tensorflow/tfjs';
-import { setWasmPaths } from '@tensorflow/tfjs-backend-wasm';
+import { getThreadsCount, setWasmPaths } from '@tensorflow/tfjs-backend-wasm';
 
 interface ModelJson {
   format?: string;
@@ -45,4 +45,16 @@ export async function startBackend(name: PitchBackend): Promise<boolean> {
   } catch {
     return false;
   }
+}
+
+/**
+ * How the running backend computes, e.g. "wasm (2 threads, SIMD)": the WASM backend runs threads
+ * only where the page is cross-origin isolated, so this shows whether the host honours it.
+ */
+export async function backendDetail(): Promise<string> {
+  const name = tf.getBackend();
+  if (name !== 'wasm') return name;
+  const simd = await tf.env().getAsync('WASM_HAS_SIMD_SUPPORT');
+  const threads = getThreadsCount();
+  return `wasm (${threads === 1 ? 'one thread' : `${threads} threads`}${simd ? ', SIMD' : ''})`;
 }

@@ -1,6 +1,6 @@
 // The transcription worker: loads the model on the chosen backend, runs the pipeline (asking the
 // page for the take's audio chunk by chunk when the page does not hold it whole) and plans the score.
-import { loadPitchModel, setWasmBinaries, startBackend } from './pitchModel';
+import { backendDetail, loadPitchModel, setWasmBinaries, startBackend } from './pitchModel';
 import { memoryChunkSource, transcribeAudio, type AudioChunkSource } from './pitchPipeline';
 import { planTranscription } from './transcriptionPlan';
 import type { FromWorker, ToWorker } from './workerProtocol';
@@ -39,7 +39,12 @@ async function run(message: Extract<ToWorker, { type: 'start' }>): Promise<void>
   const source = message.audio ? memoryChunkSource(message.audio) : pageChunkSource(message.totalSamples);
   const notes = await transcribeAudio(model, source, (p) => post({ type: 'progress', ...p }));
   // Quantising and the fingering search run here too: on a long take they would hold the page.
-  post({ type: 'done', plan: planTranscription(notes, message.plan), backend });
+  post({
+    type: 'done',
+    plan: planTranscription(notes, message.plan),
+    backend,
+    detail: await backendDetail(),
+  });
 }
 
 self.onmessage = (event: MessageEvent<ToWorker>) => {

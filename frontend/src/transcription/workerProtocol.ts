@@ -24,5 +24,6 @@ export type ToWorker =
 export type FromWorker =
   | { type: 'chunk-request' }
   | { type: 'progress'; analysedSamples: number; totalSamples: number }
-  | { type: 'done'; plan: TranscriptionPlan; backend: PitchBackend }
+  /** `detail` says how the backend ran (threads, SIMD), for the benchmarks. */
+  | { type: 'done'; plan: TranscriptionPlan; backend: PitchBackend; detail?: string }
   | { type: 'error'; message: string };

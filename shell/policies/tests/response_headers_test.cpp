@@ -46,8 +46,9 @@ TEST(ResponseHeaders, PolicyAllowsOnlyWhatThePageUses) {
     const std::map<std::string, Sources> expected = {
         // Anything not named below falls back to nothing.
         {"default-src", {"'none'"}},
-        // No inline script, no eval, no script from anywhere but the app.
-        {"script-src", {"'self'"}},
+        // No inline script, no JavaScript eval, no script from anywhere but the app; WebAssembly
+        // compiled by the app's own scripts.
+        {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
         {"worker-src", {"'self'", "blob:"}},
         {"style-src", {"'self'", "'unsafe-inline'"}},
         {"font-src", {"'self'", "data:"}},
