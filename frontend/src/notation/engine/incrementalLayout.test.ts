@@ -242,3 +242,145 @@ describe('the kit patch', () => {
     }
   });
 });
+
+// The page lays out a long score in slices (patches/): the systems of each slice are shown, and
+// may be drawn, before the next slice runs. Every system drawn on the way, the final drawing and
+// the bounds must be those of a layout in one go, and a render asked for while slices are still to
+// come must replace them, not mix with them.
+describe('layout in slices', () => {
+  const SLICE_MS = 1;
+  // Every bar ties into the next, so a tie runs across every system's end.
+  const TIED_BARS = ['3.3.4 5.3.4 5.3.4 5.3.4 |', '-.3.4 5.3.4 7.3.4 5.3.4 |', '(0.6 2.5 5.3).2 -.3.2 |'];
+  const tiedScoreTex = (bars: number) =>
+    ['\\title "Tied"', '.', ...Array.from({ length: bars }, (_, i) => TIED_BARS[i % TIED_BARS.length])].join(
+      '\n',
+    );
+
+  function slicedSettings(): alphaTab.Settings {
+    const settings = kitSettings();
+    settings.core.layoutSliceMilliseconds = SLICE_MS;
+    return settings;
+  }
+
+  /** Counts the renderer's finished renders; `next` resolves with the next one. */
+  function finishes(renderer: HeadlessRenderer) {
+    let count = 0;
+    let resolveNext: (() => void) | null = null;
+    renderer.kit.renderFinished.on(() => {
+      count++;
+      resolveNext?.();
+    });
+    return {
+      get count() {
+        return count;
+      },
+      next: () => new Promise<void>((resolve) => (resolveNext = resolve)),
+    };
+  }
+
+  const yieldToKit = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+  it('shows the first systems before the rest, and each drawn system is the one-go one', async () => {
+    const settings = slicedSettings();
+    const score = parseTex(tiedScoreTex(120), settings);
+    const full = drawnByFullLayout(score);
+    const renderer = new HeadlessRenderer(settings);
+    const finished = finishes(renderer);
+    // Draws each system as soon as it is shown, as the page does with the first screen's.
+    const drawnOnTheWay = new Map<string, string>();
+    let drawn = '';
+    renderer.kit.partialRenderFinished.on((args) => (drawn = String(args.renderResult)));
+    renderer.kit.partialLayoutFinished.on((args) => {
+      setTimeout(() => {
+        if (drawnOnTheWay.has(args.id)) return;
+        renderer.kit.renderResult(args.id);
+        drawnOnTheWay.set(args.id, `${args.x},${args.y},${args.width},${args.height}\n${drawn}`);
+      }, 0);
+    });
+    const done = finished.next();
+    renderer.render(score);
+    expect(finished.count, 'finished before yielding to the page').toBe(0);
+    const shownAtFirst = renderer.systems().length;
+    expect(shownAtFirst).toBeGreaterThan(0);
+    expect(shownAtFirst).toBeLessThan(full.partials.length - 1);
+    await done;
+    await yieldToKit();
+    expect(finished.count).toBe(1);
+    expect([...drawnOnTheWay.values()]).toEqual(full.partials);
+    const sliced = renderer.draw();
+    expect(sliced.height).toBe(full.height);
+    expect(sliced.bounds).toBe(full.bounds);
+
+    // Once complete, an edit updates it in part, at once, as it updates a layout made in one go.
+    edited(setFret(score, at(1), 1, 9, false));
+    finishScore(score, settings);
+    renderer.render(score, editRenderHints(1));
+    expect(finished.count).toBe(2);
+    expect(renderer.draw()).toEqual(drawnByFullLayout(score));
+  }, 120_000);
+
+  const MID_WAY: Array<
+    [string, (renderer: HeadlessRenderer, score: Score, settings: alphaTab.Settings) => Score]
+  > = [
+    [
+      'an edit',
+      (renderer, score, settings) => {
+        edited(setFret(score, at(2), 1, 9, false));
+        finishScore(score, settings);
+        renderer.render(score, editRenderHints(2));
+        return score;
+      },
+    ],
+    [
+      'an edit past the systems laid out so far',
+      (renderer, score, settings) => {
+        const last = score.masterBars.length - 1;
+        edited(insertBarBefore(score, at(last)));
+        finishScore(score, settings);
+        renderer.render(score, editRenderHints(last));
+        return score;
+      },
+    ],
+    [
+      'another score',
+      (renderer, _score, settings) => {
+        const other = parseTex(longScoreTex(90), settings);
+        renderer.render(other);
+        return other;
+      },
+    ],
+    [
+      'another width',
+      (renderer, score) => {
+        renderer.kit.width = 900;
+        renderer.kit.resizeRender();
+        return score;
+      },
+    ],
+  ];
+
+  for (const [what, change] of MID_WAY) {
+    it(`starts again for ${what} arriving between slices, with nothing of the older layout left`, async () => {
+      const settings = slicedSettings();
+      const score = parseTex(longScoreTex(BARS * 2), settings);
+      const renderer = new HeadlessRenderer(settings);
+      const finished = finishes(renderer);
+      renderer.render(score);
+      await yieldToKit();
+      expect(finished.count, 'the first layout is still coming').toBe(0);
+      const done = finished.next();
+      const shown = change(renderer, score, settings);
+      await done;
+      await yieldToKit();
+      expect(finished.count).toBe(1);
+      const oneGo = new HeadlessRenderer(kitSettings());
+      oneGo.kit.width = renderer.kit.width;
+      oneGo.render(shown);
+      const full = oneGo.draw();
+      const sliced = renderer.draw();
+      expect(sliced.partials).toEqual(full.partials);
+      expect(sliced.height).toBe(full.height);
+      expect(sliced.bounds).toBe(full.bounds);
+    }, 120_000);
+  }
+});

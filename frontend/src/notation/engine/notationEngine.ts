@@ -29,6 +29,11 @@ export interface Rect {
 }
 
 const FONT_DIRECTORY = '/alphatab/font/';
+/**
+ * A long score is laid out in slices of this many milliseconds with the page's turn in between, so
+ * the first screen shows at once and no task holds the page for long (patches/ carries the slicing).
+ */
+const LAYOUT_SLICE_MS = 40;
 const SOUNDFONT_URL = '/alphatab/soundfont/sonivox.sf2';
 
 export interface EngineHandlers {
@@ -66,6 +71,7 @@ function engineSettings(profile: StaveProfile): KitSettings {
   // too, copies the whole score and its bounds between threads, which in WebKit costs more than
   // laying out a long score; an edit then lays out only from its staff system on.
   settings.core.useWorkers = false;
+  settings.core.layoutSliceMilliseconds = LAYOUT_SLICE_MS;
   settings.core.includeNoteBounds = true;
   // The synthesizer starts with the first sound asked for (see NotationEngine.withPlayer).
   settings.player.playerMode = PlayerMode.Disabled;
@@ -92,6 +98,12 @@ export class NotationEngine {
   readonly playbackAvailable: boolean;
   private readonly removers: Array<() => void>;
   private destroyed = false;
+  /**
+   * True from the start of a render until it finishes. A long score's layout comes in slices, and
+   * until the last its bounds cover only the systems laid out so far: what reads them waits for
+   * renderFinished, which every render ends with.
+   */
+  private rendering = false;
   /**
    * The synthesizer, its SoundFont and the score's MIDI cost a worker, a download and a pass over
    * the whole score: none of that is needed to draw, so the player starts with the first sound asked
@@ -131,6 +143,12 @@ export class NotationEngine {
         this.guardPlayer();
         handlers.scoreLoaded(score);
       }),
+      this.api.renderStarted.on(() => {
+        this.rendering = true;
+      }),
+      this.api.renderFinished.on(() => {
+        this.rendering = false;
+      }),
       this.api.postRenderFinished.on(() => {
         handlers.renderFinished();
         this.refreshMidiWhenIdle();
@@ -143,7 +161,10 @@ export class NotationEngine {
       this.api.playerStateChanged.on((args) =>
         handlers.playerStateChanged(args.state === PlayerState.Playing),
       ),
-      this.api.error.on((err) => handlers.error(err?.message ?? '')),
+      this.api.error.on((err) => {
+        this.rendering = false;
+        handlers.error(err?.message ?? '');
+      }),
     ];
   }
 
@@ -162,8 +183,9 @@ export class NotationEngine {
     return this.api.settings;
   }
 
-  /** Bounds of the last completed render, or null before the first. */
+  /** Bounds of the last completed render, or null before the first and while a render is under way. */
   get boundsLookup(): BoundsLookup | null {
+    if (this.rendering) return null;
     return this.api.renderer.boundsLookup ?? null;
   }
 
