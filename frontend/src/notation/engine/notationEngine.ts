@@ -32,8 +32,16 @@ const FONT_DIRECTORY = '/alphatab/font/';
 /**
  * A long score is laid out in slices of this many milliseconds with the page's turn in between, so
  * the first screen shows at once and no task holds the page for long (patches/ carries the slicing).
+ * A shorter score is laid out in one go: its whole layout fits in a task of about this size, and
+ * drawing between slices would only add to the total.
  */
 const LAYOUT_SLICE_MS = 40;
+const SLICED_LAYOUT_MIN_BARS = 400;
+
+/** The slice budget for laying out `score`: 0 (in one go) below the long-score size. */
+export function layoutSliceFor(score: Score): number {
+  return score.masterBars.length >= SLICED_LAYOUT_MIN_BARS ? LAYOUT_SLICE_MS : 0;
+}
 const SOUNDFONT_URL = '/alphatab/soundfont/sonivox.sf2';
 
 export interface EngineHandlers {
@@ -71,7 +79,6 @@ function engineSettings(profile: StaveProfile): KitSettings {
   // too, copies the whole score and its bounds between threads, which in WebKit costs more than
   // laying out a long score; an edit then lays out only from its staff system on.
   settings.core.useWorkers = false;
-  settings.core.layoutSliceMilliseconds = LAYOUT_SLICE_MS;
   settings.core.includeNoteBounds = true;
   // The synthesizer starts with the first sound asked for (see NotationEngine.withPlayer).
   settings.player.playerMode = PlayerMode.Disabled;
@@ -199,12 +206,18 @@ export class NotationEngine {
    * back by the history) with one track; it is announced like a load before this returns.
    */
   show(score: Score, trackIndex = 0): void {
-    this.api.renderScore(score, [trackIndex]);
+    this.render(score, trackIndex);
   }
 
   /** Draws a score already announced again with one track; no new scoreLoaded. */
   renderTrack(score: Score, trackIndex: number): void {
-    this.api.renderScore(score, [trackIndex]);
+    this.render(score, trackIndex);
+  }
+
+  /** Lays out and draws `score`, in slices when it is long (the kit reads the budget as it goes). */
+  private render(score: Score, trackIndex: number, hints?: ReturnType<typeof editRenderHints>): void {
+    this.api.settings.core.layoutSliceMilliseconds = layoutSliceFor(score);
+    this.api.renderScore(score, [trackIndex], hints);
   }
 
   /**
@@ -214,7 +227,7 @@ export class NotationEngine {
    */
   commit(score: Score, trackIndex: number, options: CommitOptions = {}): void {
     finishScore(score, this.settings);
-    this.api.renderScore(score, [trackIndex], editRenderHints(options.firstChangedMasterBar));
+    this.render(score, trackIndex, editRenderHints(options.firstChangedMasterBar));
     this.midiStale = true;
     const note = options.note;
     if (note) this.withPlayer(() => this.api.playNote(note));
