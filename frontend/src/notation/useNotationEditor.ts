@@ -9,6 +9,7 @@ import {
   joinPieces,
   parseScoreBytes,
   parseTex,
+  scoreAudioOf,
   scoreFromJson,
   scoreToJson,
   type Duration,
@@ -46,6 +47,7 @@ import type { RegionKind } from './scoreRegions';
 import { BLANK_TEMPLATE, TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
 import { editRefusal, performEdit, undoable, type UndoableEdit } from './undoableEdits';
+import { sourceAfterLoad, type PlaybackSource } from './playbackSource';
 
 // Preparing the journal's text after a score is shown: bars per step, and the idle time a further
 // step needs.
@@ -100,6 +102,10 @@ export interface PlayerControls {
   setCountIn: (on: boolean) => void;
   /** Chooses the bars to play and loop, or the whole score again with null. */
   setLoopRange: (range: LoopRange | null) => void;
+  /** Chooses what whole-score playback sounds when the score carries its take. */
+  setSource: (source: PlaybackSource) => void;
+  /** A bar was clicked: with the take sounding, playback goes on from that bar's start in the take. */
+  fromBar: (bar: number) => void;
 }
 
 /** The drawn score as pointer input reads it: what lies where, and sounding what was hit. */
@@ -322,7 +328,14 @@ export function useNotationEditor(): NotationEditorController {
           }
           // A chosen range belongs to the score it was chosen on.
           if (stateRef.current.loopRange) engineRef.current?.setPlaybackRange(score, null);
+          const playbackSource = sourceAfterLoad(
+            scoreAudioOf(score) !== null,
+            stateRef.current.playbackSource,
+          );
+          // Announced inside the engine's constructor for the first score: it is told below.
+          engineRef.current?.setPlaybackSource(playbackSource);
           update({
+            playbackSource,
             popoverAnchor: null,
             loopRange: null,
             scoreReady: true,
@@ -349,6 +362,7 @@ export function useNotationEditor(): NotationEditorController {
     );
     engineRef.current = engine;
     engine.tex(TEMPLATES[0]!.tex);
+    engine.setPlaybackSource(stateRef.current.playbackSource);
     return () => {
       engine.destroy();
       engineRef.current = null;
@@ -520,7 +534,7 @@ export function useNotationEditor(): NotationEditorController {
       playPause: () => {
         const engine = engineRef.current;
         if (engine && !engine.playbackAvailable) update({ editorStatus: PLAYBACK_UNAVAILABLE });
-        else engine?.playPause();
+        else engine?.playPause(stateRef.current.cursorBar);
       },
       stop: () => engineRef.current?.stop(),
       setMetronome: (on) => {
@@ -544,6 +558,12 @@ export function useNotationEditor(): NotationEditorController {
         update({ loopRange: range, editorStatus: range ? loopRangeText(range) : 'Loop: whole score' });
         if (score) engineRef.current?.setPlaybackRange(score, range ? loopBars(range) : null);
       },
+      setSource: (source) => {
+        if (stateRef.current.playbackSource === null) return;
+        update({ playbackSource: source });
+        engineRef.current?.setPlaybackSource(source);
+      },
+      fromBar: (bar) => engineRef.current?.playFromBar(bar),
     }),
     [update],
   );
