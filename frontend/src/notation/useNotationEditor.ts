@@ -47,7 +47,7 @@ import type { RegionKind } from './scoreRegions';
 import { BLANK_TEMPLATE, TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
 import { editRefusal, performEdit, undoable, type UndoableEdit } from './undoableEdits';
-import { sourceAfterLoad, type PlaybackSource } from './playbackSource';
+import { sourceAfterLoad, tappedBar, type PlaybackSource } from './playbackSource';
 
 // Preparing the journal's text after a score is shown: bars per step, and the idle time a further
 // step needs.
@@ -87,6 +87,8 @@ export interface EditorActions {
   redo: () => void;
   switchProfile: (profile: StaveProfile) => void;
   switchTrack: (track: number) => void;
+  /** Sets where a bar starts in the score's recording. */
+  setBarStart: (bar: number, seconds: number) => void;
   /** Shows alphaTex through the engine (templates and alphaTex imports); `label` names the undo step. */
   loadTex: (text: string, label: string) => void;
 }
@@ -106,6 +108,11 @@ export interface PlayerControls {
   setSource: (source: PlaybackSource) => void;
   /** A bar was clicked: with the take sounding, playback goes on from that bar's start in the take. */
   fromBar: (bar: number) => void;
+  /**
+   * While the take plays in "Take", moves the start of the bar being played (or of the next one,
+   * when nearer) to the take's present time: an undoable edit.
+   */
+  tapBarStart: () => void;
 }
 
 /** The drawn score as pointer input reads it: what lies where, and sounding what was hit. */
@@ -446,15 +453,15 @@ export function useNotationEditor(): NotationEditorController {
 
   const actions = useMemo<EditorActions>(() => {
     // Every edit needs the engine: without it nothing is changed or committed.
-    const run = (edit: UndoableEdit, joinsLast = false) => {
+    const run = (edit: UndoableEdit, joinsLast = false, at?: EditCursor) => {
       const score = scoreRef.current;
       if (!engineRef.current || !score) return;
-      const refused = editRefusal(score, cursorOf(stateRef.current), edit);
+      const before = at ?? cursorOf(stateRef.current);
+      const refused = editRefusal(score, before, edit);
       if (refused !== null) {
         update({ editorStatus: refused });
         return;
       }
-      const before = cursorOf(stateRef.current);
       const done = changingRegion(score, before, edit.region, () => performEdit(score, before, edit));
       if (!done) return;
       const history = historyRef.current;
@@ -486,6 +493,8 @@ export function useNotationEditor(): NotationEditorController {
       insertBar: () => run(undoable.insertBar()),
       deleteBar: () => run(undoable.deleteBar()),
       setTempo: (value) => run(undoable.setTempo(value)),
+      setBarStart: (bar, seconds) =>
+        run(undoable.setBarStart(seconds), false, { ...cursorOf(stateRef.current), bar, beat: 0 }),
       undo: () => travel(historyRef.current.undo(), (step) => step.cursorBefore, 'Undid'),
       redo: () => travel(historyRef.current.redo(), (step) => step.cursorAfter, 'Redid'),
       switchProfile: (profile) => {
@@ -564,8 +573,15 @@ export function useNotationEditor(): NotationEditorController {
         engineRef.current?.setPlaybackSource(source);
       },
       fromBar: (bar) => engineRef.current?.playFromBar(bar),
+      tapBarStart: () => {
+        const seconds = engineRef.current?.takeSeconds() ?? null;
+        const audio = scoreRef.current ? scoreAudioOf(scoreRef.current) : null;
+        if (seconds === null || !audio || stateRef.current.playbackSource !== 'take') return;
+        const bar = tappedBar(audio.barStartSeconds, seconds);
+        if (bar !== null) actions.setBarStart(bar, seconds);
+      },
     }),
-    [update],
+    [update, actions],
   );
 
   const work = useMemo<EditorWorkHandle>(

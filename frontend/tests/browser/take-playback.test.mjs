@@ -165,3 +165,40 @@ test('"Synth" and "Both" play too, and the choice stays with the score', async (
   assert.equal(await sourceButton('Both').getAttribute('aria-pressed'), 'true');
   assert.deepEqual(session.pageErrors, []);
 });
+
+test('"T" while the take plays moves the nearest bar start to that moment, as one undoable step', async () => {
+  const { page } = session;
+  await sourceButton('Take').click();
+  const first = barBoxes[0];
+  await page.mouse.click(first.x + first.w * 0.3, first.y + first.h * 0.3);
+  await page.keyboard.press('Escape');
+  await page.getByTestId('cursor-readout').filter({ hasText: 'Bar 1/4' }).waitFor();
+  await play().click();
+  await pause().waitFor({ timeout: 30_000 });
+  // Nearer to bar 2's start (2.5 s) than to bar 1's (0.5 s).
+  await page.waitForFunction(
+    () => [...document.querySelectorAll('body > audio')].at(-1).currentTime >= 2.1,
+    null,
+    {
+      timeout: 30_000,
+      polling: 10,
+    },
+  );
+  await page.keyboard.press('t');
+  const tapped = await page.evaluate(() => [...document.querySelectorAll('body > audio')].at(-1).currentTime);
+  await stop().click();
+  const undo = page.getByRole('button', { name: 'Undo', exact: true });
+  const label = await undo.getAttribute('title');
+  const match = /^Undo Bar start at (\d+\.\d\d) s$/.exec(label ?? '');
+  assert.ok(match, `the undo step is ${label}`);
+  // The take plays on from where it was: read just after the tap, its time is a little later.
+  const set = Number(match[1]);
+  assert.ok(set >= 2.1 && set < 2.45, `bar 2 set to ${set} s`);
+  assert.ok(
+    tapped >= set - 0.01 && tapped - set < 0.15,
+    `bar 2 set to ${set} s, the take at ${tapped} s after`,
+  );
+  await undo.click();
+  assert.notEqual(await undo.getAttribute('title'), label);
+  assert.deepEqual(session.pageErrors, []);
+});

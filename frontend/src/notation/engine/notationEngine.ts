@@ -204,6 +204,7 @@ export class NotationEngine {
     finishScore(score, this.settings);
     this.api.renderScore(score, [trackIndex], editRenderHints(options.firstChangedMasterBar));
     this.midiStale = true;
+    if (this.playerStarted && score.backingTrack) this.updateSyncPoints();
     const note = options.note;
     if (note) this.withPlayer(() => this.api.playNote(note));
   }
@@ -387,6 +388,32 @@ export class NotationEngine {
   stop(): void {
     this.api.stop();
     this.alongside?.pause();
+  }
+
+  /** The take's time in seconds while the kit's backing-track player plays it, else null. */
+  takeSeconds(): number | null {
+    if (this.api.playerState !== PlayerState.Playing) return null;
+    return this.takeElement()?.currentTime ?? null;
+  }
+
+  /** The audio element of the kit's backing-track player, once the player runs in that mode. */
+  private takeElement(): HTMLAudioElement | null {
+    const mode = this.api.settings.player.playerMode;
+    if (!this.playerStarted || mode !== PlayerMode.EnabledBackingTrack) return null;
+    const output = this.api.player?.output as unknown as { audioElement?: HTMLAudioElement } | undefined;
+    return output?.audioElement ?? null;
+  }
+
+  /**
+   * Gives the player the score's sync points, so a take playing follows a moved bar start (a tap,
+   * or its undo) at once. The kit keeps the cursor's tick and seeks the take to match; the take
+   * goes back to where it was instead, since a jump in the recording is what a listener notices.
+   */
+  private updateSyncPoints(): void {
+    const element = this.takeElement();
+    const seconds = this.takeSeconds();
+    this.api.updateSyncPoints();
+    if (element && seconds !== null) element.currentTime = seconds;
   }
 
   /** Chooses what whole-score playback sounds (null: the score has no take); a playing score stops. */
