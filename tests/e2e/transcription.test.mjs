@@ -1,6 +1,7 @@
 // "Transcribe Take to Tab" in the real shell: a native take recorded from the PulseAudio test
 // server's pipe source, fed with a synthesised phrase, is read back through the shell's chunk
-// command and transcribed into the shown score; Cancel midway leaves the previous score.
+// command and transcribed into the shown score, with the take's bytes (fetched from the shell's
+// scheme) under it for "Take" playback; Cancel midway leaves the previous score.
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
 import path from "node:path";
@@ -45,6 +46,9 @@ function pageState() {
       )?.textContent ?? null,
     progress: bar ? Number(bar.value) : null,
     canTranscribe: button ? !button.disabled : false,
+    playChoice: [
+      ...document.querySelectorAll('[aria-label="What plays"] button'),
+    ].map((b) => `${b.textContent}:${b.getAttribute("aria-pressed")}`),
   };
 }
 
@@ -125,5 +129,7 @@ describe("transcription in the real shell", () => {
     assert.ok(seen.size >= 2, `progress values ${[...seen]}`);
     assert.match(done.editorStatus, /^Transcribed (\d+) notes from .+\.wav$/);
     assert.ok(Number(/^Transcribed (\d+)/.exec(done.editorStatus)[1]) >= 6);
+    // The native take went under its score: its playback is offered, the take first.
+    assert.deepEqual(done.playChoice, ["Take:true", "Synth:false", "Both:false"]);
   });
 });

@@ -192,6 +192,8 @@ export function NotationEditor(props: NotationEditorProps) {
             onClearLoopRange={() => editor.player.setLoopRange(null)}
             speedFactor={state.speedFactor}
             tempoField={state.tempoField}
+            playbackSource={state.playbackSource}
+            onPlaybackSource={editor.player.setSource}
             onPlayPause={editor.player.playPause}
             onStop={editor.player.stop}
             onMetronome={editor.player.setMetronome}

@@ -1,5 +1,7 @@
-// Whole-score playback: play/pause, stop, metronome, loop, speed and the BPM field.
+// Whole-score playback: play/pause, what sounds (the take, the synthesizer or both), stop,
+// metronome, loop, speed and the BPM field.
 import { useState } from 'react';
+import { PLAYBACK_SOURCES, type PlaybackSource } from './playbackSource';
 import { bpmFieldTempo } from './scoreFiles';
 import { pillClass } from './styles';
 
@@ -20,6 +22,9 @@ export interface PlaybackControlsProps {
   loopRange?: string | null;
   speedFactor: number;
   tempoField: number;
+  /** What whole-score playback sounds; null (no choice shown) when the score carries no take. */
+  playbackSource?: PlaybackSource | null;
+  onPlaybackSource?: (source: PlaybackSource) => void;
   onPlayPause: () => void;
   onStop: () => void;
   onMetronome: (on: boolean) => void;
@@ -46,6 +51,21 @@ export function PlaybackControls(props: PlaybackControlsProps) {
       >
         {props.isPlaying ? 'Pause' : 'Play Score'}
       </button>
+      {props.playbackSource && (
+        <div role="group" aria-label="What plays" className="flex items-center gap-0.5">
+          {PLAYBACK_SOURCES.map((option) => (
+            <button
+              key={option.value}
+              type="button"
+              aria-pressed={props.playbackSource === option.value}
+              className={pillClass(props.playbackSource === option.value)}
+              onClick={() => props.onPlaybackSource?.(option.value)}
+            >
+              {option.label}
+            </button>
+          ))}
+        </div>
+      )}
       <button type="button" className={pillClass()} disabled={!props.scoreReady} onClick={props.onStop}>
         Stop
       </button>

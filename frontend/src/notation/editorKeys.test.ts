@@ -99,6 +99,13 @@ describe('historyKey', () => {
 });
 
 describe('note keys', () => {
+  it.each(['t', 'T'])('%s taps the start of the bar playing in the take', (key) => {
+    expect(editorKeyOutcome(key, { bar: 0, beat: 0, string: 0 }, shape)).toEqual({
+      action: { kind: 'tapBarStart' },
+      suppressDefault: true,
+    });
+  });
+
   it.each(['l', 'L'])('%s ties the note at the cursor and keeps the key from the page', (key) => {
     expect(editorKeyOutcome(key, { bar: 0, beat: 0, string: 0 }, shape)).toEqual({
       action: { kind: 'tie' },

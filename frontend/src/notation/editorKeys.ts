@@ -21,6 +21,7 @@ export type EditorKeyAction =
   | { kind: 'clearNote' }
   | { kind: 'playPause' }
   | { kind: 'tie' }
+  | { kind: 'tapBarStart' }
   | { kind: 'digit'; digit: string };
 
 export interface EditorKeyOutcome {
@@ -39,6 +40,7 @@ export function editorKeyOutcome(key: string, at: CursorPosition, shape: StaffSh
     return { action: { kind: 'clearNote' }, suppressDefault: true };
   if (key === ' ') return { action: { kind: 'playPause' }, suppressDefault: true };
   if (key === 'l' || key === 'L') return { action: { kind: 'tie' }, suppressDefault: true };
+  if (key === 't' || key === 'T') return { action: { kind: 'tapBarStart' }, suppressDefault: true };
   if (/^[0-9]$/.test(key)) return { action: { kind: 'digit', digit: key }, suppressDefault: true };
   return { action: undefined, suppressDefault: false };
 }

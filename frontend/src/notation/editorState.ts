@@ -2,6 +2,7 @@
 import { StaveProfile, type Rect } from './engine';
 import type { EditCursor } from './cursor';
 import type { BarFill } from './barCheck';
+import type { PlaybackSource } from './playbackSource';
 
 export interface Point {
   x: number;
@@ -36,6 +37,8 @@ export interface EditorState {
   /** Bars chosen for playback and the loop (Shift+click, Shift+arrows); null plays the whole score. */
   loopRange: LoopRange | null;
   speedFactor: number;
+  /** What whole-score playback sounds; null when the score carries no take. */
+  playbackSource: PlaybackSource | null;
   autoAdvance: boolean;
   showFretboard: boolean;
   digitBuffer: string;
@@ -69,6 +72,7 @@ export const initialEditorState: EditorState = {
   countInOn: false,
   loopRange: null,
   speedFactor: 1,
+  playbackSource: null,
   autoAdvance: true,
   showFretboard: true,
   digitBuffer: '',

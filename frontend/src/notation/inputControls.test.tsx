@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FretPopover, type FretPopoverProps } from './FretPopover';
 import { PlaybackControls, type PlaybackControlsProps } from './PlaybackControls';
@@ -122,6 +122,21 @@ describe('PlaybackControls', () => {
     expect(screen.getByRole('button', { name: 'Pause' })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Metronome' }).getAttribute('aria-pressed')).toBe('true');
     expect(screen.getByRole('button', { name: 'Loop' }).getAttribute('aria-pressed')).toBe('false');
+  });
+
+  it('offers "Take", "Synth" and "Both" only when the score carries its take', () => {
+    const { props, rerender } = controls({ playbackSource: null, onPlaybackSource: vi.fn() });
+    expect(screen.queryByRole('group', { name: 'What plays' })).toBeNull();
+    rerender({ playbackSource: 'take' });
+    const group = screen.getByRole('group', { name: 'What plays' });
+    const buttons = within(group).getAllByRole('button');
+    expect(buttons.map((b) => [b.textContent, b.getAttribute('aria-pressed')])).toEqual([
+      ['Take', 'true'],
+      ['Synth', 'false'],
+      ['Both', 'false'],
+    ]);
+    fireEvent.click(within(group).getByRole('button', { name: 'Both' }));
+    expect(props.onPlaybackSource).toHaveBeenCalledWith('both');
   });
 
   it('sets the tempo on every change of the BPM field and shows the set tempo once the field is left', () => {

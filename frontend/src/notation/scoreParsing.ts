@@ -1,7 +1,7 @@
 // Parsing a score file away from the page: the size limits, then the kit's importers, and the
 // score handed back in the kit's serialised form. No DOM: the import worker runs it, and so do
 // the tests in Node.
-import { parseScoreBytes, serialiseScore, type SerialisedScore } from './engine';
+import { parseScoreBytes, scoreAudioOf, serialiseScore, type SerialisedScore } from './engine';
 import { unpacksBeyond } from './unpackBudget';
 
 /** Largest score file taken, and largest total a compressed one may unpack to. */
@@ -9,7 +9,8 @@ export const MAX_SCORE_FILE_BYTES = 64 * 1024 * 1024;
 
 /** What parsing a file gave: a score, or why there is none. */
 export type ParseResult =
-  | { kind: 'score'; score: SerialisedScore }
+  /** `audio`: the recording under the score, which the serialised form leaves out. */
+  | { kind: 'score'; score: SerialisedScore; audio: Uint8Array | null }
   | { kind: 'refused' }
   | { kind: 'tooLarge' }
   | { kind: 'unpacksTooLarge' };
@@ -26,7 +27,8 @@ export async function parseScoreFile(
   if (await unpacksBeyond(bytes, MAX_SCORE_FILE_BYTES)) return { kind: 'unpacksTooLarge' };
   onPhase('parsing');
   try {
-    return { kind: 'score', score: serialiseScore(parseScoreBytes(bytes)) };
+    const score = parseScoreBytes(bytes);
+    return { kind: 'score', score: serialiseScore(score), audio: scoreAudioOf(score)?.audio ?? null };
   } catch {
     // No importer took the file; the kit's reason is not shown, as with the engine's own load.
     return { kind: 'refused' };

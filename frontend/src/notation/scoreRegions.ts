@@ -13,7 +13,9 @@ export type RegionKind =
   /** The opening master bar's tempo. */
   | 'tempo'
   /** The cursor track's staves whole: tuning, capo and every bar (a retuning refrets them all). */
-  | 'staff';
+  | 'staff'
+  /** The cursor bar's master bar: where it starts in the score's recording (its sync points). */
+  | 'syncPoint';
 
 // The kit's finish() links a note to notes up to this many bars away (ties, slides, hammer-ons,
 // let ring) and writes those links into the far note too, so a region reaches that far.
@@ -60,6 +62,11 @@ export function regionObjects(score: Score, cursor: EditCursor, kind: RegionKind
         objects.push(staff, staff.stringTuning);
         barWindow(staff.bars, 0, staff.bars.length - 1, objects);
       }
+      break;
+    }
+    case 'syncPoint': {
+      const masterBar = score.masterBars[cursor.bar];
+      if (masterBar) objects.push(masterBar, ...(masterBar.syncPoints ?? []));
       break;
     }
     case 'tempo': {

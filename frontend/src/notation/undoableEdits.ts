@@ -1,7 +1,7 @@
 // Every editing operation the editor offers, named for the history and paired with the part of
 // the score it changes, and the one way to run such an operation so that it can be undone.
 import { clamp, cursorSelection, durationLabel, noteAtCursor, type EditCursor } from './cursor';
-import type { Duration, Score } from './engine';
+import { setBarSyncPoint, type Duration, type Score } from './engine';
 import * as edits from './edits';
 import { inPlaceChange, type HistoryStep } from './history';
 import type { RegionKind } from './scoreRegions';
@@ -32,6 +32,19 @@ const barEdit = (label: string, run: UndoableEdit['run']): UndoableEdit => ({ la
 const barsEdit = (label: string, run: UndoableEdit['run']): UndoableEdit => ({ label, region: 'bars', run });
 
 export const undoable = {
+  /** Sets where the cursor bar starts in the score's recording. */
+  setBarStart: (seconds: number): UndoableEdit => ({
+    label: `Bar start at ${seconds.toFixed(2)} s`,
+    region: 'syncPoint',
+    run: (s, c) => {
+      setBarSyncPoint(s, c.bar, seconds);
+      return {
+        cursor: c,
+        firstChangedMasterBar: c.bar,
+        status: `Bar ${c.bar + 1} starts at ${seconds.toFixed(2)} s`,
+      };
+    },
+  }),
   setFret: (displayString: number, fret: number, advance: boolean) =>
     barEdit(`Fret ${clamp(Math.trunc(fret), 0, edits.MAX_FRET)} on string ${displayString + 1}`, (s, c) =>
       edits.setFret(s, c, displayString, fret, advance),

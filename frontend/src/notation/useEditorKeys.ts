@@ -110,6 +110,9 @@ export function useEditorKeys(editor: NotationEditorController): (event: Keyboar
         case 'tie':
           actions.toggleTie();
           break;
+        case 'tapBarStart':
+          player.tapBarStart();
+          break;
         case 'digit': {
           if (digitTimer.current !== null) clearTimeout(digitTimer.current);
           const { fret, buffer } = joinDigit(state.digitBuffer, action.digit);

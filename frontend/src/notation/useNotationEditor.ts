@@ -9,6 +9,7 @@ import {
   joinPieces,
   parseScoreBytes,
   parseTex,
+  scoreAudioOf,
   scoreFromJson,
   scoreToJson,
   type Duration,
@@ -46,6 +47,7 @@ import type { RegionKind } from './scoreRegions';
 import { BLANK_TEMPLATE, TEMPLATES } from './templates';
 import { advanceCursor } from './edits';
 import { editRefusal, performEdit, undoable, type UndoableEdit } from './undoableEdits';
+import { sourceAfterLoad, tappedBar, type PlaybackSource } from './playbackSource';
 
 // Preparing the journal's text after a score is shown: bars per step, and the idle time a further
 // step needs.
@@ -85,6 +87,8 @@ export interface EditorActions {
   redo: () => void;
   switchProfile: (profile: StaveProfile) => void;
   switchTrack: (track: number) => void;
+  /** Sets where a bar starts in the score's recording. */
+  setBarStart: (bar: number, seconds: number) => void;
   /** Shows alphaTex through the engine (templates and alphaTex imports); `label` names the undo step. */
   loadTex: (text: string, label: string) => void;
 }
@@ -100,6 +104,15 @@ export interface PlayerControls {
   setCountIn: (on: boolean) => void;
   /** Chooses the bars to play and loop, or the whole score again with null. */
   setLoopRange: (range: LoopRange | null) => void;
+  /** Chooses what whole-score playback sounds when the score carries its take. */
+  setSource: (source: PlaybackSource) => void;
+  /** A bar was clicked: with the take sounding, playback goes on from that bar's start in the take. */
+  fromBar: (bar: number) => void;
+  /**
+   * While the take plays in "Take", moves the start of the bar being played (or of the next one,
+   * when nearer) to the take's present time: an undoable edit.
+   */
+  tapBarStart: () => void;
 }
 
 /** The drawn score as pointer input reads it: what lies where, and sounding what was hit. */
@@ -322,7 +335,14 @@ export function useNotationEditor(): NotationEditorController {
           }
           // A chosen range belongs to the score it was chosen on.
           if (stateRef.current.loopRange) engineRef.current?.setPlaybackRange(score, null);
+          const playbackSource = sourceAfterLoad(
+            scoreAudioOf(score) !== null,
+            stateRef.current.playbackSource,
+          );
+          // Announced inside the engine's constructor for the first score: it is told below.
+          engineRef.current?.setPlaybackSource(playbackSource);
           update({
+            playbackSource,
             popoverAnchor: null,
             loopRange: null,
             scoreReady: true,
@@ -349,6 +369,7 @@ export function useNotationEditor(): NotationEditorController {
     );
     engineRef.current = engine;
     engine.tex(TEMPLATES[0]!.tex);
+    engine.setPlaybackSource(stateRef.current.playbackSource);
     return () => {
       engine.destroy();
       engineRef.current = null;
@@ -432,15 +453,15 @@ export function useNotationEditor(): NotationEditorController {
 
   const actions = useMemo<EditorActions>(() => {
     // Every edit needs the engine: without it nothing is changed or committed.
-    const run = (edit: UndoableEdit, joinsLast = false) => {
+    const run = (edit: UndoableEdit, joinsLast = false, at?: EditCursor) => {
       const score = scoreRef.current;
       if (!engineRef.current || !score) return;
-      const refused = editRefusal(score, cursorOf(stateRef.current), edit);
+      const before = at ?? cursorOf(stateRef.current);
+      const refused = editRefusal(score, before, edit);
       if (refused !== null) {
         update({ editorStatus: refused });
         return;
       }
-      const before = cursorOf(stateRef.current);
       const done = changingRegion(score, before, edit.region, () => performEdit(score, before, edit));
       if (!done) return;
       const history = historyRef.current;
@@ -472,6 +493,8 @@ export function useNotationEditor(): NotationEditorController {
       insertBar: () => run(undoable.insertBar()),
       deleteBar: () => run(undoable.deleteBar()),
       setTempo: (value) => run(undoable.setTempo(value)),
+      setBarStart: (bar, seconds) =>
+        run(undoable.setBarStart(seconds), false, { ...cursorOf(stateRef.current), bar, beat: 0 }),
       undo: () => travel(historyRef.current.undo(), (step) => step.cursorBefore, 'Undid'),
       redo: () => travel(historyRef.current.redo(), (step) => step.cursorAfter, 'Redid'),
       switchProfile: (profile) => {
@@ -520,7 +543,7 @@ export function useNotationEditor(): NotationEditorController {
       playPause: () => {
         const engine = engineRef.current;
         if (engine && !engine.playbackAvailable) update({ editorStatus: PLAYBACK_UNAVAILABLE });
-        else engine?.playPause();
+        else engine?.playPause(stateRef.current.cursorBar);
       },
       stop: () => engineRef.current?.stop(),
       setMetronome: (on) => {
@@ -544,8 +567,21 @@ export function useNotationEditor(): NotationEditorController {
         update({ loopRange: range, editorStatus: range ? loopRangeText(range) : 'Loop: whole score' });
         if (score) engineRef.current?.setPlaybackRange(score, range ? loopBars(range) : null);
       },
+      setSource: (source) => {
+        if (stateRef.current.playbackSource === null) return;
+        update({ playbackSource: source });
+        engineRef.current?.setPlaybackSource(source);
+      },
+      fromBar: (bar) => engineRef.current?.playFromBar(bar),
+      tapBarStart: () => {
+        const seconds = engineRef.current?.takeSeconds() ?? null;
+        const audio = scoreRef.current ? scoreAudioOf(scoreRef.current) : null;
+        if (seconds === null || !audio || stateRef.current.playbackSource !== 'take') return;
+        const bar = tappedBar(audio.barStartSeconds, seconds);
+        if (bar !== null) actions.setBarStart(bar, seconds);
+      },
     }),
-    [update],
+    [update, actions],
   );
 
   const work = useMemo<EditorWorkHandle>(

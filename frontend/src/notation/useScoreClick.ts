@@ -44,6 +44,7 @@ export function useScoreClick(editor: NotationEditorController): (event: MouseEv
       const before = latestState();
       update({ cursorString: string, digitBuffer: '' });
       placeCursor(score, staff.track?.index ?? 0, bar.index, beat.index);
+      player.fromBar(bar.index);
       // Shift+click chooses the bars from the cursor's to this one for playback and the loop.
       if (event.shiftKey) {
         player.setLoopRange(extendLoopRange(before.loopRange, before.cursorBar, bar.index));

@@ -1,7 +1,7 @@
 // Importing a chosen score file: alphaTex through the engine, every other format parsed in the
 // import worker and then shown by the engine; progress after a short while, and cancel.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { deserialiseScore } from './engine';
+import { deserialiseScore, restoreScoreAudio } from './engine';
 import { importScore, type LoadOutcome, type ScoreImportTarget } from './scoreFiles';
 import type { ParsePhase } from './scoreParsing';
 import { ScoreImportWorker, type RunningParse } from './scoreImportWorker';
@@ -70,6 +70,7 @@ export function useScoreImport(editor: NotationEditorController): ScoreImport {
       let score;
       try {
         score = deserialiseScore(outcome.score, settings);
+        restoreScoreAudio(score, outcome.audio);
       } catch {
         return 'refused';
       }

@@ -3,6 +3,7 @@
 import { useCallback, useState, type RefObject } from 'react';
 import type { BrowserTake, LastNativeTake } from '../capture';
 import { attachScoreAudio, type ScoreSink, type Score } from '../notation';
+import { nativeTakeUrl } from '../works/nativeWorkStore';
 import type { TranscriptionMeter } from './noteEvents';
 import { buildTranscribedScore } from './transcribedScore';
 import type { TranscriptionPlan } from './transcriptionPlan';
@@ -35,6 +36,15 @@ function transcribableTake(
     };
   if (browserTake) return { kind: 'browser', file: browserTake.file, sha256: browserTake.sha256 };
   return null;
+}
+
+/** The status line when a native take's bytes could not be read for its transcribed score. */
+export const TAKE_AUDIO_MISSING = 'Transcribed without the take\u2019s audio: it could not be read.';
+
+async function fetchTakeBytes(url: string): Promise<ArrayBuffer> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${response.status}`);
+  return response.arrayBuffer();
 }
 
 export interface TakeTranscriptionControls extends TranscriptionControlsProps {
@@ -70,15 +80,23 @@ export function useTakeTranscription(inputs: TakeTranscriptionInputs): TakeTrans
           endTime: new Date(),
         });
       };
-      // A browser take's bytes are at hand; a native take stays on disk, read by the shell.
-      if (take.kind === 'browser' && typeof take.file.arrayBuffer === 'function')
-        void take.file.arrayBuffer().then(
-          (bytes) => show(new Uint8Array(bytes)),
-          () => show(null),
-        );
-      else void show(null);
+      // A browser take's bytes are at hand; a native take's come from the shell, which serves them.
+      const bytes =
+        take.kind === 'native'
+          ? fetchTakeBytes(nativeTakeUrl(take.takeId))
+          : typeof take.file.arrayBuffer === 'function'
+            ? take.file.arrayBuffer()
+            : Promise.reject(new Error('no bytes'));
+      void bytes.then(
+        (b) => show(new Uint8Array(b)),
+        () => {
+          // The score is worth showing without its recording; the status line says why it is silent.
+          if (take.kind === 'native') setStatus(TAKE_AUDIO_MISSING);
+          return show(null);
+        },
+      );
     },
-    [scoreSink, workTitle, onTranscribed],
+    [scoreSink, workTitle, onTranscribed, setStatus],
   );
   const run = useTranscription(onPlan, setStatus);
   const take = transcribableTake(inputs.browserTake, inputs.nativeTake);

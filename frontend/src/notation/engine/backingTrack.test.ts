@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { attachScoreAudio, scoreAudioOf, setBarSyncPoint } from './backingTrack';
-import { defaultSettings, exportGp7, parseScoreBytes, parseTex } from './kit';
+import { attachScoreAudio, restoreScoreAudio, scoreAudioOf, setBarSyncPoint } from './backingTrack';
+import { cloneScore, defaultSettings, deserialiseScore, exportGp7, parseScoreBytes, parseTex } from './kit';
+import { parseScoreFile } from '../scoreParsing';
 
 describe('the recording under a score', () => {
   it('survives the Guitar Pro export with a sync point at every bar', () => {
@@ -20,6 +21,22 @@ describe('the recording under a score', () => {
     read!.barStartSeconds.forEach((t, i) =>
       expect(Math.abs(t! - [1.5, 4.212, 7.01][i]!)).toBeLessThan(0.0015),
     );
+  });
+
+  it("comes through the import worker's parse and a copy of the score", async () => {
+    const settings = defaultSettings();
+    const score = parseTex('\\tempo 90\n.\n0.3.4 2.3.4 0.2.2 | 0.3.1', settings);
+    const audio = Uint8Array.from({ length: 1000 }, (_, i) => i % 253);
+    attachScoreAudio(score, audio, [0.25, 2.75]);
+    const parsed = await parseScoreFile(exportGp7(score, settings));
+    if (parsed.kind !== 'score') throw new Error(parsed.kind);
+    const imported = deserialiseScore(parsed.score, settings);
+    restoreScoreAudio(imported, parsed.audio);
+    for (const copy of [imported, cloneScore(score, settings)]) {
+      const read = scoreAudioOf(copy);
+      expect([...read!.audio]).toEqual([...audio]);
+      read!.barStartSeconds.forEach((t, i) => expect(Math.abs(t! - [0.25, 2.75][i]!)).toBeLessThan(0.0015));
+    }
   });
 
   it('has none on a score without a recording', () => {

@@ -36,6 +36,17 @@ export function attachScoreAudio(score: Score, audio: Uint8Array, barStartSecond
   barStartSeconds.forEach((seconds, bar) => setBarSyncPoint(score, bar, seconds));
 }
 
+/**
+ * Puts a recording's bytes back under a score rebuilt from the kit's serialised form, which keeps
+ * the bars' sync points but leaves the bytes out.
+ */
+export function restoreScoreAudio(score: Score, audio: Uint8Array | null): void {
+  if (!audio) return;
+  const track = new BackingTrack();
+  track.rawAudioFile = audio;
+  score.backingTrack = track;
+}
+
 /** The recording under a score and its bars' start times, or null when it has none. */
 export function scoreAudioOf(score: Score): ScoreAudio | null {
   const audio = score.backingTrack?.rawAudioFile;

@@ -43,7 +43,13 @@ export {
   newTempoAutomation,
   newVoice,
 } from './modelFactories';
-export { attachScoreAudio, scoreAudioOf, setBarSyncPoint, type ScoreAudio } from './backingTrack';
+export {
+  attachScoreAudio,
+  restoreScoreAudio,
+  scoreAudioOf,
+  setBarSyncPoint,
+  type ScoreAudio,
+} from './backingTrack';
 export { articulationOf, newPercussionArticulation, type PercussionArticulation } from './percussion';
 export {
   ScoreJsonCache,

@@ -56,6 +56,7 @@ export type StaveProfile = alphaTab.StaveProfile;
 export const AlphaTabApi = alphaTab.AlphaTabApi;
 export type AlphaTabApi = alphaTab.AlphaTabApi;
 export const PlayerMode = alphaTab.PlayerMode;
+export type PlayerMode = alphaTab.PlayerMode;
 export const PlayerOutputMode = alphaTab.PlayerOutputMode;
 export const PlayerState = alphaTab.synth.PlayerState;
 export const PlaybackRange = alphaTab.synth.PlaybackRange;
@@ -232,7 +233,10 @@ export function exportGp7(score: Score, settings: KitSettings): Uint8Array {
 
 /** A deep copy of a score, finished, that can be changed without touching the original. */
 export function cloneScore(score: Score, settings: KitSettings): Score {
-  return deserialiseScore(serialiseScore(score), settings);
+  const copy = deserialiseScore(serialiseScore(score), settings);
+  // The serialised form leaves out the recording's bytes; the copy shares them.
+  copy.backingTrack = score.backingTrack;
+  return copy;
 }
 
 /** The bytes of a Standard MIDI File (format 0, 960 ticks) of every track, repeats played through. */

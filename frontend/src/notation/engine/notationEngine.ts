@@ -19,6 +19,9 @@ import {
 import { editRenderHints } from './editRenderHints';
 import { playbackOnlyScroll, scrollingAncestor } from './playbackScroll';
 import { guardSynthOutput, type SynthOutput } from './playerGuard';
+import { scoreAudioOf } from './backingTrack';
+import { TakeAlongside } from './takeAlongside';
+import { playStartTick, takeSecondsAt, type BarSync, type PlaybackSource } from '../playbackSource';
 
 /** A rectangle in CSS pixels relative to the score container. */
 export interface Rect {
@@ -123,6 +126,10 @@ export class NotationEngine {
   /** The latest sound asked for while the player was still loading; older ones are dropped. */
   private pendingSound: (() => void) | null = null;
   private readonly generateMidi: () => void;
+  /** What whole-score playback sounds; the take only when the score carries one. */
+  private source: PlaybackSource = 'synth';
+  /** The take's audio element while "Both" has played, until another recording or source. */
+  private alongside: TakeAlongside | null = null;
 
   /** Creates the engine and subscribes the handlers; no score is loaded yet. */
   constructor(
@@ -165,9 +172,12 @@ export class NotationEngine {
         this.pendingSound = null;
         sound?.();
       }),
-      this.api.playerStateChanged.on((args) =>
-        handlers.playerStateChanged(args.state === PlayerState.Playing),
-      ),
+      this.api.playerStateChanged.on((args) => {
+        const playing = args.state === PlayerState.Playing;
+        if (!playing) this.alongside?.pause();
+        handlers.playerStateChanged(playing);
+      }),
+      this.api.playerPositionChanged.on((args) => this.followTake(args.currentTick)),
       this.api.error.on((err) => {
         this.rendering = false;
         handlers.error(err?.message ?? '');
@@ -182,7 +192,7 @@ export class NotationEngine {
       window.isSecureContext &&
       'AudioWorkletNode' in window &&
       this.api.settings.player.outputMode === PlayerOutputMode.WebAudioAudioWorklets;
-    if (!usesWorklet) return;
+    if (!usesWorklet || this.api.settings.player.playerMode !== PlayerMode.EnabledSynthesizer) return;
     guardSynthOutput(this.api.player?.output as unknown as SynthOutput | undefined);
   }
 
@@ -229,17 +239,37 @@ export class NotationEngine {
     finishScore(score, this.settings);
     this.render(score, trackIndex, editRenderHints(options.firstChangedMasterBar));
     this.midiStale = true;
+    if (this.playerStarted && score.backingTrack) this.updateSyncPoints();
     const note = options.note;
     if (note) this.withPlayer(() => this.api.playNote(note));
   }
 
-  /** Starts the synthesizer (it fetches its SoundFont once it is up); does nothing after the first call. */
-  private startPlayer(): void {
-    if (this.playerStarted) return;
+  /**
+   * Starts the player in a mode (the synthesizer fetches its SoundFont once it is up), or switches a
+   * running one to another mode; nothing when it already runs in that mode. A new player has no MIDI.
+   */
+  private usePlayerMode(mode: PlayerMode): void {
+    if (this.playerStarted && this.api.settings.player.playerMode === mode) return;
     this.playerStarted = true;
-    this.api.settings.player.playerMode = PlayerMode.EnabledSynthesizer;
+    // A sound still waiting for the old player would reach the new one at its start: a note played
+    // by the backing-track player stops the take it was asked to play.
+    this.pendingSound = null;
+    this.api.settings.player.playerMode = mode;
     this.api.updateSettings();
+    this.midiStale = true;
     this.guardPlayer();
+  }
+
+  /**
+   * The player mode a sound needs: whole-score playback of the take runs the kit's backing-track
+   * player, which moves the cursor by the sync points; everything else (single notes too, which the
+   * backing-track player cannot sound) runs the synthesizer. A playing player keeps its mode.
+   */
+  private playerModeFor(wholeScore: boolean): PlayerMode {
+    if (this.playerStarted && this.api.playerState === PlayerState.Playing)
+      return this.api.settings.player.playerMode;
+    const take = wholeScore && this.source === 'take' && this.api.score?.backingTrack?.rawAudioFile;
+    return take ? PlayerMode.EnabledBackingTrack : PlayerMode.EnabledSynthesizer;
   }
 
   /**
@@ -270,7 +300,7 @@ export class NotationEngine {
    */
   private withPlayer(sound: () => void, wholeScore = false): void {
     if (!this.playbackAvailable || this.destroyed) return;
-    this.startPlayer();
+    this.usePlayerMode(this.playerModeFor(wholeScore));
     if (wholeScore || !this.api.isReadyForPlayback) this.refreshMidi();
     if (this.api.isReadyForPlayback) sound();
     else this.pendingSound = sound;
@@ -361,12 +391,96 @@ export class NotationEngine {
     this.withPlayer(() => this.api.playBeat(beat));
   }
 
-  playPause(): void {
-    this.withPlayer(() => this.api.playPause(), true);
+  /**
+   * Plays or pauses the whole score. With the take sounding, a play starts at the start of
+   * `cursorBar` (so at its sync point in the take) unless the player already stands in that bar.
+   */
+  playPause(cursorBar: number | null = null): void {
+    this.withPlayer(() => {
+      if (this.api.playerState !== PlayerState.Playing && cursorBar !== null && this.source !== 'synth')
+        this.moveToBar(cursorBar);
+      this.api.playPause();
+    }, true);
+  }
+
+  /** Moves the player to the start of a master bar; while the take plays, the take goes there too. */
+  playFromBar(barIndex: number): void {
+    if (!this.playerStarted || this.source === 'synth') return;
+    const masterBar = this.api.score?.masterBars[barIndex];
+    if (masterBar) this.api.tickPosition = masterBar.start;
+  }
+
+  private moveToBar(barIndex: number): void {
+    const masterBar = this.api.score?.masterBars[barIndex];
+    if (!masterBar) return;
+    const tick = playStartTick(
+      { start: masterBar.start, end: masterBar.start + masterBar.calculateDuration() },
+      this.api.tickPosition,
+    );
+    if (tick !== null) this.api.tickPosition = tick;
   }
 
   stop(): void {
     this.api.stop();
+    this.alongside?.pause();
+  }
+
+  /** The take's time in seconds while the kit's backing-track player plays it, else null. */
+  takeSeconds(): number | null {
+    if (this.api.playerState !== PlayerState.Playing) return null;
+    return this.takeElement()?.currentTime ?? null;
+  }
+
+  /** The audio element of the kit's backing-track player, once the player runs in that mode. */
+  private takeElement(): HTMLAudioElement | null {
+    const mode = this.api.settings.player.playerMode;
+    if (!this.playerStarted || mode !== PlayerMode.EnabledBackingTrack) return null;
+    const output = this.api.player?.output as unknown as { audioElement?: HTMLAudioElement } | undefined;
+    return output?.audioElement ?? null;
+  }
+
+  /**
+   * Gives the player the score's sync points, so a take playing follows a moved bar start (a tap,
+   * or its undo) at once. The kit keeps the cursor's tick and seeks the take to match; the take
+   * goes back to where it was instead, since a jump in the recording is what a listener notices.
+   */
+  private updateSyncPoints(): void {
+    const element = this.takeElement();
+    const seconds = this.takeSeconds();
+    this.api.updateSyncPoints();
+    if (element && seconds !== null) element.currentTime = seconds;
+  }
+
+  /** Chooses what whole-score playback sounds (null: the score has no take); a playing score stops. */
+  setPlaybackSource(source: PlaybackSource | null): void {
+    const next = source ?? 'synth';
+    if (next === this.source) return;
+    if (this.playerStarted && this.api.playerState === PlayerState.Playing) this.stop();
+    this.source = next;
+    if (next !== 'both') this.dropAlongside();
+  }
+
+  private dropAlongside(): void {
+    this.alongside?.destroy();
+    this.alongside = null;
+  }
+
+  /** In "Both", keeps the take where the sync points put the synthesizer's tick. */
+  private followTake(tick: number): void {
+    if (this.source !== 'both' || this.api.playerState !== PlayerState.Playing) return;
+    const score = this.api.score;
+    const audio = score ? scoreAudioOf(score) : null;
+    if (!score || !audio) return;
+    if (this.alongside?.audio !== audio.audio) {
+      this.dropAlongside();
+      this.alongside = new TakeAlongside(audio.audio);
+    }
+    const points: BarSync[] = [];
+    audio.barStartSeconds.forEach((seconds, bar) => {
+      if (seconds !== undefined) points.push({ tick: score.masterBars[bar]!.start, seconds });
+    });
+    const seconds = takeSecondsAt(points, tick, 60 / (score.tempo * 960));
+    if (seconds !== null) this.alongside.follow(seconds, this.api.playbackSpeed);
   }
 
   setMetronome(on: boolean): void {
@@ -405,6 +519,7 @@ export class NotationEngine {
     if (this.destroyed) return;
     this.destroyed = true;
     for (const remove of this.removers) remove();
+    this.dropAlongside();
     this.api.destroy();
   }
 }
