@@ -36,6 +36,20 @@ export function attachScoreAudio(score: Score, audio: Uint8Array, barStartSecond
   barStartSeconds.forEach((seconds, bar) => setBarSyncPoint(score, bar, seconds));
 }
 
+/**
+ * Puts a recording back under a score whose sync points are in place: the kit's JSON keeps the
+ * backing track and the sync points but leaves out the recording's bytes.
+ */
+export function restoreScoreAudio(score: Score, audio: Uint8Array): void {
+  score.backingTrack ??= new BackingTrack();
+  score.backingTrack.rawAudioFile = audio;
+}
+
+/** The recording's bytes under a score, or null when it has none. */
+export function scoreAudioBytes(score: Score): Uint8Array | null {
+  return score.backingTrack?.rawAudioFile ?? null;
+}
+
 /** The recording under a score and its bars' start times, or null when it has none. */
 export function scoreAudioOf(score: Score): ScoreAudio | null {
   const audio = score.backingTrack?.rawAudioFile;

@@ -43,7 +43,14 @@ export {
   newTempoAutomation,
   newVoice,
 } from './modelFactories';
-export { attachScoreAudio, scoreAudioOf, setBarSyncPoint, type ScoreAudio } from './backingTrack';
+export {
+  attachScoreAudio,
+  restoreScoreAudio,
+  scoreAudioBytes,
+  scoreAudioOf,
+  setBarSyncPoint,
+  type ScoreAudio,
+} from './backingTrack';
 export { articulationOf, newPercussionArticulation, type PercussionArticulation } from './percussion';
 export {
   ScoreJsonCache,
