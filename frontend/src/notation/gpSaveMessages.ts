@@ -4,7 +4,11 @@ import type { GpSaveJob } from './gpSaveJob';
 export interface GpSaveRequest {
   cmd: 'cantora.gpSave';
   id: number;
-  job: GpSaveJob;
+  /**
+   * The snapshot; its audio is 'kept' when it is the recording the worker was last sent, which the
+   * worker keeps, so a long take is not copied again at every save.
+   */
+  job: Omit<GpSaveJob, 'audio'> & { audio: GpSaveJob['audio'] | 'kept' };
 }
 
 export type GpSaveReply =

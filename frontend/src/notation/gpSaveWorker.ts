@@ -8,6 +8,8 @@ export class GpSaveWorker {
   private worker: Worker | null = null;
   private nextId = 1;
   private readonly waiting = new Map<number, (bytes: Uint8Array<ArrayBuffer> | null) => void>();
+  /** The recording the running worker keeps; unknown (undefined) until it has been sent one. */
+  private sentAudio: Uint8Array | null | undefined = undefined;
 
   /**
    * The Guitar Pro file's bytes built in the worker, or null when the worker could not build
@@ -18,9 +20,13 @@ export class GpSaveWorker {
     if (!worker) return Promise.resolve(null);
     const id = this.nextId++;
     const done = new Promise<Uint8Array<ArrayBuffer> | null>((resolve) => this.waiting.set(id, resolve));
-    const request: GpSaveRequest = { cmd: 'cantora.gpSave', id, job };
+    // A take's bytes are never changed in place (a new take is a new array), so the same array is
+    // the same recording.
+    const audio = job.audio === this.sentAudio ? 'kept' : job.audio;
+    const request: GpSaveRequest = { cmd: 'cantora.gpSave', id, job: { ...job, audio } };
     try {
       worker.postMessage(request);
+      this.sentAudio = job.audio;
     } catch {
       this.answer(id, null);
     }
@@ -61,7 +67,10 @@ export class GpSaveWorker {
 
   private end(worker: Worker): void {
     worker.terminate();
-    if (this.worker === worker) this.worker = null;
+    if (this.worker === worker) {
+      this.worker = null;
+      this.sentAudio = undefined;
+    }
     for (const id of [...this.waiting.keys()]) this.answer(id, null);
   }
 }
