@@ -2,6 +2,7 @@
 // thread. Requests are answered in order; a failure is answered so the page can build it itself.
 import { gpBytesOfJob } from './gpSaveJob';
 import type { GpSaveReply, GpSaveRequest } from './gpSaveMessages';
+import { receivePieces, type HeldPieces } from './gpSavePieces';
 
 const scope = self as unknown as {
   postMessage(message: GpSaveReply, transfer?: Transferable[]): void;
@@ -10,15 +11,19 @@ const scope = self as unknown as {
 
 /** The recording last sent, which the page leaves out of later requests while it is the same. */
 let keptAudio: Uint8Array | null = null;
+/** The pieces of the last request by number: the page sends only the numbers of these again. */
+let heldPieces: HeldPieces = new Map();
 
 scope.addEventListener('message', (event) => {
   const request = event.data;
   // The kit's own worker code shares this scope and ignores messages that are not its own.
   if (request?.cmd !== 'cantora.gpSave') return;
-  const { pieces, audio } = request.job;
-  if (audio !== 'kept') keptAudio = audio;
+  if (request.job.audio !== 'kept') keptAudio = request.job.audio;
   let bytes: Uint8Array<ArrayBuffer>;
   try {
+    const received = receivePieces(request.job.pieces, heldPieces);
+    heldPieces = received.held;
+    const pieces = received.pieces;
     // A buffer of exactly the file's length, handed over whole.
     bytes = new Uint8Array(gpBytesOfJob({ pieces, audio: keptAudio }));
   } catch {

@@ -15,17 +15,17 @@ import { exportReadableGp7 } from './gpExport';
 
 export interface GpSaveJob {
   /** The score's JSON (the kit's scoreToJson text) in pieces, joined where the file is built. */
-  pieces: string[];
+  pieces: ScorePieces;
   /** The recording under the score, which the JSON leaves out, or null. */
   audio: Uint8Array | null;
 }
 
-/** The snapshot of a score for its Guitar Pro file: the texts of its pieces and its recording. */
+/**
+ * The snapshot of a score for its Guitar Pro file: its pieces (whose texts never change, so later
+ * edits cannot reach them) and its recording.
+ */
 export function gpSaveJobOf(score: Score, pieces: ScorePieces): GpSaveJob {
-  return {
-    pieces: pieces.map((p) => (typeof p === 'string' ? p : p.text)),
-    audio: scoreAudioBytes(score),
-  };
+  return { pieces: [...pieces], audio: scoreAudioBytes(score) };
 }
 
 /**

@@ -1,14 +1,21 @@
 // Messages between the page and the save worker.
 import type { GpSaveJob } from './gpSaveJob';
+import type { SentPieces } from './gpSavePieces';
+
+/**
+ * A snapshot as sent: a bar's piece the worker already holds goes as its number alone, and the
+ * recording as 'kept' while it is the one the worker was last sent, so an edit's save copies only
+ * what the edit changed.
+ */
+export interface SentGpSaveJob {
+  pieces: SentPieces;
+  audio: GpSaveJob['audio'] | 'kept';
+}
 
 export interface GpSaveRequest {
   cmd: 'cantora.gpSave';
   id: number;
-  /**
-   * The snapshot; its audio is 'kept' when it is the recording the worker was last sent, which the
-   * worker keeps, so a long take is not copied again at every save.
-   */
-  job: Omit<GpSaveJob, 'audio'> & { audio: GpSaveJob['audio'] | 'kept' };
+  job: SentGpSaveJob;
 }
 
 export type GpSaveReply =

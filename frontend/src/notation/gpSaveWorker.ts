@@ -3,6 +3,7 @@
 // it; the page then builds the file itself.
 import type { GpSaveJob } from './gpSaveJob';
 import type { GpSaveReply, GpSaveRequest } from './gpSaveMessages';
+import { heldNumbers, piecesToSend } from './gpSavePieces';
 
 export class GpSaveWorker {
   private worker: Worker | null = null;
@@ -10,6 +11,8 @@ export class GpSaveWorker {
   private readonly waiting = new Map<number, (bytes: Uint8Array<ArrayBuffer> | null) => void>();
   /** The recording the running worker keeps; unknown (undefined) until it has been sent one. */
   private sentAudio: Uint8Array | null | undefined = undefined;
+  /** The numbers of the pieces the running worker keeps (those of the last request). */
+  private sentPieces = new Set<number>();
 
   /**
    * The Guitar Pro file's bytes built in the worker, or null when the worker could not build
@@ -23,10 +26,12 @@ export class GpSaveWorker {
     // A take's bytes are never changed in place (a new take is a new array), so the same array is
     // the same recording.
     const audio = job.audio === this.sentAudio ? 'kept' : job.audio;
-    const request: GpSaveRequest = { cmd: 'cantora.gpSave', id, job: { ...job, audio } };
+    const pieces = piecesToSend(job.pieces, this.sentPieces);
+    const request: GpSaveRequest = { cmd: 'cantora.gpSave', id, job: { pieces, audio } };
     try {
       worker.postMessage(request);
       this.sentAudio = job.audio;
+      this.sentPieces = heldNumbers(job.pieces);
     } catch {
       this.answer(id, null);
     }
@@ -70,6 +75,7 @@ export class GpSaveWorker {
     if (this.worker === worker) {
       this.worker = null;
       this.sentAudio = undefined;
+      this.sentPieces = new Set();
     }
     for (const id of [...this.waiting.keys()]) this.answer(id, null);
   }
