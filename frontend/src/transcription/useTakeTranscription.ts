@@ -3,7 +3,7 @@
 import { useCallback, useState, type RefObject } from 'react';
 import type { BrowserTake, LastNativeTake } from '../capture';
 import { attachScoreAudio, type ScoreSink, type Score } from '../notation';
-import { nativeTakeUrl } from '../works/nativeWorkStore';
+import { nativeTakeUrl } from '../works';
 import type { TranscriptionMeter } from './noteEvents';
 import { buildTranscribedScore } from './transcribedScore';
 import type { TranscriptionPlan } from './transcriptionPlan';

@@ -11,3 +11,4 @@ export {
   type PackagePlan,
 } from './workPackage';
 export { takeRecordings, type WorkTake } from './workModel';
+export { nativeTakeUrl } from './nativeWorkStore';
