@@ -39,6 +39,14 @@ test('the cursor moves through a 16-bar score and is in view at bar 12; the page
     .getByTestId('score-import')
     .setInputFiles({ name: 'sixteen.tex', mimeType: 'text/plain', buffer: Buffer.from(SIXTEEN_BARS) });
   await page.getByTestId('cursor-readout').filter({ hasText: 'Bar 1/16' }).waitFor();
+  // The work's first save lists it above the editor: wait for it, so that the page's height is
+  // settled before its scroll position is taken (the browser keeps the view on the score when
+  // content above it grows, which moves the page's scroll position).
+  await page
+    .getByRole('list', { name: 'Works list' })
+    .getByRole('listitem')
+    .first()
+    .waitFor({ timeout: 30_000 });
 
   // The score's panel is brought into view once; the play controls stick to the top of the window
   // above it. From then on only the panel may scroll.
