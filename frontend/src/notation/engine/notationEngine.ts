@@ -250,13 +250,15 @@ export class NotationEngine {
    */
   private usePlayerMode(mode: PlayerMode): void {
     if (this.playerStarted && this.api.settings.player.playerMode === mode) return;
+    const switching = this.playerStarted;
     this.playerStarted = true;
     // A sound still waiting for the old player would reach the new one at its start: a note played
     // by the backing-track player stops the take it was asked to play.
     this.pendingSound = null;
     this.api.settings.player.playerMode = mode;
     this.api.updateSettings();
-    this.midiStale = true;
+    // A player made in place of another has no MIDI yet; the first one gets the score's as before.
+    if (switching) this.midiStale = true;
     this.guardPlayer();
   }
 
