@@ -46,7 +46,6 @@ export {
 export {
   attachScoreAudio,
   restoreScoreAudio,
-  scoreAudioBytes,
   scoreAudioOf,
   setBarSyncPoint,
   type ScoreAudio,
