@@ -54,6 +54,22 @@ function panelState() {
   };
 }
 
+/** The names of the sources that the server's recording streams read from. */
+async function recordingSourcesOf(pulse) {
+  const names = new Map(
+    (await pulse.pactl("list", "short", "sources"))
+      .trim()
+      .split("\n")
+      .map((line) => line.split("\t"))
+      .map(([index, name]) => [index, name]),
+  );
+  return (await pulse.pactl("list", "short", "source-outputs"))
+    .trim()
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => names.get(line.split("\t")[1]) ?? line);
+}
+
 async function sha256sum(file) {
   const { stdout } = await promisify(execFile)("sha256sum", [file]);
   return stdout.split(" ")[0];
@@ -69,6 +85,8 @@ describe("watching and keeping native takes in the real shell", () => {
   after(async () => {
     await pulse?.stop();
   });
+
+  const recordingSources = () => recordingSourcesOf(pulse);
 
   /** Starts the application on a take folder of its own; answers helpers around it. */
   async function start(takes, home) {
@@ -155,7 +173,7 @@ describe("watching and keeping native takes in the real shell", () => {
   });
 
   test("an input unloaded mid-take is reported in place and Stop still saves the take", async () => {
-    await withApp(async ({ app, waitForState, clickButton }) => {
+    await withApp(async ({ app, state, waitForState, clickButton }) => {
       await app.execute(() => {
         const select = document.querySelector(
           'select[aria-label="Audio input"]',
@@ -167,19 +185,36 @@ describe("watching and keeping native takes in the real shell", () => {
         setter.call(select, "Desk Line");
         select.dispatchEvent(new Event("change", { bubbles: true }));
       });
+      await waitForState(
+        () =>
+          document.querySelector('select[aria-label="Audio input"]')
+            .value === "Desk Line",
+        "the desk chosen",
+      );
       await startTake(app);
       await waitForState(
         (s) => /^Stop Capture \(00:0[1-9]\)$/.test(s.record),
         "a recorded second",
       );
+      // Unloading the desk ends only a stream that records from it.
+      assert.deepEqual(await recordingSources(), ["desk"]);
       await pulse.pactl("unload-module", "module-null-source");
       // The server may take a while to end the stream on a machine still writing back earlier
       // tests' gigabytes.
-      const lost = await waitForState(
-        (s) => s.problem !== null && s,
-        "the in-place message",
-        45000,
-      );
+      let lost;
+      try {
+        lost = await waitForState(
+          (s) => s.problem !== null && s,
+          "the in-place message",
+          45000,
+        );
+      } catch (error) {
+        const said = (await app.log())
+          .split("\n")
+          .filter((line) => line.startsWith("audio input stream error"));
+        error.message += `; streams still recording: ${JSON.stringify(await recordingSources())}; the shell said: ${JSON.stringify(said)}; the panel: ${JSON.stringify(await state())}`;
+        throw error;
+      }
       assert.equal(
         lost.problem,
         "Input lost: The requested device is no longer available. For example, it has been unplugged. — the take so far is kept",

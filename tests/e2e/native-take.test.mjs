@@ -12,11 +12,11 @@ import {
   sleep,
   startPulseServer,
   takeSizes,
+  PIPE_DESK,
   tempDir,
 } from "./support.mjs";
 
-const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
-load-module module-null-source source_name=second format=s16le rate=44100 channels=1 description="Second Mic"
+const DEVICES = `${PIPE_DESK}load-module module-null-source source_name=second format=s16le rate=44100 channels=1 description="Second Mic"
 load-module module-null-sink sink_name=out
 set-default-source desk
 `;

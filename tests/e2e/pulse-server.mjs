@@ -10,6 +10,15 @@ const repoRoot = path.resolve(
   "../..",
 );
 
+/** A stereo 32-bit float input, "E2E Desk", that plays what is written into @DIR@/desk.fifo (feedPipe). */
+export const PIPE_DESK = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
+`;
+
+/** The pipe desk as the default input, beside a silent output. */
+export const PIPE_DESK_STUDIO = `${PIPE_DESK}load-module module-null-sink sink_name=out
+set-default-source desk
+`;
+
 /**
  * Starts a private PulseAudio server with virtual devices (server commands, one a line; "@DIR@"
  * stands for the server's folder, e.g. for a pipe source's FIFO). Answers { dir, address, pactl,

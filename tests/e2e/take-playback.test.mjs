@@ -19,6 +19,7 @@ import {
   startPulseServer,
   startTake,
   repoRoot,
+  PIPE_DESK_STUDIO,
   tempDir,
 } from "./support.mjs";
 
@@ -28,10 +29,6 @@ const alphaTab = await import(
   ).href
 );
 
-const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
-load-module module-null-sink sink_name=out
-set-default-source desk
-`;
 // Six bars of the same figure, each a little faster than the one before (96 to 136 BPM).
 const DRIFTING = `\\title "Drift"\n\\tempo 96\n\\instrument 24\n.\n${[96, 104, 112, 120, 128, 136]
   .map((bpm) => `\\tempo ${bpm} 0.5.4 3.5.4 2.4.4 2.3.4 |`)
@@ -87,7 +84,7 @@ describe("take playback in the real shell", () => {
     );
 
   before(async () => {
-    pulse = await startPulseServer(DEVICES);
+    pulse = await startPulseServer(PIPE_DESK_STUDIO);
     takes = await tempDir("cantora-takes-");
     app = await launchApp({
       env: { PULSE_SERVER: pulse.address, TMPDIR: takes },

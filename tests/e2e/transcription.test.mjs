@@ -18,13 +18,10 @@ import {
   sleep,
   startPulseServer,
   startTake,
+  PIPE_DESK_STUDIO,
   tempDir,
 } from "./support.mjs";
 
-const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
-load-module module-null-sink sink_name=out
-set-default-source desk
-`;
 const PHRASE =
   '\\title "Phrase"\n\\tempo 120\n\\instrument 24\n.\n0.5.4 3.5.4 2.4.4 2.3.4 | 1.2.4 0.1.4 r.2';
 
@@ -63,7 +60,7 @@ describe("transcription in the real shell", () => {
     app.click(await app.findByText(label, "button"));
 
   before(async () => {
-    pulse = await startPulseServer(DEVICES);
+    pulse = await startPulseServer(PIPE_DESK_STUDIO);
     takes = await tempDir("cantora-takes-");
     app = await launchApp({
       env: { PULSE_SERVER: pulse.address, TMPDIR: takes },

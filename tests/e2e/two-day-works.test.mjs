@@ -18,15 +18,12 @@ import {
   launchApp,
   startPulseServer,
   startTake,
+  PIPE_DESK_STUDIO,
   tempDir,
 } from "./support.mjs";
 
 const run = promisify(execFile);
 
-const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
-load-module module-null-sink sink_name=out
-set-default-source desk
-`;
 
 const FIRST_TITLE = "Song of the Pass";
 const FIRST_ORIGIN = "Svan round dance";
@@ -67,7 +64,7 @@ let temp;
 const started = [];
 
 before(async () => {
-  pulse = await startPulseServer(DEVICES);
+  pulse = await startPulseServer(PIPE_DESK_STUDIO);
   home = await tempDir("cantora-home-");
   temp = await tempDir("cantora-tmp-");
 });

@@ -13,13 +13,10 @@ import {
   launchApp,
   sleep,
   startPulseServer,
+  PIPE_DESK_STUDIO,
   tempDir,
 } from "./support.mjs";
 
-const DEVICES = `load-module module-pipe-source source_name=desk file=@DIR@/desk.fifo format=float32le rate=48000 channels=2 source_properties="device.description='E2E Desk'"
-load-module module-null-sink sink_name=out
-set-default-source desk
-`;
 
 const TITLE = "Чакруло ჩაკრულო 合唱";
 
@@ -73,7 +70,7 @@ describe("works in the real shell", () => {
   let temp;
 
   before(async () => {
-    pulse = await startPulseServer(DEVICES);
+    pulse = await startPulseServer(PIPE_DESK_STUDIO);
     home = await tempDir("cantora-home-");
     temp = await tempDir("cantora-tmp-");
   });

@@ -30,9 +30,7 @@ export function setBarSyncPoint(score: Score, barIndex: number, seconds: number)
 
 /** Puts a recording under the score with a sync point at the start of every bar given. */
 export function attachScoreAudio(score: Score, audio: Uint8Array, barStartSeconds: readonly number[]): void {
-  const track = new BackingTrack();
-  track.rawAudioFile = audio;
-  score.backingTrack = track;
+  restoreScoreAudio(score, audio);
   barStartSeconds.forEach((seconds, bar) => setBarSyncPoint(score, bar, seconds));
 }
 
