@@ -89,6 +89,7 @@ describe('the page under the content security policy', () => {
     await app.waitFor(() => document.querySelector('[data-testid=highlight-box]') !== null, {
       what: 'the first template drawn',
     });
+    await app.waitForWorkListed();
     await app.click(await app.findByText('Play Score', 'button'));
     await app.waitFor(
       () =>
