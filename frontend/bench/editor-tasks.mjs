@@ -6,7 +6,11 @@
 //       of a message loop kept running on the page's thread from the click until the page is
 //       quiet again (the longest task the operation caused, lazy drawing of systems included).
 //
-//   cd frontend && npm run build && node bench/editor-tasks.mjs [rounds]          Chromium
+//   (c) on a 200-bar score with the open work's autosave on: the longest gap over a fret edit and
+//       the work save it starts (the score's Guitar Pro file is written at every save).
+//
+//   cd frontend && npm run build && node bench/editor-tasks.mjs [rounds] [--dist DIR]   Chromium
+//       --dist serves another build of the page (e.g. one made before a change) to compare.
 //   xvfb-run -a node frontend/bench/editor-tasks.mjs [rounds] --shell            the real shell
 //       (a test-hooks build in $CANTORA_BUILD_DIR, default build/test)
 import { startPreview, launchBrowser } from '../tests/browser/support.mjs';
@@ -14,7 +18,9 @@ import { fretTitle, pagePrepare, pageTimed, scoreTex, spread } from './editorBen
 
 const args = process.argv.slice(2);
 const inShell = args.includes('--shell');
-const rounds = Number(args.find((a) => /^\d+$/.test(a)) ?? 7);
+const distAt = args.indexOf('--dist');
+const outDir = distAt >= 0 ? args[distAt + 1] : undefined;
+const rounds = Number(args.find((a, i) => /^\d+$/.test(a) && args[i - 1] !== '--dist') ?? 7);
 const SIZES = [50, 200, 800];
 
 // Page function: clicks the button titled or labelled `button` (or imports `file`) while a message
@@ -61,6 +67,50 @@ function pageLongestTask({ button, file, quietMs }) {
   });
 }
 
+// Page function: clicks the button titled `button` while a message loop measures the page thread's
+// gaps; once a work save that began after the click is written and the page has been quiet for
+// `quietMs` since, resolves with the longest gap in ms overall and the longest from the save's
+// start on (the autosave waits ~2 s after an edit, so the edit's own redraw is over by then; the task
+// that marks the save's start is the save's own and counts whole).
+function pageLongestWithSave({ button, quietMs }) {
+  return new Promise((resolve, reject) => {
+    const target = document.querySelector(`[title="${button}"]`);
+    if (!target) return reject(new Error(`no button ${button}`));
+    const channel = new MessageChannel();
+    let start = 0;
+    let last = 0;
+    let quietSince = 0;
+    let longest = 0;
+    let inSave = 0;
+    const after = (name) => performance.getEntriesByName(name).find((m) => m.startTime > start);
+    const saved = () => after('work-saved') !== undefined;
+    const giveUp = setTimeout(() => reject(new Error('no work save within 20 s')), 20_000);
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      const gap = now - last;
+      last = now;
+      longest = Math.max(longest, gap);
+      const saveStart = after('work-save-start')?.startTime;
+      if (saveStart !== undefined && now >= saveStart) inSave = Math.max(inSave, gap);
+      if (gap > 20) quietSince = now;
+      if (saved() && now - quietSince >= quietMs) {
+        clearTimeout(giveUp);
+        channel.port1.close();
+        resolve({ longest, inSave });
+        return;
+      }
+      channel.port2.postMessage(0);
+    };
+    setTimeout(() => {
+      start = performance.now();
+      last = start;
+      quietSince = start;
+      target.click();
+      channel.port2.postMessage(0);
+    }, 50);
+  });
+}
+
 // The edit bar's operations, each followed by the one that undoes it where there is one, so the
 // score stays the same length; then undo and redo.
 const OPERATIONS = [
@@ -101,6 +151,16 @@ async function measure(label, run) {
     const longest = await run(pageLongestTask, { button, quietMs: 500 });
     console.log(`  ${button.padEnd(36)} ${longest.toFixed(0).padStart(6)} ms`);
   }
+
+  // The first save after the import writes the whole score's pieces; the rounds after it measure
+  // what an edit's save costs.
+  const withSave = [];
+  for (let i = 0; i < rounds + 1; i++)
+    withSave.push(await run(pageLongestWithSave, { button: fretTitle(i), quietMs: 500 }));
+  const measured = withSave.slice(1);
+  console.log(`${label}, 200 bars, work autosave on: longest main-thread task`);
+  console.log(`  over a fret edit and its save   ${spread(measured.map((m) => m.longest))}`);
+  console.log(`  from the save's start on        ${spread(measured.map((m) => m.inSave))}`);
 }
 
 if (inShell) {
@@ -113,7 +173,7 @@ if (inShell) {
     await app.dispose();
   }
 } else {
-  const server = await startPreview();
+  const server = await startPreview({ outDir });
   const session = await launchBrowser({ viewport: { width: 1280, height: 860 } });
   try {
     await session.page.goto(server.url);

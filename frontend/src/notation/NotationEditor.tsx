@@ -51,6 +51,11 @@ export interface ScoreSink {
   tuning: () => number[];
   /** The shown score as a Guitar Pro file, built now; null before the first score. */
   gpFile: () => File | null;
+  /**
+   * The shown score as a Guitar Pro file built off the page's thread from the score as it is when
+   * called; null before the first score.
+   */
+  gpFileAsync: () => Promise<File | null>;
   /** The shown score as a MIDI file, built now; null before the first score. */
   midiFile: () => File | null;
   /** The shown score as an uncompressed MusicXML file, built now; null before the first score. */
@@ -85,6 +90,7 @@ export function NotationEditor(props: NotationEditorProps) {
       // The selection lists the strings highest first.
       tuning: () => [...currentSelection().tuning].reverse(),
       gpFile: files.gpFile,
+      gpFileAsync: files.gpFileAsync,
       midiFile: files.midiFile,
       musicXmlFile: files.musicXmlFile,
       pdfFile: files.pdfFile,

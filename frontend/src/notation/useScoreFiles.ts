@@ -1,5 +1,5 @@
 // Score files: the two downloads, the attach action, and showing a score made in the page.
-import { useCallback, useMemo } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 import {
   attachSummaryOf,
   buildGpFile,
@@ -10,6 +10,8 @@ import {
   type ScoreExporter,
 } from './scoreFiles';
 import type { Score } from './engine';
+import { gpSaveJobOf } from './gpSaveJob';
+import { GpSaveWorker } from './gpSaveWorker';
 import { buildMusicXmlFile } from './musicXml';
 import { printSheetToFile, printSheetToPdf } from './pdfExport';
 import { preparePrintSheet, printScore } from './printScore';
@@ -28,6 +30,12 @@ export interface ScoreFileActions {
   attach: () => void;
   /** The shown score as a Guitar Pro file, built now; null before the first score. */
   gpFile: () => File | null;
+  /**
+   * The shown score as a Guitar Pro file built off the page's thread from the score as it is now
+   * (later edits go to the next file); built in the page when the worker cannot. Null before the
+   * first score.
+   */
+  gpFileAsync: () => Promise<File | null>;
   /** The shown score as a MIDI file, built now; null before the first score. */
   midiFile: () => File | null;
   /** The shown score as an uncompressed MusicXML file, built now; null before the first score. */
@@ -41,7 +49,15 @@ export function useScoreFiles(
   trackTitle: string,
   onAttachSources: (gpFile: File, midiFile: File, summary: string) => void,
 ): ScoreFileActions {
-  const { currentScore, kitSettings, latestState, setStatus, showScore } = editor;
+  const { currentScore, kitSettings, latestState, setStatus, showScore, work } = editor;
+  const saver = useRef<GpSaveWorker | null>(null);
+  useEffect(
+    () => () => {
+      saver.current?.destroy();
+      saver.current = null;
+    },
+    [],
+  );
 
   const stem = useCallback(
     () => scoreFileStem(trackTitle, currentScore()?.title),
@@ -55,6 +71,16 @@ export function useScoreFiles(
     () => buildGpFile(exporter(), currentScore(), stem()),
     [exporter, currentScore, stem],
   );
+  const gpFileAsync = useCallback(async () => {
+    const score = currentScore();
+    const text = work.current()?.score;
+    if (!score || text === undefined) return null;
+    // The snapshot is taken here, before the first wait.
+    const name = `${stem()}.gp`;
+    saver.current ??= new GpSaveWorker();
+    const bytes = await saver.current.build(gpSaveJobOf(score, typeof text === 'string' ? [text] : text));
+    return bytes ? new File([bytes], name, { type: 'application/octet-stream' }) : gpFile();
+  }, [currentScore, work, stem, gpFile]);
   const midiFile = useCallback(
     () => buildMidiFile(exporter(), currentScore(), stem()),
     [exporter, currentScore, stem],
@@ -82,6 +108,7 @@ export function useScoreFiles(
         if (file) downloadFile(file);
       },
       gpFile,
+      gpFileAsync,
       midiFile,
       musicXmlFile,
       pdfFile,
@@ -122,6 +149,7 @@ export function useScoreFiles(
     setStatus,
     showScore,
     gpFile,
+    gpFileAsync,
     midiFile,
     musicXmlFile,
     pdfFile,

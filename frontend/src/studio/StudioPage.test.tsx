@@ -631,6 +631,8 @@ describe('archive package export', { timeout: 20_000 }, () => {
       settings: defaultSettings,
       tuning: () => [...STANDARD_TUNING],
       gpFile: () => new File(['GP bytes'], 'chakrulo.gp', { type: 'application/octet-stream' }),
+      gpFileAsync: () =>
+        Promise.resolve(new File(['GP bytes'], 'chakrulo.gp', { type: 'application/octet-stream' })),
       midiFile: () => new File(['MThd'], 'chakrulo.mid', { type: 'audio/midi' }),
       musicXmlFile: () =>
         new File(['<score-partwise/>'], 'chakrulo.musicxml', {

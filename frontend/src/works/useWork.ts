@@ -214,9 +214,13 @@ export function useWork(inputs: WorkInputs): Works {
     // The cursor and view only (once a score is shown): the score goes in as its Guitar Pro file.
     const handle = editorWork.current;
     const editor = handle && handle.startScore() !== null ? handle.view() : null;
-    const gpFile = scoreLocked.current ? null : (scoreSink.current?.gpFile() ?? null);
+    // The score file is built off the page's thread from the score as it is now; edits made while
+    // it is built go to the next save.
+    const gpFileBuilt = scoreLocked.current ? null : (scoreSink.current?.gpFileAsync() ?? null);
+    // A failure is met when the write waits for the file, possibly after an earlier write.
+    gpFileBuilt?.catch(() => undefined);
     // The record names the score's instrument and tuning where the form leaves them blank.
-    const facts = gpFile ? trackFacts(scoreSink.current?.currentScore() ?? null) : null;
+    const facts = gpFileBuilt ? trackFacts(scoreSink.current?.currentScore() ?? null) : null;
     const form = fieldsRef.current;
     const state: WorkState | null = editor
       ? { cursor: editor.cursor, profile: editor.profile, fields: form }
@@ -226,6 +230,7 @@ export function useWork(inputs: WorkInputs): Works {
     performance.mark('work-save-start');
     const write = async () => {
       let score: CrateFile | null = null;
+      const gpFile = gpFileBuilt ? await gpFileBuilt : null;
       if (gpFile) {
         const bytes = new Uint8Array(await gpFile.arrayBuffer());
         await store.saveScore(work.workId, bytes);

@@ -46,6 +46,48 @@ async function shownScore() {
   return alphaTab.importer.ScoreLoader.loadScoreFromBytes(new Uint8Array(bytes), new alphaTab.Settings());
 }
 
+/** The score file the open work's first save begun after `since` (page time) wrote. */
+async function savedWorkScore(since) {
+  const { page } = session;
+  await page.waitForFunction(
+    (t) => performance.getEntriesByName('work-saved').some((m) => m.startTime > t),
+    since,
+    { timeout: 15000 },
+  );
+  // The web preview keeps its works in the browser's storage.
+  const bytes = await page.evaluate(async () => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('cantora-works');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const get = (store, key) =>
+      new Promise((resolve, reject) => {
+        const read = db.transaction(store).objectStore(store).get(key);
+        read.onsuccess = () => resolve(read.result);
+        read.onerror = () => reject(read.error);
+      });
+    const work = await get('works', await get('meta', 'lastWorkId'));
+    db.close();
+    return Array.from(work.score);
+  });
+  return alphaTab.importer.ScoreLoader.loadScoreFromBytes(Uint8Array.from(bytes), new alphaTab.Settings());
+}
+
+/** Checks that a .gp's score carries the take itself and a sync point at every bar, in time order. */
+function assertCarriesTake(score, sha) {
+  const audio = score.backingTrack?.rawAudioFile;
+  assert.ok(audio && audio.length > 0, 'the .gp holds the take');
+  assert.equal(createHash('sha256').update(audio).digest('hex'), sha);
+  const offsets = score.masterBars.map(
+    (m) => m.syncPoints?.find((a) => a.syncPointValue?.barOccurence === 0)?.syncPointValue.millisecondOffset,
+  );
+  assert.ok(
+    offsets.every((t, i) => t !== undefined && (i === 0 || t > offsets[i - 1])),
+    `sync points ${offsets}`,
+  );
+}
+
 function pitchesOf(score) {
   const pitches = [];
   for (const bar of score.tracks[0].staves[0].bars)
@@ -92,6 +134,7 @@ test("a take of a phrase becomes the shown score with the phrase's notes", async
     null,
     { timeout: 120000 },
   );
+  const transcribed = await page.evaluate(() => performance.now());
   clearInterval(watch);
   assert.ok(shares.size >= 1);
   const sha = (await page.getByText(/^Master SHA-256: /).textContent()).slice('Master SHA-256: '.length);
@@ -108,17 +151,12 @@ test("a take of a phrase becomes the shown score with the phrase's notes", async
     [...found].filter((p) => !PHRASE_PITCHES.includes(p)).length <= 2,
     `extra pitches in ${[...found]}`,
   );
-  // The .gp carries the take itself under the score, and a sync point at every bar, in time order.
-  const audio = score.backingTrack?.rawAudioFile;
-  assert.ok(audio && audio.length > 0, 'the .gp holds the take');
-  assert.equal(createHash('sha256').update(audio).digest('hex'), sha);
-  const offsets = score.masterBars.map(
-    (m) => m.syncPoints?.find((a) => a.syncPointValue?.barOccurence === 0)?.syncPointValue.millisecondOffset,
-  );
-  assert.ok(
-    offsets.every((t, i) => t !== undefined && (i === 0 || t > offsets[i - 1])),
-    `sync points ${offsets}`,
-  );
+  // The downloaded .gp and the work's own (written by its autosave, off the page's thread) both
+  // carry the take under the score.
+  assertCarriesTake(score, sha);
+  const saved = await savedWorkScore(transcribed);
+  assertCarriesTake(saved, sha);
+  assert.deepEqual(pitchesOf(saved), pitchesOf(score));
   assert.deepEqual(session.pageErrors, []);
 });
 

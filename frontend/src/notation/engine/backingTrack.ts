@@ -36,13 +36,17 @@ export function attachScoreAudio(score: Score, audio: Uint8Array, barStartSecond
 
 /**
  * Puts a recording's bytes back under a score rebuilt from the kit's serialised form, which keeps
- * the bars' sync points but leaves the bytes out.
+ * the backing track and the bars' sync points but leaves the bytes out.
  */
 export function restoreScoreAudio(score: Score, audio: Uint8Array | null): void {
   if (!audio) return;
-  const track = new BackingTrack();
-  track.rawAudioFile = audio;
-  score.backingTrack = track;
+  score.backingTrack ??= new BackingTrack();
+  score.backingTrack.rawAudioFile = audio;
+}
+
+/** The recording's bytes under a score, or null when it has none. */
+export function scoreAudioBytes(score: Score): Uint8Array | null {
+  return score.backingTrack?.rawAudioFile ?? null;
 }
 
 /** The recording under a score and its bars' start times, or null when it has none. */

@@ -46,6 +46,7 @@ export {
 export {
   attachScoreAudio,
   restoreScoreAudio,
+  scoreAudioBytes,
   scoreAudioOf,
   setBarSyncPoint,
   type ScoreAudio,

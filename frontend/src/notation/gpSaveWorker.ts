@@ -1,0 +1,82 @@
+// The page's side of the save worker: one worker, started at the first save and kept for the
+// next. A worker that cannot start, fails to load or dies answers null for every save waiting on
+// it; the page then builds the file itself.
+import type { GpSaveJob } from './gpSaveJob';
+import type { GpSaveReply, GpSaveRequest } from './gpSaveMessages';
+import { heldNumbers, piecesToSend } from './gpSavePieces';
+
+export class GpSaveWorker {
+  private worker: Worker | null = null;
+  private nextId = 1;
+  private readonly waiting = new Map<number, (bytes: Uint8Array<ArrayBuffer> | null) => void>();
+  /** The recording the running worker keeps; unknown (undefined) until it has been sent one. */
+  private sentAudio: Uint8Array | null | undefined = undefined;
+  /** The numbers of the pieces the running worker keeps (those of the last request). */
+  private sentPieces = new Set<number>();
+
+  /**
+   * The Guitar Pro file's bytes built in the worker, or null when the worker could not build
+   * them. The job is copied as it is posted, so later edits never reach this save.
+   */
+  build(job: GpSaveJob): Promise<Uint8Array<ArrayBuffer> | null> {
+    const worker = this.ensureWorker();
+    if (!worker) return Promise.resolve(null);
+    const id = this.nextId++;
+    const done = new Promise<Uint8Array<ArrayBuffer> | null>((resolve) => this.waiting.set(id, resolve));
+    // A take's bytes are never changed in place (a new take is a new array), so the same array is
+    // the same recording.
+    const audio = job.audio === this.sentAudio ? 'kept' : job.audio;
+    const pieces = piecesToSend(job.pieces, this.sentPieces);
+    const request: GpSaveRequest = { cmd: 'cantora.gpSave', id, job: { pieces, audio } };
+    try {
+      worker.postMessage(request);
+      this.sentAudio = job.audio;
+      this.sentPieces = heldNumbers(job.pieces);
+    } catch {
+      this.answer(id, null);
+    }
+    return done;
+  }
+
+  /** Ends the worker; saves waiting on it get null. */
+  destroy(): void {
+    if (this.worker) this.end(this.worker);
+  }
+
+  private answer(id: number, bytes: Uint8Array<ArrayBuffer> | null): void {
+    const resolve = this.waiting.get(id);
+    this.waiting.delete(id);
+    resolve?.(bytes);
+  }
+
+  private ensureWorker(): Worker | null {
+    if (this.worker) return this.worker;
+    let worker: Worker;
+    try {
+      worker = new Worker(new URL('./gpSave.worker.ts', import.meta.url), {
+        type: 'module',
+        name: 'gp-save',
+      });
+    } catch {
+      return null;
+    }
+    worker.addEventListener('message', (event: MessageEvent<GpSaveReply>) => {
+      const reply = event.data;
+      if (typeof reply?.id !== 'number') return;
+      this.answer(reply.id, reply.kind === 'bytes' ? reply.bytes : null);
+    });
+    worker.addEventListener('error', () => this.end(worker));
+    this.worker = worker;
+    return worker;
+  }
+
+  private end(worker: Worker): void {
+    worker.terminate();
+    if (this.worker === worker) {
+      this.worker = null;
+      this.sentAudio = undefined;
+      this.sentPieces = new Set();
+    }
+    for (const id of [...this.waiting.keys()]) this.answer(id, null);
+  }
+}
