@@ -15,7 +15,7 @@ import {
   type Score,
 } from './engine';
 import { exportReadableGp7 } from './gpExport';
-import { gpBytesOfJob, gpSaveJobOf } from './gpSaveJob';
+import { WORKER_SAVE_MIN_BARS, gpBytesOfJob, gpSaveJobOf, savesInWorker } from './gpSaveJob';
 
 const settings = defaultSettings();
 
@@ -106,5 +106,19 @@ describe('the Guitar Pro file built from a snapshot of the score', () => {
     shown.tracks[0]!.staves[0]!.bars[0]!.voices[0]!.beats[0]!.notes[0]!.fret = 7;
     shown.title = 'Edited';
     expect(gpBytesOfJob(job)).toEqual(before);
+  });
+});
+
+describe('which scores the save worker builds', () => {
+  const bar = '0.3.4 2.3.4 0.2.4 2.2.4 |';
+  const tex = (bars: number, tracks: number) =>
+    Array.from({ length: tracks }, (_, t) => `\\track "T${t}"\n.\n${bar.repeat(bars)}`).join('\n');
+  it.each([
+    { bars: WORKER_SAVE_MIN_BARS - 1, tracks: 1, worker: false },
+    { bars: WORKER_SAVE_MIN_BARS, tracks: 1, worker: true },
+    { bars: WORKER_SAVE_MIN_BARS / 2, tracks: 2, worker: true },
+    { bars: 4, tracks: 3, worker: false },
+  ])('$bars bars on $tracks staves: worker $worker', ({ bars, tracks, worker }) => {
+    expect(savesInWorker(parseTex(tex(bars, tracks), settings))).toBe(worker);
   });
 });

@@ -21,6 +21,19 @@ export interface GpSaveJob {
 }
 
 /**
+ * Bars, counted over every staff, from which the save worker builds the file. A worker holds a copy
+ * of the kit and the score (tens of megabytes in the shell's web view); below this the page builds
+ * the file itself in well under a frame's worth of milliseconds per save.
+ */
+export const WORKER_SAVE_MIN_BARS = 64;
+
+/** Whether a score is long enough for its file to be built in the save worker. */
+export function savesInWorker(score: Score): boolean {
+  const staves = score.tracks.reduce((n, track) => n + track.staves.length, 0);
+  return score.masterBars.length * staves >= WORKER_SAVE_MIN_BARS;
+}
+
+/**
  * The snapshot of a score for its Guitar Pro file: its pieces (whose texts never change, so later
  * edits cannot reach them) and its recording.
  */

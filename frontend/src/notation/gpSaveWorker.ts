@@ -1,12 +1,17 @@
 // The page's side of the save worker: one worker, started at the first save and kept for the
-// next. A worker that cannot start, fails to load or dies answers null for every save waiting on
+// next while saves keep coming; a minute without one ends it, giving back the memory its copy of
+// the kit and the score holds. A worker that cannot start, fails to load or dies answers null for every save waiting on
 // it; the page then builds the file itself.
 import type { GpSaveJob } from './gpSaveJob';
 import type { GpSaveReply, GpSaveRequest } from './gpSaveMessages';
 import { heldNumbers, piecesToSend } from './gpSavePieces';
 
+/** How long a worker with nothing to build is kept for the next save. */
+export const SAVE_WORKER_IDLE_MS = 60_000;
+
 export class GpSaveWorker {
   private worker: Worker | null = null;
+  private idleEnd: ReturnType<typeof setTimeout> | null = null;
   private nextId = 1;
   private readonly waiting = new Map<number, (bytes: Uint8Array<ArrayBuffer> | null) => void>();
   /** The recording the running worker keeps; unknown (undefined) until it has been sent one. */
@@ -19,6 +24,7 @@ export class GpSaveWorker {
    * them. The job is copied as it is posted, so later edits never reach this save.
    */
   build(job: GpSaveJob): Promise<Uint8Array<ArrayBuffer> | null> {
+    this.keepAwake();
     const worker = this.ensureWorker();
     if (!worker) return Promise.resolve(null);
     const id = this.nextId++;
@@ -47,6 +53,17 @@ export class GpSaveWorker {
     const resolve = this.waiting.get(id);
     this.waiting.delete(id);
     resolve?.(bytes);
+    const worker = this.worker;
+    if (worker && this.waiting.size === 0 && this.idleEnd === null)
+      this.idleEnd = setTimeout(() => {
+        this.idleEnd = null;
+        if (this.worker === worker && this.waiting.size === 0) this.end(worker);
+      }, SAVE_WORKER_IDLE_MS);
+  }
+
+  private keepAwake(): void {
+    if (this.idleEnd !== null) clearTimeout(this.idleEnd);
+    this.idleEnd = null;
   }
 
   private ensureWorker(): Worker | null {
@@ -71,6 +88,7 @@ export class GpSaveWorker {
   }
 
   private end(worker: Worker): void {
+    this.keepAwake();
     worker.terminate();
     if (this.worker === worker) {
       this.worker = null;

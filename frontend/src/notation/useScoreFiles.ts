@@ -10,7 +10,7 @@ import {
   type ScoreExporter,
 } from './scoreFiles';
 import type { Score } from './engine';
-import { gpSaveJobOf } from './gpSaveJob';
+import { gpSaveJobOf, savesInWorker } from './gpSaveJob';
 import { GpSaveWorker } from './gpSaveWorker';
 import { buildMusicXmlFile } from './musicXml';
 import { printSheetToFile, printSheetToPdf } from './pdfExport';
@@ -75,6 +75,7 @@ export function useScoreFiles(
     const score = currentScore();
     const text = work.current()?.score;
     if (!score || text === undefined) return null;
+    if (!savesInWorker(score)) return gpFile();
     // The snapshot is taken here, before the first wait.
     const name = `${stem()}.gp`;
     saver.current ??= new GpSaveWorker();

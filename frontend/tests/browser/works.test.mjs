@@ -1,8 +1,9 @@
 // Works in the web preview, in Chromium against the built page: two works kept apart in the
-// browser's storage, the last one reopened after a reload, and a package that holds only its own
-// work's take and score.
+// browser's storage, the last one reopened after a reload, a package that holds only its own
+// work's take and score, and a long score's file built by the save worker.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import * as alphaTab from '@coderline/alphatab';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -132,5 +133,49 @@ test("the first work's package holds its own take byte for byte and nothing of t
   assert.deepEqual(readFileSync(join(data, 'chakrulo.webm')), firstTakeBytes);
   const crate = readFileSync(join(data, 'ro-crate-metadata.json'), 'utf8');
   assert.ok(!crate.includes('second-song'), crate);
+  assert.deepEqual(unexpectedErrors(session.pageErrors), []);
+});
+
+test("a long score's work file is built in the save worker and holds every bar", async () => {
+  const bars = Array.from({ length: 80 }, (_, i) => `${i % 12}.1.8 0.2.8 2.3.4 0.4.2 |`).join('\n');
+  const since = await page.evaluate(() => performance.now());
+  await page
+    .getByTestId('score-import')
+    .setInputFiles({
+      name: 'long-air.tex',
+      mimeType: 'text/plain',
+      buffer: Buffer.from(`\\title "Long Air"\n.\n${bars}`),
+    });
+  await waitForWorkSaveAfter(since);
+  const saved = await page.evaluate(async () => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('cantora-works');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const get = (store, key) =>
+      new Promise((resolve, reject) => {
+        const read = db.transaction(store).objectStore(store).get(key);
+        read.onsuccess = () => resolve(read.result);
+        read.onerror = () => reject(read.error);
+      });
+    const work = await get('works', await get('meta', 'lastWorkId'));
+    db.close();
+    return {
+      bytes: Array.from(work.score),
+      worker: performance.getEntriesByType('resource').some((e) => /gpSave\.worker/.test(e.name)),
+    };
+  });
+  assert.ok(saved.worker, 'the save worker was loaded');
+  const score = alphaTab.importer.ScoreLoader.loadScoreFromBytes(
+    Uint8Array.from(saved.bytes),
+    new alphaTab.Settings(),
+  );
+  assert.equal(score.title, 'Long Air');
+  const frets = score.tracks[0].staves[0].bars.map((bar) => bar.voices[0].beats[0].notes[0].fret);
+  assert.deepEqual(
+    frets,
+    Array.from({ length: 80 }, (_, i) => i % 12),
+  );
   assert.deepEqual(unexpectedErrors(session.pageErrors), []);
 });
