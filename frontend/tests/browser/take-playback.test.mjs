@@ -108,12 +108,20 @@ test('the choice shows only for a score with its take, and "Take" is chosen', as
   assert.deepEqual(pressed, ['true', 'false', 'false']);
 });
 
+/** Where the cursor showed each bar, in the view, with the score panel scrolled to its end. */
 let barBoxes = [];
+
+/**
+ * Brings the score panel back to where the boxes were taken: saves and playback may have moved the
+ * page since (a work listed above the editor grows the page, and the view follows the score).
+ */
+const panelAsMeasured = () =>
+  session.page.getByTestId('score-panel').evaluate((e) => e.scrollIntoView({ block: 'end' }));
 
 test('"Take" moves the cursor by the take: each bar is reached at its sync point', async () => {
   const { page } = session;
   // The kit draws only what is in view.
-  await page.getByTestId('score-panel').evaluate((e) => e.scrollIntoView({ block: 'end' }));
+  await panelAsMeasured();
   await play().click();
   await pause().waitFor({ timeout: 30_000 });
   await page.evaluate(watchCursorBars);
@@ -135,6 +143,7 @@ test('"Take" moves the cursor by the take: each bar is reached at its sync point
 test('a click on a bar starts the take at that bar', async () => {
   const { page } = session;
   const third = barBoxes[2];
+  await panelAsMeasured();
   await page.mouse.click(third.x + third.w * 0.6, third.y + third.h * 0.3);
   await page.keyboard.press('Escape');
   await page.getByTestId('cursor-readout').filter({ hasText: 'Bar 3/4' }).waitFor();
@@ -170,6 +179,7 @@ test('"T" while the take plays moves the nearest bar start to that moment, as on
   const { page } = session;
   await sourceButton('Take').click();
   const first = barBoxes[0];
+  await panelAsMeasured();
   await page.mouse.click(first.x + first.w * 0.3, first.y + first.h * 0.3);
   await page.keyboard.press('Escape');
   await page.getByTestId('cursor-readout').filter({ hasText: 'Bar 1/4' }).waitFor();
